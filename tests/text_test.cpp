@@ -1,0 +1,286 @@
+// Lines and the shared text and path rules, on byte strings and real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "text/error.h"
+#include "text/lines.h"
+#include "text/local_file.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+namespace {
+
+std::vector<std::string> All(const Lines& lines) {
+  std::vector<std::string> all;
+  for (int i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Get(i));
+  return all;
+}
+
+struct SplitCase {
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, SplitsAtEveryKindOfLineEnd) {
+  Lines lines;
+  lines.SetText(GetParam().text);
+  EXPECT_EQ(All(lines), GetParam().lines);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitTest,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"\r\n", {""}}, SplitCase{"a\r\nb", {"a", "b"}},
+                      SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"a\n\rb", {"a", "", "b"}},
+                      SplitCase{"a\rb\nc", {"a", "b", "c"}}, SplitCase{"a\r\r\nb", {"a", "", "b"}},
+                      SplitCase{"a\n\nb\n", {"a", "", "b"}}, SplitCase{"\n", {""}},
+                      SplitCase{"a\0b\r\nc"s, {"a"}}, SplitCase{"a\r\n\0b"s, {"a"}},
+                      SplitCase{"\0a"s, {}}, SplitCase{"\xe0\xff\tx \r\n", {"\xe0\xff\tx "}}));
+
+// A download arrives in blocks of MemoryStream::kDefaultBlockSize bytes. Line
+// ends, CR LF pairs and NULs that fall on a block boundary must split exactly
+// as they do in one piece.
+TEST(SplitAcrossBlocks, MatchesSplittingInOnePiece) {
+  const std::size_t block = MemoryStream::kDefaultBlockSize;
+  for (std::string ending : {"\r\n"s, "\n\r"s, "\r"s, "\0"s, "\r\0"s}) {
+    for (std::size_t before : {block - 2, block - 1, block, block + 1}) {
+      std::string text = std::string(before, 'x') + ending + "tail\r\n";
+      Lines whole;
+      whole.SetText(text);
+      MemoryStream stream;
+      stream.Write(text);
+      ASSERT_GT(stream.Blocks().size(), 1u);
+      Lines split;
+      split.SetText(std::move(stream));
+      EXPECT_EQ(All(split), All(whole)) << "line of " << before << " bytes";
+    }
+  }
+}
+
+TEST(LinesText, EveryLineEndsWithCrLf) {
+  Lines lines;
+  EXPECT_EQ(lines.GetText(), "");
+  lines.Add("");
+  EXPECT_EQ(lines.GetText(), "\r\n");
+  lines.Clear();
+  lines.SetText("a\nb\rc");
+  EXPECT_EQ(lines.GetText(), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(lines.TextSize(), lines.GetText().size());
+}
+
+TEST(LinesText, PiecesNeverExceedTheLimitAndJoinToTheText) {
+  Lines lines;
+  lines.Add(std::string(70, 'x'));
+  lines.Add("");
+  lines.Add("short");
+  std::string joined;
+  lines.WriteText(32, [&](std::string_view piece) {
+    EXPECT_LE(piece.size(), 32u);
+    EXPECT_FALSE(piece.empty());
+    joined.append(piece);
+  });
+  EXPECT_EQ(joined, lines.GetText());
+}
+
+TEST(LinesEdit, AddKeepsDuplicatesAndViewsStayValid) {
+  Lines lines;
+  lines.Add("x");
+  std::string_view first = lines.Get(0);
+  for (int i = 0; i < 100000; ++i) lines.Add("x");
+  EXPECT_EQ(first, "x");
+  EXPECT_EQ(lines.Count(), 100001);
+  Lines other;
+  other.SetText("a\r\nb");
+  other.AddStrings(other);
+  other.AddStrings(lines);
+  EXPECT_EQ(other.Count(), 4 + 100001);
+  EXPECT_EQ(other.Get(3), "b");
+  EXPECT_THROW(other.Get(-1), std::out_of_range);
+  EXPECT_THROW(other.Get(other.Count()), std::out_of_range);
+}
+
+TEST(LinesLookup, IgnoresLetterCase) {
+  Lines lines;
+  lines.SetText("ORD001\r\nMBR1=RPGLE\r\nA=B=C\r\nnoequals\r\n=empty\r\nCAF\xc9=x\r\nZ=");
+  EXPECT_EQ(lines.IndexOf("ord001"), 0);
+  EXPECT_EQ(lines.IndexOf("ORD00"), -1);
+  EXPECT_EQ(lines.IndexOf("mbr1"), -1);
+  EXPECT_EQ(lines.IndexOfName("mbr1"), 1);
+  EXPECT_EQ(lines.ValueFromIndex(1), "RPGLE");
+  EXPECT_EQ(lines.ValueFromIndex(lines.IndexOfName("a")), "B=C");
+  EXPECT_EQ(lines.IndexOfName("noequals"), -1);
+  EXPECT_EQ(lines.IndexOfName(""), 4);
+  EXPECT_EQ(lines.IndexOfName("caf\xe9"), 5);
+  EXPECT_EQ(lines.ValueFromIndex(lines.IndexOfName("z")), "");
+  EXPECT_EQ(lines.ValueFromIndex(3), "");
+}
+
+class LinesFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("velmora-text-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(LinesFiles, SavesExactBytes) {
+  Lines lines;
+  lines.Add("a");
+  lines.Add("b");
+  lines.SaveToFile(PathOf("ab.txt"));
+  EXPECT_EQ(Bytes("ab.txt"), "a\r\nb\r\n");
+  Lines empty;
+  empty.SaveToFile(PathOf("ab.txt"));
+  EXPECT_EQ(Bytes("ab.txt"), "");
+  EXPECT_TRUE(FileExists(PathOf("ab.txt")));
+}
+
+TEST_F(LinesFiles, LoadsAndRewritesWithCrLf) {
+  {
+    std::ofstream out(PathOf("in.txt"), std::ios::binary);
+    out << "one\ntwo\r\nthree";
+  }
+  Lines lines;
+  lines.LoadFromFile(PathOf("in.txt"));
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"one", "two", "three"}));
+  lines.SaveToFile(PathOf("out.txt"));
+  EXPECT_EQ(Bytes("out.txt"), "one\r\ntwo\r\nthree\r\n");
+  { std::ofstream out(PathOf("empty.txt"), std::ios::binary); }
+  lines.LoadFromFile(PathOf("empty.txt"));
+  EXPECT_EQ(lines.Count(), 0);
+}
+
+TEST_F(LinesFiles, LargeFileRoundTrip) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "record " + std::to_string(i) + "\r\n";
+  {
+    std::ofstream out(PathOf("big.txt"), std::ios::binary);
+    out << text;
+  }
+  Lines lines;
+  lines.LoadFromFile(PathOf("big.txt"));
+  ASSERT_EQ(lines.Count(), 200000);
+  EXPECT_EQ(lines.Get(199999), "record 199999");
+  lines.SaveToFile(PathOf("copy.txt"));
+  EXPECT_EQ(Bytes("copy.txt"), text);
+}
+
+TEST_F(LinesFiles, ReportsMissingAndUncreatableFiles) {
+  Lines lines;
+  lines.Add("kept");
+  std::string missing = PathOf("missing.txt");
+  try {
+    lines.LoadFromFile(missing);
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+  }
+  EXPECT_EQ(lines.Count(), 1);
+  std::string nowhere = PathOf("no/such/folder.txt");
+  try {
+    lines.SaveToFile(nowhere);
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create file \"" + nowhere + "\". No such file or directory");
+  }
+}
+
+TEST_F(LinesFiles, FolderCreationIsOneLevelAndSilent) {
+  CreateFolder(PathOf("LIB"));
+  CreateFolder(PathOf("LIB"));
+  CreateFolder(PathOf("A/B"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / "LIB"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "A"));
+}
+
+TEST(TextRules, Trim) {
+  EXPECT_EQ(Trim(" \t\r\n ab c\x01\x1f "), "ab c");
+  EXPECT_EQ(Trim("\xa0x\xa0"), "\xa0x\xa0");
+  EXPECT_EQ(Trim("   "), "");
+}
+
+TEST(TextRules, MarkerPos) {
+  EXPECT_EQ(MarkerPos("  Membro : MBR  X", ": MBR"), 10u);
+  EXPECT_EQ(MarkerPos("  Membro : mbr  X", ": MBR"), 0u);
+  EXPECT_EQ(MarkerPos("", ": MBR"), 0u);
+  EXPECT_EQ(MarkerPos("abc", ""), 0u);
+  EXPECT_EQ(MarkerPos("abc", "a"), 1u);
+}
+
+TEST(TextRules, FixedField) {
+  EXPECT_EQ(FixedField("abcdef", 3, 2), "cd");
+  EXPECT_EQ(FixedField("abcdef", 5, 10), "ef");
+  EXPECT_EQ(FixedField("abcdef", 6, 1), "f");
+  EXPECT_EQ(FixedField("abcdef", 7, 1), "");
+}
+
+struct PathCase {
+  std::string path, folder, name, extension;
+};
+
+class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathPartsTest, SplitsAtThePlatformSeparators) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(FolderPart(c.path), c.folder);
+  EXPECT_EQ(FileNameOf(c.path), c.name);
+  EXPECT_EQ(ExtensionOf(c.path), c.extension);
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest,
+                         ::testing::Values(PathCase{"CUST.V2.CLLE", "", "CUST.V2.CLLE", ".CLLE"},
+                                           PathCase{"dir.x\\NAME", "dir.x\\", "NAME", ""},
+                                           PathCase{"C:ORD.RPGLE", "C:", "ORD.RPGLE", ".RPGLE"},
+                                           PathCase{"C:\\src\\a/b.CLP", "C:\\src\\", "a/b.CLP",
+                                                    ".CLP"},
+                                           PathCase{"README", "", "README", ""}));
+#else
+INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest,
+                         ::testing::Values(PathCase{"CUST.V2.CLLE", "", "CUST.V2.CLLE", ".CLLE"},
+                                           PathCase{"dir.x/NAME", "dir.x/", "NAME", ""},
+                                           PathCase{"/home/u/src/ORD001.RPGLE", "/home/u/src/",
+                                                    "ORD001.RPGLE", ".RPGLE"},
+                                           PathCase{"a\\b.CLP", "", "a\\b.CLP", ".CLP"},
+                                           PathCase{"/src/", "/src/", "", ""},
+                                           PathCase{"README", "", "README", ""}));
+#endif
+
+TEST(TextRules, QuoteParameter) {
+  EXPECT_EQ(QuoteParameter("it's"), "'it''s'");
+  EXPECT_EQ(QuoteParameter(" "), "' '");
+  EXPECT_EQ(QuoteParameter(""), "''");
+  EXPECT_EQ(QuoteParameter("''"), "''''''");
+}
+
+TEST(TextRules, SameTextIgnoringCaseFoldsTheAnsiLetters) {
+  EXPECT_TRUE(SameTextIgnoringCase("Orders", "ORDERS"));
+  EXPECT_TRUE(SameTextIgnoringCase("\xe0\xe8\xff", "\xc0\xc8\x9f"));
+  EXPECT_FALSE(SameTextIgnoringCase("\xd7", "\xf7"));
+  EXPECT_FALSE(SameTextIgnoringCase("a", "ab"));
+  EXPECT_FALSE(SameTextIgnoringCase("[", "{"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,201 @@
+// Local file access: Windows file API with its sharing modes on Windows, POSIX
+// descriptors elsewhere.
+#include "text/local_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "text/error.h"
+#include "text/text_rules.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kWriteError = "Stream write error";
+
+std::uint32_t LastSystemError() {
+#ifdef _WIN32
+  return GetLastError();
+#else
+  return static_cast<std::uint32_t>(errno);
+#endif
+}
+
+std::string WithoutFinalPeriod(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+[[noreturn]] void ThrowFileError(std::string_view what, const std::string& path,
+                                 std::uint32_t error) {
+  throw FileError(std::string(what) + " \"" + path + "\". " + SystemErrorText(error));
+}
+
+}  // namespace
+
+std::string SystemErrorText(std::uint32_t error) {
+#ifdef _WIN32
+  char buffer[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, buffer, sizeof buffer, nullptr);
+  return WithoutFinalPeriod(std::string(buffer, length));
+#else
+  return WithoutFinalPeriod(std::strerror(static_cast<int>(error)));
+#endif
+}
+
+#ifdef _WIN32
+
+MemoryStream ReadWholeFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ThrowFileError("Cannot open file", path, LastSystemError());
+  LARGE_INTEGER size{};
+  GetFileSizeEx(file, &size);
+  MemoryStream stream(static_cast<std::size_t>(size.QuadPart));
+  for (;;) {
+    std::span<char> space = stream.FreeSpace();
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, space.data(), wanted, &got, nullptr)) {
+      DWORD error = GetLastError();
+      CloseHandle(file);
+      ThrowFileError("Cannot open file", path, error);
+    }
+    if (got == 0) break;
+    stream.Commit(got);
+  }
+  CloseHandle(file);
+  return stream;
+}
+
+FileWriter::FileWriter(const std::string& path) {
+  handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    ThrowFileError("Cannot create file", path, LastSystemError());
+  }
+}
+
+FileWriter::~FileWriter() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+void FileWriter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle_, bytes.data(), wanted, &written, nullptr) || written == 0) {
+      throw FileError(std::string(kWriteError));
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+void FileWriter::Close() {
+  HANDLE handle = handle_;
+  handle_ = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(handle)) throw FileError(std::string(kWriteError));
+}
+
+bool FileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CreateFolder(const std::string& path) {
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
+std::string ExecutableFolder() {
+  char buffer[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return std::string(FolderPart(std::string_view(buffer, length)));
+}
+
+#else
+
+MemoryStream ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("Cannot open file", path, LastSystemError());
+  struct stat status {};
+  ::fstat(fd, &status);
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    ThrowFileError("Cannot open file", path, EISDIR);
+  }
+  // One block of the file's size, plus a byte so that the read which finds
+  // the end of the file needs no new block.
+  MemoryStream stream(static_cast<std::size_t>(status.st_size) + 1);
+  for (;;) {
+    std::span<char> space = stream.FreeSpace();
+    ssize_t got = ::read(fd, space.data(), std::min<std::size_t>(space.size(), SSIZE_MAX));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      std::uint32_t error = LastSystemError();
+      ::close(fd);
+      ThrowFileError("Cannot open file", path, error);
+    }
+    if (got == 0) break;
+    stream.Commit(static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return stream;
+}
+
+FileWriter::FileWriter(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowFileError("Cannot create file", path, LastSystemError());
+}
+
+FileWriter::~FileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileWriter::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw FileError(std::string(kWriteError));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void FileWriter::Close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FileError(std::string(kWriteError));
+}
+
+bool FileExists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void CreateFolder(const std::string& path) {
+  ::mkdir(path.c_str(), 0777);
+}
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX] = {};
+  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  return std::string(FolderPart(std::string_view(buffer, static_cast<std::size_t>(length))));
+}
+
+#endif
+
+}  // namespace velmora

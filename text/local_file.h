@@ -1,0 +1,50 @@
+// Local files and folders as the operations use them: whole-file reads,
+// exclusive writes, one-level folder creation and the work folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/byte_blocks.h"
+
+namespace velmora {
+
+// Reads the whole file; other programs may read it meanwhile but not write it.
+// Throws FileError "Cannot open file "<path>". <system text>".
+MemoryStream ReadWholeFile(const std::string& path);
+
+// A file created or truncated for writing, held exclusively until closed.
+// The constructor throws FileError "Cannot create file "<path>". <system
+// text>"; Write and Close throw FileError "Stream write error".
+class FileWriter {
+ public:
+  explicit FileWriter(const std::string& path);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  void Close();
+
+ private:
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
+bool FileExists(const std::string& path);
+
+// Creates one folder level; an existing folder or a failure is not reported.
+void CreateFolder(const std::string& path);
+
+// The folder of the running executable with its trailing separator.
+std::string ExecutableFolder();
+
+// The system's description of an error number, without its final period or
+// line break.
+std::string SystemErrorText(std::uint32_t error);
+
+}  // namespace velmora

@@ -1,0 +1,47 @@
+// The small text and path rules shared by the operations: trimming, marker
+// search, fixed-column fields, path parts, quoting of host command parameters
+// and letter-case-insensitive comparison.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Path separators of the platform: '\' and ':' on Windows, '/' elsewhere.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\:";
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Removes every character of code 0 to 32 from both ends.
+std::string_view Trim(std::string_view text);
+
+// 1-based position of the first exact occurrence of marker in text; 0 when it
+// is absent or either text is empty.
+std::size_t MarkerPos(std::string_view text, std::string_view marker);
+
+// Characters column to column + width - 1 of line, columns counted from 1;
+// what there is of them when the line ends early.
+std::string_view FixedField(std::string_view line, std::size_t column, std::size_t width);
+
+// Up to and including the last path separator; empty for a bare name.
+std::string_view FolderPart(std::string_view path);
+// What follows the last path separator.
+std::string_view FileNameOf(std::string_view path);
+// From the last '.' after the last separator to the end, dot included; empty
+// when there is no such dot.
+std::string_view ExtensionOf(std::string_view path);
+
+// Wraps text in apostrophes and doubles every apostrophe inside, as a host
+// command parameter: it's gives 'it''s'.
+std::string QuoteParameter(std::string_view text);
+
+// Equality without regard to letter case, in the Windows ANSI code page
+// (1252): ASCII letters and the accented letters of Latin-1 fold together.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace velmora
