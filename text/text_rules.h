@@ -44,4 +44,9 @@ std::string QuoteParameter(std::string_view text);
 // (1252): ASCII letters and the accented letters of Latin-1 fold together.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
+// An error message as it is shown to the user: followed by a period unless it
+// is empty or already ends in a character whose code is at most that of '.'
+// (such as '.', a blank, '!', ')', ',', '-', CR or LF).
+std::string MessageForDisplay(std::string_view message);
+
 }  // namespace velmora

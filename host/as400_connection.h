@@ -1,0 +1,61 @@
+// The connection to the IBM i host: the FTP client with the host, user and
+// password that the window copies in before each operation, and the transfer
+// of one member, named LIB/FILE.MEMBER, in either direction as Lines.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/ftp_client.h"
+#include "text/lines.h"
+
+namespace velmora {
+
+// Host may carry a port, "HOST:PORT"; without one Port applies.
+struct HostAddress {
+  std::string name;
+  std::uint16_t port = 0;
+};
+// Throws Error when the text after the colon is not a port from 1 to 65535.
+HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
+
+// Transfers are active-mode (the client listens and the host connects to it)
+// and ASCII: the host's FTP server turns records into text lines and back. The
+// first transfer of a run switches the client from binary to ASCII, and it
+// stays ASCII across reconnections.
+//
+// Connect, GetMember and PutMember throw what FtpClient throws; GetMember
+// leaves lines as they were when it fails.
+class TAS400Connection {
+ public:
+  std::string Host;
+  std::uint16_t Port = 21;
+  std::string Username;
+  std::string Password;
+
+  // Connects with automatic login. With a limit, a TCP connection not made
+  // in time raises "Connect timed out."; without one the system's wait applies.
+  void Connect(std::optional<std::chrono::milliseconds> connect_limit);
+  bool Connected() const { return client_.Connected(); }
+  void Disconnect() { client_.Disconnect(); }
+
+  bool GetMember(std::string_view lib, std::string_view file, std::string_view member,
+                 Lines& lines);
+  bool PutMember(std::string_view lib, std::string_view file, std::string_view member,
+                 const Lines& lines, bool append);
+
+  FtpClient& Client() { return client_; }
+
+ private:
+  void ConnectIfClosed();
+
+  FtpClient client_;
+};
+
+// LIB/FILE.MEMBER, joined as given: no quoting, no change of letter case.
+std::string MemberPath(std::string_view lib, std::string_view file, std::string_view member);
+
+}  // namespace velmora

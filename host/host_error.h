@@ -1,0 +1,53 @@
+// Failures of the host connection. Each what() is the exact message the user
+// sees; the subclasses let callers and tests tell the kinds apart.
+#pragma once
+
+#include <string>
+
+#include "text/error.h"
+
+namespace velmora {
+
+// A socket-level failure: "Socket Error # <number>" CR LF <text>, with the
+// Windows socket error numbers on every platform.
+class SocketError : public Error {
+ public:
+  SocketError(int number, const std::string& text)
+      : Error("Socket Error # " + std::to_string(number) + "\r\n" + text), number_(number) {}
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// The host closed the control connection: "Connection Closed Gracefully.".
+class ConnectionClosedError : public Error {
+ public:
+  ConnectionClosedError() : Error("Connection Closed Gracefully.") {}
+};
+
+// A wait on the network passed its limit.
+class TimeoutError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The host answered with a code the step does not accept; the message is the
+// reply's text lines without their codes, each followed by CR LF.
+class ReplyError : public Error {
+ public:
+  ReplyError(int code, const std::string& text) : Error(text), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Any other breach of the protocol: an over-long reply line, a reply that is
+// not one, a command line that would carry a line break.
+class ProtocolError : public Error {
+ public:
+  using Error::Error;
+};
+
+}  // namespace velmora

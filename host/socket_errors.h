@@ -1,0 +1,12 @@
+// Turns system socket errors into the messages the user sees, numbered as the
+// Windows socket errors on every platform.
+#pragma once
+
+#include <system_error>
+
+namespace velmora {
+
+// Throws SocketError, or ConnectionClosedError for an orderly close by the host.
+[[noreturn]] void ThrowSocketError(const std::error_code& error);
+
+}  // namespace velmora

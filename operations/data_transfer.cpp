@@ -1,0 +1,42 @@
+// GetData and SetData.
+#include "operations/data_transfer.h"
+
+#include "text/lines.h"
+#include "text/local_file.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+
+std::string DataFilePath(const std::string& work_folder, const std::string& lib,
+                         const std::string& file) {
+  return work_folder + lib + kPathSeparator + file + ".DATA";
+}
+
+DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
+                           const std::string& work_folder, const std::string& lib,
+                           const std::string& file, const StatusSink& status) {
+  ConnectSession(connection, login, kConnectLimit, status);
+  DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
+  Lines lines;
+  Report(status, "Scarico " + result.member_path + "...");
+  connection.GetMember(lib, file, file, lines);
+  CreateFolder(work_folder + lib);
+  lines.SaveToFile(result.local_path);
+  result.line_count = lines.Count();
+  return result;
+}
+
+DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
+                           const std::string& work_folder, const std::string& lib,
+                           const std::string& file, const StatusSink& status) {
+  ConnectSession(connection, login, kConnectLimit, status);
+  DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
+  Lines lines;
+  lines.LoadFromFile(result.local_path);
+  Report(status, "Invio " + result.member_path + "...");
+  connection.PutMember(lib, file, file, lines, false);
+  result.line_count = lines.Count();
+  return result;
+}
+
+}  // namespace velmora

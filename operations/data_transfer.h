@@ -1,0 +1,31 @@
+// GetData and SetData: the data of a physical file, its member of the same
+// name, to and from work folder + LIB + separator + FILE + ".DATA".
+#pragma once
+
+#include <string>
+
+#include "host/as400_connection.h"
+#include "operations/session.h"
+
+namespace velmora {
+
+struct DataTransferResult {
+  std::string member_path;  // LIB/FILE.FILE on the host
+  std::string local_path;
+  int line_count = 0;
+};
+
+// work_folder ends with the platform's path separator. Both throw what the
+// connection and the local file throw; GetData writes nothing when the
+// download fails, SetData sends nothing when the local file cannot be read.
+DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
+                           const std::string& work_folder, const std::string& lib,
+                           const std::string& file, const StatusSink& status = {});
+DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
+                           const std::string& work_folder, const std::string& lib,
+                           const std::string& file, const StatusSink& status = {});
+
+std::string DataFilePath(const std::string& work_folder, const std::string& lib,
+                         const std::string& file);
+
+}  // namespace velmora

@@ -1,0 +1,35 @@
+// What every operation starts with: the host, user and password of the AS400
+// tab, and the connect sequence that puts them into the connection.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/as400_connection.h"
+
+namespace velmora {
+
+struct HostLogin {
+  std::string host;
+  std::string user;
+  std::string password;
+};
+
+// Receives a short line, in the window's language, for each step that waits
+// on the host ("Connessione a HOST...").
+using StatusSink = std::function<void(const std::string&)>;
+
+// The limit on the TCP connection attempt of Get Files, GetData and SetData.
+inline constexpr std::chrono::milliseconds kConnectLimit{1000};
+
+// Closes the connection if it is open, copies host, user and password into it
+// and connects with automatic login.
+void ConnectSession(TAS400Connection& connection, const HostLogin& login,
+                    std::optional<std::chrono::milliseconds> connect_limit,
+                    const StatusSink& status);
+
+void Report(const StatusSink& status, const std::string& line);
+
+}  // namespace velmora

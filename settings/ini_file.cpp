@@ -1,0 +1,152 @@
+// The INI layer: a line scanner over the file's bytes, and an edit that
+// replaces or inserts one key line and leaves the rest of the bytes alone.
+#include "settings/ini_file.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "text/error.h"
+#include "text/local_file.h"
+#include "text/text_rules.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velmora {
+namespace {
+
+struct IniLine {
+  std::size_t begin = 0;  // first byte of the line
+  std::size_t end = 0;    // end of its text, before CR / LF
+  std::size_t next = 0;   // first byte of the following line
+};
+
+std::vector<IniLine> ScanLines(std::string_view text) {
+  std::vector<IniLine> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    lines.push_back({at, end, next});
+    at = next;
+  }
+  return lines;
+}
+
+// The section name of a "[name]" line, if it is one.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return std::nullopt;
+  std::size_t close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+bool IsKeyLine(std::string_view line, std::string_view key) {
+  std::size_t equals = line.find('=');
+  return equals != std::string_view::npos &&
+         SameTextIgnoringCase(Trim(line.substr(0, equals)), key);
+}
+
+// Where the key stands (or would go) in the text.
+struct Place {
+  bool section_found = false;
+  std::optional<IniLine> key_line;
+  std::size_t insert_at = 0;  // after the section's last non-blank line
+};
+
+Place Locate(std::string_view text, std::string_view section, std::string_view key) {
+  Place place;
+  bool inside = false;
+  for (const IniLine& line : ScanLines(text)) {
+    std::string_view content = text.substr(line.begin, line.end - line.begin);
+    if (std::optional<std::string_view> name = SectionOf(content)) {
+      if (inside) break;
+      inside = SameTextIgnoringCase(*name, section);
+      if (inside) {
+        place.section_found = true;
+        place.insert_at = line.next;
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (!Trim(content).empty()) place.insert_at = line.next;
+    if (IsKeyLine(content, key) && !place.key_line) place.key_line = line;
+  }
+  return place;
+}
+
+std::optional<std::string> ReadFileText(const std::string& path) {
+  if (!FileExists(path)) return std::nullopt;
+  try {
+    return StreamToText(ReadWholeFile(path));
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
+bool ReplaceFile(const std::string& temporary, const std::string& path) {
+#ifdef _WIN32
+  return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  if (FileExists(path) && ::access(path.c_str(), W_OK) != 0) return false;
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view default_value) const {
+  std::optional<std::string> text = ReadFileText(path_);
+  if (!text) return std::string(default_value);
+  Place place = Locate(*text, section, key);
+  if (!place.key_line) return std::string(default_value);
+  std::string_view line = std::string_view(*text).substr(
+      place.key_line->begin, place.key_line->end - place.key_line->begin);
+  std::string_view value = Trim(line.substr(line.find('=') + 1));
+  return std::string(value.substr(0, kMaxValue));
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string text = ReadFileText(path_).value_or("");
+  Place place = Locate(text, section, key);
+  std::string key_line = std::string(key) + "=" + std::string(value);
+  if (place.key_line) {
+    std::size_t equals = text.find('=', place.key_line->begin);
+    text.replace(equals + 1, place.key_line->end - equals - 1, value);
+  } else if (place.section_found) {
+    std::string inserted = key_line + "\r\n";
+    // A last line without a line end gets one before the new key.
+    if (place.insert_at > 0 && text[place.insert_at - 1] != '\n' &&
+        text[place.insert_at - 1] != '\r') {
+      inserted = "\r\n" + inserted;
+    }
+    text.insert(place.insert_at, inserted);
+  } else {
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+    text += "[" + std::string(section) + "]\r\n" + key_line + "\r\n";
+  }
+  const std::string temporary = path_ + ".tmp";
+  try {
+    FileWriter writer(temporary);
+    writer.Write(text);
+    writer.Close();
+  } catch (const FileError&) {
+    std::remove(temporary.c_str());
+    throw Error("Unable to write to " + path_);
+  }
+  if (!ReplaceFile(temporary, path_)) {
+    std::remove(temporary.c_str());
+    throw Error("Unable to write to " + path_);
+  }
+}
+
+}  // namespace velmora
