@@ -54,4 +54,8 @@ bool TAS400Connection::PutMember(std::string_view lib, std::string_view file,
   return true;
 }
 
+Reply TAS400Connection::RemoteCommand(std::string_view command) {
+  return client_.SendCommand("RCMD " + std::string(command), {});
+}
+
 }  // namespace velmora

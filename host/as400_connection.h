@@ -47,6 +47,11 @@ class TAS400Connection {
   bool PutMember(std::string_view lib, std::string_view file, std::string_view member,
                  const Lines& lines, bool append);
 
+  // Runs a CL command through the host's RCMD subcommand: sends "RCMD " +
+  // command and reads the whole reply, whatever its code. Only a broken or
+  // closed connection raises.
+  Reply RemoteCommand(std::string_view command);
+
   FtpClient& Client() { return client_; }
 
  private:
