@@ -1,0 +1,115 @@
+// The INI layer on real files: reading with defaults, writing one key while
+// every other byte stays, and failures to write.
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "text/error.h"
+
+namespace velmora {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("velmora-ini-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    path_ = (folder_ / "Velmora.ini").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void Write(const std::string& bytes) {
+    std::ofstream out(path_, std::ios::binary);
+    out << bytes;
+  }
+  std::string Read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path folder_;
+  std::string path_;
+};
+
+TEST_F(IniFileTest, ReadsValuesWithoutRegardToCase) {
+  Write(
+      "; settings\r\n[other]\r\nSistema=wrong\r\n[params]\r\n  SISTEMA =  host1  \r\nUtente=\r\n"
+      "Lib=A=B\r\n[next]\r\nFile=no\r\n");
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("PARAMS", "Sistema", "d"), "host1");
+  EXPECT_EQ(ini.ReadString("PARAMS", "Utente", "d"), "");
+  EXPECT_EQ(ini.ReadString("PARAMS", "Lib", "d"), "A=B");
+  EXPECT_EQ(ini.ReadString("PARAMS", "File", "d"), "d");
+  EXPECT_EQ(ini.ReadString("MISSING", "Sistema", "d"), "d");
+}
+
+TEST_F(IniFileTest, MissingFileGivesTheDefaultAndIsNotCreated) {
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("PARAMS", "Sistema", "fallback"), "fallback");
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(IniFileTest, LongValuesAreCut) {
+  Write("[PARAMS]\nSistema=" + std::string(3000, 'h') + "\n");
+  EXPECT_EQ(IniFile(path_).ReadString("PARAMS", "Sistema", "").size(), IniFile::kMaxValue);
+}
+
+struct WriteCase {
+  std::string before;
+  std::string after;
+};
+
+class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(IniWriteTest, ChangesOnlyTheKeyLine) {
+  Write(GetParam().before);
+  IniFile(path_).WriteString("PARAMS", "Sistema", "host2");
+  EXPECT_EQ(Read(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniWriteTest,
+    ::testing::Values(WriteCase{"", "[PARAMS]\r\nSistema=host2\r\n"},
+                      WriteCase{"[PARAMS]\r\nsistema=old\r\nUtente=U\r\n",
+                                "[PARAMS]\r\nsistema=host2\r\nUtente=U\r\n"},
+                      WriteCase{"; keep me\n[Params]\nUtente=U\n\n[Other]\nx=1\n",
+                                "; keep me\n[Params]\nUtente=U\nSistema=host2\r\n\n[Other]\nx=1\n"},
+                      WriteCase{"[PARAMS]\nUtente=U", "[PARAMS]\nUtente=U\r\nSistema=host2\r\n"},
+                      WriteCase{"[Other]\nx=1", "[Other]\nx=1\r\n[PARAMS]\r\nSistema=host2\r\n"}));
+
+TEST_F(IniFileTest, WrittenValuesReadBack) {
+  IniFile ini(path_);
+  ini.WriteString("PARAMS", "Sistema", "h");
+  ini.WriteString("PARAMS", "Utente", "DEVUSER");
+  ini.WriteString("PARAMS", "Sistema", "");
+  EXPECT_EQ(ini.ReadString("PARAMS", "Sistema", "d"), "");
+  EXPECT_EQ(ini.ReadString("PARAMS", "Utente", "d"), "DEVUSER");
+  EXPECT_EQ(Read(), "[PARAMS]\r\nSistema=\r\nUtente=DEVUSER\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+}
+
+TEST_F(IniFileTest, UnwritableFileRaisesAndStaysWhole) {
+  // A folder in the file's place cannot be replaced, for root as for anyone.
+  std::filesystem::create_directory(path_);
+  try {
+    IniFile(path_).WriteString("PARAMS", "Sistema", "x");
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path_);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+  std::string nowhere = (folder_ / "missing" / "Velmora.ini").string();
+  EXPECT_THROW(IniFile(nowhere).WriteString("PARAMS", "Sistema", "x"), Error);
+}
+
+}  // namespace
+}  // namespace velmora
