@@ -1,0 +1,49 @@
+// Reading the member description report.
+#include "operations/member_report.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/text_rules.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t kValueColumn = 61;
+constexpr std::size_t kMemberWidth = 15;
+constexpr std::size_t kTextWidth = 40;
+constexpr std::size_t kTypeWidth = 10;
+
+std::string_view ValueAt(std::string_view line, std::size_t width) {
+  return Trim(FixedField(line, kValueColumn, width));
+}
+
+void AddEntry(Lines& table, std::string_view member, std::string_view value) {
+  std::string entry;
+  entry.reserve(member.size() + 1 + value.size());
+  entry.append(member).append("=").append(value);
+  table.Add(entry);
+}
+
+}  // namespace
+
+void ParseMemberReport(const Lines& report, Lines& member_names, Lines& member_texts,
+                       Lines& member_types) {
+  std::string member;
+  for (int i = 0; i < report.Count(); ++i) {
+    std::string_view line = report.Get(i);
+    if (MarkerPos(line, ": MBR") != 0) {
+      member = ValueAt(line, kMemberWidth);
+      member_names.Add(member);
+    }
+    if (MarkerPos(line, ": TEXT") != 0 && !member.empty()) {
+      AddEntry(member_texts, member, ValueAt(line, kTextWidth));
+    }
+    if (MarkerPos(line, "Tipo origine") != 0 && !member.empty()) {
+      AddEntry(member_types, member, ValueAt(line, kTypeWidth));
+    }
+  }
+}
+
+}  // namespace velmora
