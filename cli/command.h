@@ -45,5 +45,6 @@ using Commands = std::vector<std::pair<CLI::App*, CommandRun>>;
 void PrintLine(const std::string& line);
 
 void AddDataCommands(CLI::App& app, Commands& commands);
+void AddGetFilesCommand(CLI::App& app, Commands& commands);
 
 }  // namespace velmora

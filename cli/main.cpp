@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
+  velmora::AddGetFilesCommand(app, commands);
   app.require_subcommand(1);
   try {
     app.parse(argc, argv);
