@@ -1,0 +1,74 @@
+// Put Files.
+#include "operations/put_files.h"
+
+#include "text/lines.h"
+#include "text/local_file.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+
+std::string MemberNameOf(std::string_view name) {
+  return std::string(name.substr(0, name.size() - ExtensionOf(name).size()));
+}
+
+std::string SourceTypeOf(std::string_view name) {
+  std::string_view extension = ExtensionOf(name);
+  return extension.empty() ? std::string() : std::string(extension.substr(1));
+}
+
+std::string CreateLibraryCommand(std::string_view lib) {
+  return "CRTLIB LIB(" + std::string(lib) + ")";
+}
+
+std::string CreateSourceFileCommand(std::string_view lib, std::string_view file,
+                                    std::string_view member) {
+  return "CRTSRCPF FILE(" + std::string(lib) + "/" + std::string(file) + ") MBR(" +
+         std::string(member) + ") RCDLEN(" + std::to_string(kSourceRecordLength) + ")";
+}
+
+std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
+                                std::string_view member, std::string_view type,
+                                std::string_view text) {
+  return "CHGPFM FILE(" + std::string(lib) + "/" + std::string(file) + ") MBR(" +
+         std::string(member) + ") SRCTYPE(" + std::string(type) + ") TEXT(" + QuoteParameter(text) +
+         ")";
+}
+
+std::string DescriptionFor(std::string_view path, std::string_view member) {
+  const std::string text_path = std::string(FolderPart(path)) + std::string(member) + ".TEXT";
+  if (!FileExists(text_path)) return " ";
+  Lines text;
+  text.LoadFromFile(text_path);
+  return text.Count() == 0 ? std::string(" ") : std::string(text.Get(0));
+}
+
+PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
+                        const std::vector<std::string>& file_paths, const std::string& lib,
+                        const std::string& file, const StatusSink& status,
+                        const BetweenFiles& between_files) {
+  ConnectSession(connection, login, std::nullopt, status);
+  connection.RemoteCommand(CreateLibraryCommand(lib));
+  PutFilesResult result;
+  Lines lines;
+  const std::size_t count = file_paths.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& path = file_paths[i];
+    const std::string_view name = FileNameOf(path);
+    const std::string member = MemberNameOf(name);
+    const std::string type = SourceTypeOf(name);
+    Report(status, "Invio " + std::string(name) + " (" + std::to_string(i + 1) + "/" +
+                       std::to_string(count) + ")...");
+    connection.RemoteCommand(CreateSourceFileCommand(lib, file, member));
+    lines.LoadFromFile(path);
+    connection.PutMember(lib, file, member, lines, false);
+    if (!type.empty()) {
+      connection.RemoteCommand(
+          ChangeMemberCommand(lib, file, member, type, DescriptionFor(path, member)));
+    }
+    result.members.push_back(MemberPath(lib, file, member));
+    if (between_files && !between_files()) break;
+  }
+  return result;
+}
+
+}  // namespace velmora

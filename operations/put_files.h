@@ -1,0 +1,62 @@
+// Put Files: local source files into one source physical file on the host, a
+// member per file named after it, with the file's extension as source type
+// and the first line of member.TEXT beside it as description.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/as400_connection.h"
+#include "operations/session.h"
+
+namespace velmora {
+
+// The record length of the source files Put Files creates; the host keeps 12
+// characters of each record for sequence number and date, so lines of up to
+// 100 characters arrive whole.
+inline constexpr int kSourceRecordLength = 112;
+
+// The file name without its extension: CUST.V2.CLLE gives CUST.V2.
+std::string MemberNameOf(std::string_view name);
+// The extension without its dot, empty when there is none: CUST.V2.CLLE gives
+// CLLE, README gives nothing.
+std::string SourceTypeOf(std::string_view name);
+
+// The CL commands of Put Files, without the "RCMD " that carries them. Names
+// are joined as given; only the description is quoted.
+std::string CreateLibraryCommand(std::string_view lib);
+std::string CreateSourceFileCommand(std::string_view lib, std::string_view file,
+                                    std::string_view member);
+std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
+                                std::string_view member, std::string_view type,
+                                std::string_view text);
+
+// The description for the file at path sent as member: the first line, not
+// trimmed, of member.TEXT in the same folder, or a single blank when that
+// file is missing or empty. Throws FileError when it exists but cannot be
+// read.
+std::string DescriptionFor(std::string_view path, std::string_view member);
+
+// Called after each file; returns false to end the list there (the window
+// handles its pending events here and answers false once it has been closed).
+using BetweenFiles = std::function<bool()>;
+
+struct PutFilesResult {
+  std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
+};
+
+// Closes the connection if it is open, connects with the system's own wait,
+// creates LIB, then per path in order: creates FILE with the member, uploads
+// the file's lines as LIB/FILE.MEMBER, and for a file with an extension sets
+// the member's source type and description. The host's replies to the CL
+// commands are not examined. A file that cannot be read or an upload the host
+// refuses ends the list there; the files sent before stay sent. status
+// receives "Invio NAME (n/total)..." before each file.
+PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
+                        const std::vector<std::string>& file_paths, const std::string& lib,
+                        const std::string& file, const StatusSink& status = {},
+                        const BetweenFiles& between_files = {});
+
+}  // namespace velmora
