@@ -46,5 +46,6 @@ void PrintLine(const std::string& line);
 
 void AddDataCommands(CLI::App& app, Commands& commands);
 void AddGetFilesCommand(CLI::App& app, Commands& commands);
+void AddPutFilesCommand(CLI::App& app, Commands& commands);
 
 }  // namespace velmora

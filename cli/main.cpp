@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
   velmora::AddGetFilesCommand(app, commands);
+  velmora::AddPutFilesCommand(app, commands);
   app.require_subcommand(1);
   try {
     app.parse(argc, argv);

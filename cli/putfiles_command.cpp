@@ -1,0 +1,33 @@
+// putfiles: local source files into the source physical file LIB/FILE, a
+// member per file, with source type and description as Put Files sets them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "operations/put_files.h"
+
+namespace velmora {
+
+void AddPutFilesCommand(CLI::App& app, Commands& commands) {
+  struct Request {
+    std::string lib;
+    std::string file;
+    std::vector<std::string> paths;
+  };
+  auto request = std::make_shared<Request>();
+  CLI::App* sub = app.add_subcommand(
+      "putfiles",
+      "Send local source files as members of LIB/FILE with their types and descriptions");
+  sub->add_option("LIB", request->lib, "Library, created when missing")->required();
+  sub->add_option("FILE", request->file, "Source physical file, created when missing")->required();
+  sub->add_option("PATH", request->paths, "Files to send, in order; none still creates LIB");
+  commands.emplace_back(sub, [request](Session& session) {
+    PutFilesResult result = PutFiles(session.connection, session.login, request->paths,
+                                     request->lib, request->file, PrintLine);
+    PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
+              std::to_string(result.members.size()) + " members)");
+  });
+}
+
+}  // namespace velmora
