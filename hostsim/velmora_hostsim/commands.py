@@ -1,0 +1,183 @@
+"""The CL commands the host runs for RCMD, with the host's messages when they fail.
+
+run(job, text) returns when the command ends normally and raises cl.CommandError otherwise.
+"""
+
+import os
+
+from . import cl, report, store
+from .host import PRINTER_JOB
+
+_COMMANDS = {}
+
+
+def _command(name, keywords, positional):
+    def register(function):
+        _COMMANDS[name] = (function, keywords.split(), positional)
+        return function
+
+    return register
+
+
+def run(job, text):
+    name, parameters = cl.split(text)
+    if name not in _COMMANDS:
+        raise cl.syntax_error(f"CPD0030: Command {name} in library *LIBL not found.")
+    function, keywords, positional = _COMMANDS[name]
+    function(job, cl.bind(parameters, keywords, positional))
+
+
+def _not_created(library, file):
+    return f"CPF7302: File {file} not created in library {library}."
+
+
+def _create_file(job, bound, file_type, default_rcdlen, default_member):
+    library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE", "*CURLIB")
+    if default_rcdlen is None:
+        rcdlen = cl.number(cl.require(bound, "RCDLEN"), "RCDLEN", 1, 32766)
+    else:
+        rcdlen = cl.number(bound.get("RCDLEN", str(default_rcdlen)), "RCDLEN", 1, 32766)
+    member_name = cl.name(bound.get("MBR", default_member), "MBR", ("*FILE", "*NONE"))
+    description = cl.text(bound.get("TEXT", "*BLANK"))
+    try:
+        library = job.library(library_name)
+    except store.LibraryNotFound as missing:
+        raise cl.CommandError(
+            f"CPF2110: Library {missing.library} not found.", _not_created(missing.library, file_name)
+        ) from None
+    if library.has_file(file_name):
+        raise cl.CommandError(
+            f"CPF5813: File {file_name} in library {library.name} already exists.",
+            _not_created(library.name, file_name),
+        )
+    created = library.create_file(file_name, file_type, rcdlen, description)
+    if member_name == "*FILE":
+        member_name = file_name
+    if member_name != "*NONE":
+        created.add_member(member_name)
+
+
+# Files are described by their record length only: no DDS source (SRCFILE, SRCMBR) is compiled.
+@_command("CRTPF", "FILE RCDLEN FILETYPE MBR TEXT SIZE MAXMBRS LVLCHK AUT CCSID", 1)
+def create_physical_file(job, bound):
+    file_type = cl.special(bound.get("FILETYPE", "*DATA"), "FILETYPE", (store.DATA_FILE, store.SOURCE_FILE))
+    _create_file(job, bound, file_type, None, "*FILE")
+
+
+@_command("CRTSRCPF", "FILE RCDLEN MBR TEXT SIZE MAXMBRS AUT CCSID", 3)
+def create_source_physical_file(job, bound):
+    _create_file(job, bound, store.SOURCE_FILE, 92, "*NONE")
+
+
+@_command("CRTLIB", "LIB TYPE ASP TEXT AUT CRTAUT", 3)
+def create_library(job, bound):
+    name = cl.name(cl.require(bound, "LIB"), "LIB")
+    cl.special(bound.get("TYPE", "*PROD"), "TYPE", ("*PROD", "*TEST"))
+    try:
+        job.library(name)
+    except store.LibraryNotFound:
+        job.create_library(name)
+        return
+    raise cl.CommandError(f"CPF2111: Library {name} already exists.")
+
+
+@_command("DLTF", "FILE SYSTEM RMVCST", 1)
+def delete_file(job, bound):
+    library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
+    try:
+        job.file(library_name, file_name).delete()
+    except store.LibraryNotFound as missing:
+        raise cl.CommandError(f"CPF2110: Library {missing.library} not found.") from None
+    except store.FileNotFound as missing:
+        raise cl.CommandError(
+            f"CPF2105: Object {file_name} in {missing.library} type *FILE not found."
+        ) from None
+
+
+@_command("CHGPFM", "FILE MBR SRCTYPE EXPDATE SHARE TEXT", 2)
+def change_member(job, bound):
+    library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
+    member_name = cl.name(cl.require(bound, "MBR"), "MBR")
+    source_type = cl.name(bound.get("SRCTYPE", "*SAME"), "SRCTYPE", ("*SAME", "*NONE"))
+    source_type = {"*SAME": None, "*NONE": ""}.get(source_type, source_type)
+    text = None if cl.unquote(bound.get("TEXT", "*SAME")) == "*SAME" else cl.text(bound["TEXT"])
+    try:
+        member = job.file(library_name, file_name).member(member_name)
+    except store.LibraryNotFound as missing:
+        raise cl.CommandError(f"CPF9810: Library {missing.library} not found.") from None
+    except store.FileNotFound as missing:
+        raise cl.CommandError(f"CPF9812: File {file_name} in library {missing.library} not found.") from None
+    except store.MemberNotFound as missing:
+        raise cl.CommandError(
+            f"CPF9815: Member {member_name} file {file_name} in library {missing.library} not found."
+        ) from None
+    member.update(source_type, text)
+
+
+@_command("DSPFD", "FILE TYPE OUTPUT FILEATR SYSTEM", 3)
+def display_file_description(job, bound):
+    library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
+    cl.special(bound.get("TYPE", "*ALL"), "TYPE", ("*MBR",))
+    cl.special(bound.get("OUTPUT", "*"), "OUTPUT", ("*", "*PRINT"))
+    try:
+        file = job.file(library_name, file_name)
+    except (store.LibraryNotFound, store.FileNotFound):
+        raise cl.CommandError(f"CPF3012: File {file_name} in library {library_name} not found.") from None
+    host = job.host
+    lines = report.member_report(file, host.language, host.system_name, store.now())
+    host.spool.add(job.user, PRINTER_JOB, "QPDSPFD", lines)
+
+
+def _spooled_file(job, bound):
+    """The path of the spooled file that FILE, JOB and SPLNBR name; CPF3309 when there is none."""
+    spooled_name = cl.name(cl.require(bound, "FILE"), "FILE")
+    job_name = cl.unquote(bound.get("JOB", "*")).upper()
+    if job_name == "*":
+        owner, job_name = job.user, job.name
+    else:
+        parts = job_name.split("/")
+        owner = parts[-2] if len(parts) > 1 else job.user
+        job_name = parts[-1]
+    selection = cl.unquote(bound.get("SPLNBR", "*ONLY")).upper()
+    found = job.host.spool.files(owner, job_name, spooled_name)
+    if selection == "*LAST":
+        found = found[-1:]
+    elif selection == "*ONLY":
+        if len(found) > 1:
+            raise cl.CommandError(
+                f"CPF3340: More than one file with specified name found in job {owner}/{job_name}."
+            )
+    else:
+        wanted = cl.number(selection, "SPLNBR", 1, 999999)
+        found = [entry for entry in found if entry[0] == wanted]
+    if not found:
+        raise cl.CommandError(f"CPF3309: No files named {spooled_name} are active.")
+    return found[0][1]
+
+
+@_command("CPYSPLF", "FILE TOFILE JOB SPLNBR TOMBR MBROPT CTLCHAR", 2)
+def copy_spooled_file(job, bound):
+    library_name, file_name = cl.qualified_name(cl.require(bound, "TOFILE"), "TOFILE")
+    member_name = cl.name(bound.get("TOMBR", "*FIRST"), "TOMBR", ("*FIRST",))
+    cl.special(bound.get("MBROPT", "*REPLACE"), "MBROPT", ("*REPLACE",))
+    cl.special(bound.get("CTLCHAR", "*NONE"), "CTLCHAR", ("*NONE",))
+    path = _spooled_file(job, bound)
+    try:
+        target = job.file(library_name, file_name)
+    except (store.LibraryNotFound, store.FileNotFound):
+        raise cl.CommandError(f"CPF9812: File {file_name} in library {library_name} not found.") from None
+    try:
+        member = target.first_member() if member_name == "*FIRST" else target.member(member_name)
+    except store.MemberNotFound:
+        if member_name == "*FIRST":
+            raise cl.CommandError(
+                f"CPF9815: Member *FIRST file {file_name} in library {target.library.name} not found."
+            ) from None
+        member = target.add_member(member_name)
+    with open(path, "rb") as printed:
+        member.replace_records(line.rstrip(b"\n") for line in printed)
+
+
+@_command("DLTSPLF", "FILE JOB SPLNBR", 1)
+def delete_spooled_file(job, bound):
+    os.remove(_spooled_file(job, bound))

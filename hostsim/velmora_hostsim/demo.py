@@ -1,0 +1,277 @@
+"""The demo library DEMOLIB: a customer master file and a few source files of RPG, CL and DDS source."""
+
+import os
+
+from . import store
+
+LIBRARY = "DEMOLIB"
+
+# CUSTOMERS: CUSTNO 6, NAME 30, STREET 30, CITY 22, PROV 2, ZIP 5, COUNTRY 2, PHONE 15,
+# CRDLIM 9 (zoned, 2 decimals), STATUS 1: 122 bytes. Blank trailing fields are trimmed on transfer.
+_CUSTOMER_FIELDS = (6, 30, 30, 22, 2, 5, 2, 15, 9, 1)
+_CUSTOMERS = [
+    ("100001", "ROSSI FORNITURE SRL", "VIA MANZONI 12", "MILANO", "MI", "20121", "IT", "02 7654321", "001500000", "A"),
+    ("100002", "BIANCHI & FIGLI SNC", "CORSO VITTORIO EMANUELE 45", "TORINO", "TO", "10121", "IT", "011 5551234", "000800000", "A"),
+    ("100003", "CAFF\xc8 DEL CORSO SAS", "PIAZZA SAFFI 3", "FORL\xcc", "FC", "47121", "IT", "0543 22110", "000250000", "A"),
+    ("100004", "FERRAMENTA VERDI", "VIA ROMA 101", "BOLOGNA", "BO", "40121", "IT", "051 6448800", "000300000", "A"),
+    ("100005", "OFFICINE MECCANICHE BRUNO SPA", "VIA DELL'INDUSTRIA 8", "BRESCIA", "BS", "25121", "IT", "030 2402020", "005000000", "A"),
+    ("100006", "LIBRERIA GALILEI", "VIA DEL CORSO 210", "ROMA", "RM", "00186", "IT", "06 6781234", "000150000", "A"),
+    ("100007", "TESSITURA COMO SRL", "VIA BORGOVICO 77", "COMO", "CO", "22100", "IT", "031 573300", "002000000", "A"),
+    ("100008", "AUTOTRASPORTI MARCHETTI", "STRADA STATALE 9 KM 42", "PARMA", "PR", "43121", "IT", "", "001200000", "S"),
+    ("100009", "PANIFICIO SANTA LUCIA", "VIA SANTA LUCIA 5", "NAPOLI", "NA", "80132", "IT", "081 7640011", "000100000", "A"),
+    ("100010", "STUDIO TECNICO ESPOSITO", "VIALE EUROPA 18", "SALERNO", "SA", "84121", "IT", "089 231144", "000200000", "A"),
+    ("100011", "CANTINE COLLI BERICI", "VIA DEI COLLI 2", "VICENZA", "VI", "36100", "IT", "0444 320320", "001800000", "A"),
+    ("100012", "ELETTRONICA FERRARI SRL", "VIA EMILIA EST 1200", "MODENA", "MO", "41121", "IT", "059 373737", "003500000", "A"),
+    ("100013", "FARMACIA CENTRALE", "PIAZZA DUOMO 1", "FIRENZE", "FI", "50122", "IT", "055 211343", "000400000", "A"),
+    ("100014", "MOBILIFICIO BRIANZA SPA", "VIA NAZIONALE DEI GIOVI 30", "LISSONE", "MB", "20851", "IT", "039 2451100", "004000000", "A"),
+    ("100015", "IDRAULICA COSTA", "VIA XX SETTEMBRE 64", "GENOVA", "GE", "16121", "IT", "010 5959590", "000350000", "A"),
+    ("100016", "GELATERIA PERCH\xc8 NO", "VIA DEI TAVOLINI 19", "FIRENZE", "FI", "50122", "IT", "", "000050000", "A"),
+    ("100017", "CARTOTECNICA VENETA", "VIA DELL'ARTIGIANATO 11", "PADOVA", "PD", "35129", "IT", "049 8070700", "000900000", "A"),
+    ("100018", "HOTEL BELVEDERE SRL", "LUNGOLAGO 4", "RIVA DEL GARDA", "TN", "38066", "IT", "0464 552233", "001000000", "A"),
+    ("100019", "SARTORIA RICCI", "VIA CONDOTTI 40", "ROMA", "RM", "00187", "IT", "06 6790101", "000600000", "S"),
+    ("100020", "AGRARIA DEL PIAVE SCARL", "VIA PIAVE 150", "SAN DON\xc0 DI PIAVE", "VE", "30027", "IT", "0421 52525", "002500000", "A"),
+    ("100021", "VETRERIE MURANESI", "FONDAMENTA DEI VETRAI 28", "VENEZIA", "VE", "30141", "IT", "041 739923", "001400000", "A"),
+    ("100022", "COLORIFICIO LOMBARDI", "VIA MILANO 233", "BERGAMO", "BG", "24122", "IT", "035 243322", "000700000", "A"),
+    ("100023", "PASTIFICIO DI GRAGNANO SRL", "VIA ROMA 91", "GRAGNANO", "NA", "80054", "IT", "081 8012345", "003000000", "A"),
+    ("100024", "ASSICURAZIONI MORETTI", "CORSO ITALIA 6", "TRIESTE", "TS", "34122", "IT", "040 367890", "000000000", "S"),
+    ("100025", "CASEIFICIO VALTELLINA", "VIA STELVIO 17", "SONDRIO", "SO", "23100", "IT", "0342 211211", "000850000", "A"),
+    ("100026", "INFORMATICA GRECO SNC", "VIA SPARANO 140", "BARI", "BA", "70121", "IT", "080 5214455", "001100000", "A"),
+    ("100027", "OLEIFICIO DEL SALENTO", "CONTRADA SAN PIETRO", "LECCE", "LE", "73100", "IT", "", "000450000", "A"),
+    ("100028", "TIPOGRAFIA GUTENBERG", "VIA DEI MILLE 23", "CAGLIARI", "CA", "09124", "IT", "070 657788", "000300000", "A"),
+    ("100029", "CERAMICHE SASSUOLO SPA", "VIA RADICI IN PIANO 400", "SASSUOLO", "MO", "41049", "IT", "0536 800800", "006000000", "A"),
+    ("100030", "ORTOFRUTTA SICILIA", "VIA LIBERT\xc0 250", "PALERMO", "PA", "90143", "IT", "091 6251100", "000550000", "A"),
+    ("100031", "FALEGNAMERIA CONTI", "VIA DEI BOSCHI 3", "BELLUNO", "BL", "32100", "IT", "0437 940040", "000250000", "A"),
+    ("100032", "DISTILLERIA NONINO", "VIA FRIULI 12", "UDINE", "UD", "33100", "IT", "0432 501501", "001600000", "A"),
+    ("100033", "KELLER HANDELS GMBH", "BAHNHOFSTRASSE 21", "M\xdcNCHEN", "", "80335", "DE", "+49 89 5510", "002200000", "A"),
+    ("100034", "DUPONT ET FILS SA", "RUE DE LA R\xc9PUBLIQUE 8", "LYON", "", "69002", "FR", "+33 4 78371", "001300000", "A"),
+    ("100035", "CALZATURIFICIO MARCHIGIANO", "VIA DELLE CALZATURE 9", "FERMO", "FM", "63900", "IT", "0734 621000", "001900000", "A"),
+    ("100036", "PASTICCERIA SAN GIUSTO", "VIA DEL TEATRO 2", "TRIESTE", "TS", "34121", "IT", "040 630303", "000150000", ""),
+]
+
+_ORD001 = """\
+**FREE
+// Order entry: shows the order entry display, checks the customer and
+// writes the order header and its lines.
+ctl-opt dftactgrp(*no) actgrp(*new) option(*srcstmt: *nodebugio);
+
+dcl-f ORDENTD workstn indds(screen);
+dcl-f CUSTOMERS keyed usage(*input);
+dcl-f ORDHDR keyed usage(*output);
+dcl-f ORDDTL keyed usage(*output);
+
+dcl-ds screen;
+  exitKey ind pos(3);
+  cancelKey ind pos(12);
+  customerError ind pos(50);
+end-ds;
+
+dcl-s nextOrder packed(7) inz(0);
+
+exfmt ORDHEAD;
+dow not exitKey;
+  chain (S_CUSTNO) CUSTOMERS;
+  customerError = not %found(CUSTOMERS) or STATUS = 'S';
+  if not customerError;
+    nextOrder += 1;
+    writeOrder(nextOrder: S_CUSTNO);
+  endif;
+  exfmt ORDHEAD;
+enddo;
+
+*inlr = *on;
+return;
+
+dcl-proc writeOrder;
+  dcl-pi *n;
+    orderNumber packed(7) const;
+    customer char(6) const;
+  end-pi;
+  ORDNO = orderNumber;
+  OCUST = customer;
+  ODATE = %date();
+  write ORDHDRR;
+end-proc;
+"""
+
+_CUSTINQ = """\
+     H DFTACTGRP(*NO) ACTGRP(*CALLER)
+      * Customer inquiry: shows one customer by number
+     FCUSTINQD  CF   E             WORKSTN
+     FCUSTOMERS IF   E           K DISK
+     D Found           S               N
+      /FREE
+        DOW NOT *IN03;
+          EXFMT INQ01;
+          IF *IN03;
+            LEAVE;
+          ENDIF;
+          CHAIN S_CUSTNO CUSTOMERS;
+          Found = %FOUND(CUSTOMERS);
+          *IN50 = NOT Found;
+        ENDDO;
+        *INLR = *ON;
+      /END-FREE
+"""
+
+_CUSTBAL = """\
+**FREE
+// Customer's balance report: credit limit against open orders, by province.
+ctl-opt dftactgrp(*no) actgrp(*new);
+
+dcl-f QSYSPRT printer(132);
+
+dcl-ds row qualified;
+  prov char(2);
+  customers int(10);
+  credit packed(13: 2);
+end-ds;
+
+exec sql set option commit = *none, datfmt = *iso;
+
+exec sql declare byProvince cursor for
+  select PROV, count(*), sum(CRDLIM)
+    from CUSTOMERS
+   where STATUS <> 'S'
+   group by PROV
+   order by PROV;
+
+exec sql open byProvince;
+exec sql fetch byProvince into :row;
+dow sqlcode = 0;
+  printLine(row);
+  exec sql fetch byProvince into :row;
+enddo;
+exec sql close byProvince;
+
+*inlr = *on;
+
+dcl-proc printLine;
+  dcl-pi *n;
+    line likeds(row) const;
+  end-pi;
+  dcl-ds out len(132) end-ds;
+  out = line.prov + '  ' + %editc(line.customers: 'Z') + '  '
+      + %editc(line.credit: 'J');
+  write QSYSPRT out;
+end-proc;
+"""
+
+_DATEUTIL = """\
+**FREE
+ctl-opt nomain;
+
+// Days between two dates, negative when the second comes first.
+dcl-proc daysBetween export;
+  dcl-pi *n int(10);
+    fromDate date const;
+    toDate date const;
+  end-pi;
+  return %diff(toDate: fromDate: *days);
+end-proc;
+
+// The last day of the month of a date.
+dcl-proc endOfMonth export;
+  dcl-pi *n date;
+    anyDate date const;
+  end-pi;
+  dcl-s first date;
+  first = anyDate - %days(%subdt(anyDate: *days) - 1);
+  return first + %months(1) - %days(1);
+end-proc;
+"""
+
+_NIGHTLY = """\
+/* Nightly batch run: saves the customer file and prints the balance report */
+             PGM
+             DCL        VAR(&DATE) TYPE(*CHAR) LEN(6)
+             RTVSYSVAL  SYSVAL(QDATE) RTNVAR(&DATE)
+             SNDPGMMSG  MSG('Nightly run of' *BCAT &DATE *BCAT 'started') +
+                          TOMSGQ(QSYSOPR)
+             CALL       PGM(DEMOLIB/CUSTSAV)
+             MONMSG     MSGID(CPF0000) EXEC(GOTO CMDLBL(ERROR))
+             OVRPRTF    FILE(QSYSPRT) SPLFNAME(CUSTBAL)
+             CALL       PGM(DEMOLIB/CUSTBAL)
+             DLTOVR     FILE(QSYSPRT)
+             RETURN
+ ERROR:      SNDPGMMSG  MSG('Nightly run ended in error') TOMSGQ(QSYSOPR)
+             ENDPGM
+"""
+
+_CUSTSAV = """\
+             PGM
+             CHKOBJ     OBJ(DEMOLIB/CUSTSAVF) OBJTYPE(*FILE)
+             MONMSG     MSGID(CPF9801) EXEC(CRTSAVF FILE(DEMOLIB/CUSTSAVF))
+             CLRSAVF    FILE(DEMOLIB/CUSTSAVF)
+             SAVOBJ     OBJ(CUSTOMERS) LIB(DEMOLIB) DEV(*SAVF) +
+                          SAVF(DEMOLIB/CUSTSAVF) OBJTYPE(*FILE)
+             ENDPGM
+"""
+
+_CUSTOMERS_DDS = """\
+      * Customer master
+     A                                      UNIQUE
+     A          R CUSTR                     TEXT('Customer')
+     A            CUSTNO         6S 0       COLHDG('Customer' 'number')
+     A            NAME          30A         COLHDG('Name')
+     A            STREET        30A         COLHDG('Street')
+     A            CITY          22A         COLHDG('City')
+     A            PROV           2A         COLHDG('Prov.')
+     A            ZIP            5A         COLHDG('ZIP')
+     A            COUNTRY        2A         COLHDG('Country')
+     A            PHONE         15A         COLHDG('Phone')
+     A            CRDLIM         9S 2       COLHDG('Credit' 'limit')
+     A            STATUS         1A         COLHDG('Status')
+     A          K CUSTNO
+"""
+
+# file: (file type, record length, file text, {member: (source type, text, source)})
+_FILES = {
+    "QRPGLESRC": (store.SOURCE_FILE, 112, "RPG ILE source", {
+        "ORD001": ("RPGLE", "Order entry", _ORD001),
+        "CUSTINQ": ("RPGLE", "Customer inquiry", _CUSTINQ),
+        "CUSTBAL": ("SQLRPGLE", "Customer's balance report", _CUSTBAL),
+        "DATEUTIL": ("RPGLE", "", _DATEUTIL),
+    }),
+    "QCLLESRC": (store.SOURCE_FILE, 112, "CL ILE source", {
+        "NIGHTLY": ("CLLE", "Nightly batch run", _NIGHTLY),
+        "CUSTSAV": ("CLLE", "Save the customer file", _CUSTSAV),
+    }),
+    "QDDSSRC": (store.SOURCE_FILE, 112, "DDS source", {
+        "CUSTOMERS": ("PF", "Customer master", _CUSTOMERS_DDS),
+    }),
+}
+
+_CREATED = "2024-03-14T09:12:00"
+
+
+def _customer_record(fields):
+    return "".join(value.ljust(width) for value, width in zip(fields, _CUSTOMER_FIELDS))
+
+
+def _add(library, file_name, file_type, rcdlen, text, members):
+    file = library.create_file(file_name, file_type, rcdlen, text)
+    for name, (source_type, description, lines) in members.items():
+        with open(file.member_path(name), "wb") as data:
+            data.writelines(line.rstrip(" ").encode("latin-1") + b"\n" for line in lines)
+        file.members[name] = {
+            "srctype": source_type,
+            "text": description,
+            "created": _CREATED,
+            "changed": _CREATED,
+        }
+    file.save()
+
+
+def seed(root):
+    """Creates DEMOLIB under root unless it is there already."""
+    path = os.path.join(root, LIBRARY)
+    if os.path.isdir(path):
+        return
+    os.makedirs(path)
+    library = store.Library(LIBRARY, path)
+    customers = [_customer_record(fields) for fields in _CUSTOMERS]
+    _add(library, "CUSTOMERS", store.DATA_FILE, sum(_CUSTOMER_FIELDS), "Customer master",
+         {"CUSTOMERS": ("", "Customer master", customers)})
+    for file_name, (file_type, rcdlen, text, members) in _FILES.items():
+        _add(library, file_name, file_type, rcdlen, text,
+             {name: (kind, description, source.splitlines()) for name, (kind, description, source) in members.items()})

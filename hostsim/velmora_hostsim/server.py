@@ -1,0 +1,330 @@
+"""The FTP server of the substitute host: pyftpdlib's machinery, the host's subcommands and replies.
+
+The control connection carries the host's 8-bit text (latin-1 here, bytes passed unchanged).
+Members are named LIB/FILE.MEMBER (naming format 0), letter case ignored; ASCII transfers turn
+records into lines and lines into records (store.MemberUpload); RCMD runs a CL command.
+"""
+
+import argparse
+import logging
+import os
+import signal
+
+from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds
+from pyftpdlib.ioloop import AsyncChat
+from pyftpdlib.servers import FTPServer
+
+from . import cl, commands, demo, store
+from .host import CURRENT_LIBRARY, Host
+
+GREETING_HOST = "VELMORA.DEMO"
+SYSTEM_NAME = "VELMORA"
+_log = logging.getLogger("pyftpdlib")
+
+
+def _subcommand(arg, auth=True, help=""):
+    return {"perm": None, "auth": auth, "arg": arg, "help": help}
+
+
+# Only the host's subcommands exist; none goes through pyftpdlib's file system layer.
+HOST_SUBCOMMANDS = {
+    name: proto_cmds[name] for name in ("USER", "PASS", "QUIT", "SYST", "TYPE", "PORT", "PASV", "NOOP", "PWD", "SITE")
+}
+HOST_SUBCOMMANDS.update(
+    {
+        "RETR": _subcommand(True, help="Syntax: RETR <SP> LIB/FILE.MEMBER"),
+        "STOR": _subcommand(True, help="Syntax: STOR <SP> LIB/FILE.MEMBER"),
+        "APPE": _subcommand(True, help="Syntax: APPE <SP> LIB/FILE.MEMBER"),
+        "RCMD": _subcommand(True, help="Syntax: RCMD <SP> CL-command"),
+        "SITE NAMEFMT": _subcommand(True, help="Syntax: SITE NAMEFMT <SP> 0"),
+    }
+)
+
+# pyftpdlib's own texts for which the host has others.
+_HOST_TEXTS = {"200 Active data connection established.": "200 PORT subcommand request successful."}
+
+
+def _not_found(missing):
+    if isinstance(missing, store.LibraryNotFound):
+        return f"Specified library {missing.library} not found."
+    if isinstance(missing, store.FileNotFound):
+        return f"Specified file {missing.file} in library {missing.library} not found."
+    return f"Specified member {missing.member} not found in file {missing.file} in library {missing.library}."
+
+
+def _object_name(path):
+    """LIB/FILE.MEMBER in capitals as (library, file, member or None); None when not a valid name."""
+    library, slash, rest = path.strip().upper().rpartition("/")
+    if not slash:
+        library = CURRENT_LIBRARY
+    file, dot, member = rest.partition(".")
+    if store.is_name(library) and store.is_name(file) and (not dot or store.is_name(member)):
+        return library, file, member if dot else None
+    return None
+
+
+class RecordProducer:
+    """Sends a member's records: in ASCII as lines (trailing blanks trimmed, CR LF after each),
+    in binary as fixed-length records padded with blanks to the file's data length."""
+
+    def __init__(self, member, ascii):
+        self._batches = member.record_batches()
+        self._ascii = ascii
+        self._length = member.file.data_length
+
+    def more(self):
+        for batch in self._batches:
+            if batch:
+                if self._ascii:
+                    return b"".join(record + b"\r\n" for record in batch)
+                return b"".join(record.ljust(self._length) for record in batch)
+        return b""
+
+
+class HostDataChannel(DTPHandler):
+    def enable_receiving(self, type, cmd):
+        # The upload turns lines into records itself, so the bytes arrive unchanged.
+        super().enable_receiving("i", cmd)
+
+    def handle_close(self):
+        if self._closed:
+            return
+        if self.receive:
+            self.transfer_finished = True
+            failure = self.file_obj.commit()
+            reply = f"451 {failure}" if failure else "226 File transfer completed successfully."
+        else:
+            self.transfer_finished = not self.producer_fifo
+            if self.transfer_finished:
+                reply = "250 File transfer completed successfully."
+            else:
+                reply = "426 Connection closed; transfer aborted."
+        self._resp = (reply, _log.debug)
+        self.close()
+
+
+class HostSession(FTPHandler):
+    """One FTP session, which is one job on the host. Configured by serve() through class attributes."""
+
+    proto_cmds = HOST_SUBCOMMANDS
+    dtp_handler = HostDataChannel
+    host = None
+    users = {}
+    transcript = None
+
+    def __init__(self, conn, server, ioloop=None):
+        self.job = None
+        super().__init__(conn, server, ioloop)
+
+    def handle(self):
+        self.push(f"220-QTCP at {GREETING_HOST}.\r\n")
+        self.respond("220 Connection will close if idle more than 5 minutes.")
+
+    def decode(self, line):
+        return line.decode("latin-1")
+
+    def push(self, text):
+        AsyncChat.push(self, text.encode("latin-1", "replace"))
+
+    def respond(self, resp, logfun=_log.debug):
+        super().respond(_HOST_TEXTS.get(resp, resp), logfun)
+
+    def reply(self, code, lines):
+        """A reply of one or more lines."""
+        for line in lines[:-1]:
+            self.push(f"{code}-{line}\r\n")
+        self.respond(f"{code} {lines[-1]}")
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.transcript:
+            self.transcript.write(("PASS ****" if cmd == "PASS" else line) + "\n")
+            self.transcript.flush()
+        subcommand = cmd
+        if cmd == "SITE" and arg:
+            subcommand = "SITE " + arg.split(" ")[0].upper()
+        if subcommand not in self.proto_cmds:
+            self.respond(f"500 Unknown subcommand {subcommand}.")
+            return
+        super().pre_process_command(line, cmd, arg)
+
+    def close(self):
+        super().close()
+        self._end_job()
+
+    def _end_job(self):
+        if self.job:
+            self.job.end()
+            self.job = None
+
+    def ftp_USER(self, line):
+        if self.authenticated:
+            self._end_job()
+            self.flush_account()
+        self.username = line.strip().upper()
+        self.respond("331 Enter password.")
+
+    def ftp_PASS(self, line):
+        if self.authenticated:
+            self.respond(f"503 User {self.username} already logged on.")
+            return
+        if not self.username:
+            self.respond("503 Enter USER subcommand first.")
+            return
+        if self.users.get(self.username) != line:
+            self.respond(f"530 Log on attempt by user {self.username} rejected.")
+            self.username = ""
+            return
+        self.authenticated = True
+        self.job = self.host.start_job(self.username)
+        self.respond(f"230 {self.username} logged on.")
+
+    def ftp_QUIT(self, line):
+        self.respond("221 QUIT subcommand received.")
+        if self.data_channel:
+            self._quit_pending = True
+            self.del_channel()
+        else:
+            self._shutdown_connecting_dtp()
+            self.close_when_done()
+
+    def ftp_SYST(self, line):
+        self.respond('215  OS/400 is the remote operating system. The TCP/IP version is "V7R5M0".')
+
+    def ftp_TYPE(self, line):
+        words = line.upper().split()
+        if words in (["A"], ["A", "N"]):
+            self._current_type = "a"
+            self.respond("200 Representation type is ASCII nonprint.")
+        elif words == ["I"]:
+            self._current_type = "i"
+            self.respond("200 Representation type is binary IMAGE.")
+        else:
+            self.respond(f"504 Representation type {line} not supported.")
+
+    def ftp_NOOP(self, line):
+        self.respond("200 NOOP subcommand successful.")
+
+    def ftp_PWD(self, line):
+        self.respond(f'257 "{CURRENT_LIBRARY}" is current library.')
+
+    def ftp_SITE_NAMEFMT(self, line):
+        if line.strip() == "0":
+            self.respond('250  Now using naming format "0".')
+        else:
+            self.respond(f"501 Naming format {line.strip()} not supported.")
+
+    def ftp_RCMD(self, line):
+        try:
+            commands.run(self.job, line)
+        except cl.CommandError as failure:
+            self.reply(550, [f"Error occurred on command {line}."] + failure.messages)
+        else:
+            self.respond(f"250 Command {line} successful.")
+
+    def ftp_RETR(self, path):
+        name = _object_name(path)
+        if name is None:
+            self.respond(f"501 Name {path} not valid.")
+            return
+        library_name, file_name, member_name = name
+        try:
+            file = self.job.library(library_name).file(file_name)
+            member = file.first_member() if member_name is None else file.member(member_name)
+        except (store.LibraryNotFound, store.FileNotFound, store.MemberNotFound) as missing:
+            self.respond("550 " + _not_found(missing))
+            return
+        producer = RecordProducer(member, self._current_type == "a")
+        self.respond(f"150 Retrieving member {member.name} in file {file.name} in library {library_name}.")
+        if self.data_channel is None:
+            self._out_dtp_queue = (producer, True, None, "RETR")
+            return
+        self.data_channel.cmd = "RETR"
+        try:
+            self.data_channel.push_with_producer(producer)
+            self.data_channel.close_when_done()
+        except Exception:
+            self.data_channel.handle_error()
+
+    def ftp_STOR(self, path, append=False):
+        name = _object_name(path)
+        if name is None:
+            self.respond(f"501 Name {path} not valid.")
+            return
+        library_name, file_name, member_name = name
+        member_name = member_name or file_name
+        ascii = self._current_type == "a"
+        try:
+            library = self.job.library(library_name)
+            if not ascii:
+                library.file(file_name)
+        except (store.LibraryNotFound, store.FileNotFound) as missing:
+            self.respond("550 " + _not_found(missing))
+            return
+        upload = store.MemberUpload(library, file_name, member_name, ascii, append)
+        command = "APPE" if append else "STOR"
+        self.respond(f"150 Sending file to member {member_name} in file {file_name} in library {library_name}.")
+        if self.data_channel is None:
+            self._in_dtp_queue = (upload, command)
+            return
+        self.data_channel.file_obj = upload
+        self.data_channel.enable_receiving(self._current_type, command)
+
+    def ftp_APPE(self, path):
+        self.ftp_STOR(path, append=True)
+
+
+def _user(text):
+    name, colon, password = text.partition(":")
+    if not colon or not name:
+        raise argparse.ArgumentTypeError(f"{text!r} is not NAME:PASSWORD")
+    return name.upper(), password
+
+
+def _address(text):
+    address, colon, port = text.rpartition(":")
+    if not colon or not port.isdigit() or int(port) > 65535:
+        raise argparse.ArgumentTypeError(f"{text!r} is not ADDRESS:PORT")
+    return address, int(port)
+
+
+def _arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="velmora-hostsim", description="A substitute IBM i host: FTP server with RCMD, for tests and demos."
+    )
+    parser.add_argument("--root", required=True, help="folder that holds the host's libraries")
+    parser.add_argument("--listen", type=_address, default="127.0.0.1:0", metavar="ADDRESS:PORT",
+                        help="address to listen on (default 127.0.0.1:0, port 0 picks a free port)")
+    parser.add_argument("--user", type=_user, action="append", required=True, metavar="NAME:PASSWORD",
+                        help="a user who may log on (repeatable)")
+    parser.add_argument("--demo", action="store_true", help="create the demo library DEMOLIB if it is missing")
+    parser.add_argument("--transcript", metavar="FILE", help="write every command line received to FILE")
+    parser.add_argument("--language", choices=("it", "en"), default="it", help="language of printed reports")
+    return parser.parse_args(argv)
+
+
+def _stop(signum, frame):
+    raise SystemExit(0)
+
+
+def main(argv):
+    args = _arguments(argv)
+    logging.basicConfig(level=logging.WARNING, format="velmora-hostsim: %(message)s")
+    root = os.path.abspath(args.root)
+    os.makedirs(root, exist_ok=True)
+    if args.demo:
+        demo.seed(root)
+    HostSession.host = Host(root, args.language, SYSTEM_NAME)
+    HostSession.users = dict(args.user)
+    transcript = open(args.transcript, "a", encoding="latin-1", newline="\n") if args.transcript else None
+    HostSession.transcript = transcript
+    server = FTPServer(args.listen, HostSession)
+    address, port = server.address
+    print(f"listening on {address}:{port}", flush=True)
+    signal.signal(signal.SIGTERM, _stop)
+    signal.signal(signal.SIGINT, _stop)
+    try:
+        server.serve_forever(handle_exit=True)
+    finally:
+        if transcript:
+            transcript.close()
+    return 0

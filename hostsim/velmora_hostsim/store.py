@@ -1,0 +1,315 @@
+"""The host's objects on disk: libraries, physical files and their members under the root folder.
+
+    ROOT/LIB/                 a library
+    ROOT/LIB/FILE/file.json   a physical file and its members' attributes
+    ROOT/LIB/FILE/MBR.MBR     a member: its records, each followed by LF, without trailing blanks
+
+Records are bytes (the host's 8-bit text, passed through unchanged). Every command reads the
+store afresh, so objects written into ROOT while the server runs are seen at once.
+"""
+
+import datetime
+import json
+import os
+import re
+import shutil
+import tempfile
+
+FILE_ATTRIBUTES = "file.json"
+MEMBER_SUFFIX = ".MBR"
+SOURCE_FILE = "*SRC"
+DATA_FILE = "*DATA"
+# A source record starts with its sequence number (6 digits) and date (6 digits); the rest is text.
+SOURCE_PREFIX_LENGTH = 12
+_READ_SIZE = 1 << 20
+_NAME = re.compile(r"[A-Z$#@][A-Z0-9$#@_.]{0,9}")
+
+
+def is_name(text):
+    """Whether text is a valid object name in capitals (up to 10 characters)."""
+    return _NAME.fullmatch(text) is not None
+
+
+def now():
+    return datetime.datetime.now().replace(microsecond=0)
+
+
+class LibraryNotFound(Exception):
+    def __init__(self, library):
+        super().__init__(library)
+        self.library = library
+
+
+class FileNotFound(Exception):
+    def __init__(self, library, file):
+        super().__init__(library, file)
+        self.library = library
+        self.file = file
+
+
+class MemberNotFound(Exception):
+    def __init__(self, library, file, member):
+        super().__init__(library, file, member)
+        self.library = library
+        self.file = file
+        self.member = member
+
+
+def _write_json(path, value):
+    folder = os.path.dirname(path)
+    with tempfile.NamedTemporaryFile("w", dir=folder, prefix="_", suffix=".tmp", delete=False) as out:
+        json.dump(value, out, indent=2, ensure_ascii=False)
+    os.replace(out.name, path)
+
+
+class Library:
+    def __init__(self, name, path):
+        self.name = name
+        self.path = path
+
+    def file(self, name):
+        path = os.path.join(self.path, name)
+        try:
+            with open(os.path.join(path, FILE_ATTRIBUTES), encoding="utf-8") as attributes:
+                return PhysicalFile(self, name, path, json.load(attributes))
+        except (FileNotFoundError, NotADirectoryError):
+            raise FileNotFound(self.name, name) from None
+
+    def has_file(self, name):
+        return os.path.isfile(os.path.join(self.path, name, FILE_ATTRIBUTES))
+
+    def create_file(self, name, file_type, rcdlen, text=""):
+        path = os.path.join(self.path, name)
+        os.makedirs(path, exist_ok=True)
+        created = PhysicalFile(
+            self, name, path, {"type": file_type, "rcdlen": rcdlen, "text": text, "members": {}}
+        )
+        created.save()
+        return created
+
+
+class PhysicalFile:
+    def __init__(self, library, name, path, attributes):
+        self.library = library
+        self.name = name
+        self.path = path
+        self.type = attributes.get("type", DATA_FILE)
+        self.rcdlen = int(attributes["rcdlen"])
+        self.text = attributes.get("text", "")
+        self.members = attributes.get("members", {})
+
+    @property
+    def is_source(self):
+        return self.type == SOURCE_FILE
+
+    @property
+    def data_length(self):
+        """How many characters of a line a record keeps."""
+        if self.is_source:
+            return max(1, self.rcdlen - SOURCE_PREFIX_LENGTH)
+        return self.rcdlen
+
+    def save(self):
+        _write_json(
+            os.path.join(self.path, FILE_ATTRIBUTES),
+            {"type": self.type, "rcdlen": self.rcdlen, "text": self.text, "members": self.members},
+        )
+
+    def member_path(self, name):
+        return os.path.join(self.path, name + MEMBER_SUFFIX)
+
+    def member_names(self):
+        """The members in name order, as the host lists them."""
+        return sorted(
+            entry[: -len(MEMBER_SUFFIX)]
+            for entry in os.listdir(self.path)
+            if entry.endswith(MEMBER_SUFFIX)
+        )
+
+    def member(self, name):
+        if not os.path.isfile(self.member_path(name)):
+            raise MemberNotFound(self.library.name, self.name, name)
+        return Member(self, name)
+
+    def first_member(self):
+        names = self.member_names()
+        if not names:
+            raise MemberNotFound(self.library.name, self.name, "*FIRST")
+        return Member(self, names[0])
+
+    def add_member(self, name):
+        """Creates an empty member without source type or description."""
+        open(self.member_path(name), "wb").close()
+        stamp = now().isoformat()
+        self.members[name] = {"srctype": "", "text": "", "created": stamp, "changed": stamp}
+        self.save()
+        return Member(self, name)
+
+    def delete(self):
+        shutil.rmtree(self.path)
+
+
+class Member:
+    def __init__(self, file, name):
+        self.file = file
+        self.name = name
+        self.path = file.member_path(name)
+
+    @property
+    def _attributes(self):
+        return self.file.members.get(self.name, {})
+
+    @property
+    def source_type(self):
+        return self._attributes.get("srctype", "")
+
+    @property
+    def text(self):
+        return self._attributes.get("text", "")
+
+    @property
+    def changed(self):
+        stamp = self._attributes.get("changed")
+        if stamp:
+            return datetime.datetime.fromisoformat(stamp)
+        return datetime.datetime.fromtimestamp(int(os.path.getmtime(self.path)))
+
+    @property
+    def created(self):
+        stamp = self._attributes.get("created")
+        return datetime.datetime.fromisoformat(stamp) if stamp else self.changed
+
+    def update(self, source_type=None, text=None):
+        """Records a change of the member, and sets its source type or description when given."""
+        attributes = dict(self._attributes)
+        if source_type is not None:
+            attributes["srctype"] = source_type
+        if text is not None:
+            attributes["text"] = text
+        attributes.setdefault("created", self.created.isoformat())
+        attributes["changed"] = now().isoformat()
+        self.file.members[self.name] = attributes
+        self.file.save()
+
+    def record_batches(self):
+        """The records, a list per piece of the member read, each cut to the file's data length."""
+        length = self.file.data_length
+        rest = b""
+        with open(self.path, "rb") as data:
+            while chunk := data.read(_READ_SIZE):
+                lines = (rest + chunk).split(b"\n")
+                rest = lines.pop()
+                yield [line[:length].rstrip(b" ") for line in lines]
+        if rest:
+            yield [rest[:length].rstrip(b" ")]
+
+    def record_count(self):
+        count = 0
+        last = b"\n"
+        with open(self.path, "rb") as data:
+            while chunk := data.read(_READ_SIZE):
+                count += chunk.count(b"\n")
+                last = chunk[-1:]
+        return count if last == b"\n" else count + 1
+
+    def replace_records(self, records):
+        """Replaces the member's content by records (bytes), cut to the file's data length."""
+        length = self.file.data_length
+        with open(self.path, "wb") as data:
+            data.writelines(record[:length].rstrip(b" ") + b"\n" for record in records)
+        self.update()
+
+
+class MemberUpload:
+    """The receiving end of a STOR or APPE into LIB/FILE.MEMBER.
+
+    ASCII data is split into lines (CR LF, a lone CR or a lone LF ends one) and each line becomes
+    a record cut to the file's data length; binary data is cut into records of that length. The
+    records go to a temporary file; the member changes only when commit() is called, so a
+    broken transfer leaves it as it was. A missing file is created at commit as a data physical
+    file whose record length is that of the longest line received, as the host does.
+    """
+
+    def __init__(self, library, file_name, member_name, ascii, append):
+        self.name = f"{library.name}/{file_name}.{member_name}"
+        self.closed = False
+        self.failure = None
+        self._library = library
+        self._file_name = file_name
+        self._member_name = member_name
+        self._ascii = ascii
+        self._append = append
+        self._length = library.file(file_name).data_length if library.has_file(file_name) else None
+        self._longest = 0
+        self._pending = b""
+        self._after_cr = False
+        self._records = 0
+        self._temp = tempfile.NamedTemporaryFile(
+            dir=library.path, prefix="_upload", suffix=".tmp", delete=False
+        )
+
+    def write(self, chunk):
+        if self.failure:
+            return
+        if self._ascii:
+            if self._after_cr and chunk.startswith(b"\n"):
+                chunk = chunk[1:]
+            self._after_cr = chunk.endswith(b"\r")
+            lines = (self._pending + chunk.replace(b"\r\n", b"\n").replace(b"\r", b"\n")).split(b"\n")
+            self._pending = lines.pop()
+            self._write_records(lines)
+        else:
+            data = self._pending + chunk
+            whole = len(data) - len(data) % self._length
+            self._pending = data[whole:]
+            self._write_records([data[at : at + self._length] for at in range(0, whole, self._length)])
+
+    def _write_records(self, records):
+        if not records:
+            return
+        if not self._ascii and any(b"\n" in record for record in records):
+            self.failure = f"Record {self._records + 1} of member {self._member_name} contains a line feed."
+            return
+        if self._length is None:
+            self._longest = max(self._longest, max(len(record) for record in records))
+        else:
+            records = [record[: self._length] for record in records]
+        self._records += len(records)
+        self._temp.write(b"".join(record.rstrip(b" ") + b"\n" for record in records))
+
+    def commit(self):
+        """Stores the records received; returns the failure text instead when they cannot be stored."""
+        if self._pending:
+            self._write_records([self._pending])
+            self._pending = b""
+        if self.failure:
+            return self.failure
+        self._temp.close()
+        if self._library.has_file(self._file_name):
+            file = self._library.file(self._file_name)
+        else:
+            file = self._library.create_file(self._file_name, DATA_FILE, max(1, self._longest))
+        try:
+            member = file.member(self._member_name)
+        except MemberNotFound:
+            member = file.add_member(self._member_name)
+        if self._append:
+            with open(member.path, "ab+") as target, open(self._temp.name, "rb") as received:
+                target.seek(0, os.SEEK_END)
+                if target.tell() > 0:
+                    target.seek(-1, os.SEEK_END)
+                    if target.read(1) != b"\n":
+                        target.write(b"\n")
+                shutil.copyfileobj(received, target)
+            os.remove(self._temp.name)
+        else:
+            os.replace(self._temp.name, member.path)
+        member.update()
+        return None
+
+    def close(self):
+        if not self.closed:
+            self.closed = True
+            self._temp.close()
+            if os.path.exists(self._temp.name):
+                os.remove(self._temp.name)
