@@ -57,6 +57,10 @@ class Host:
         shutil.rmtree(self._session_libraries, ignore_errors=True)
         self._job_numbers = itertools.count(1)
 
+    def shutdown(self):
+        """Ends what is left of the jobs when the server stops."""
+        shutil.rmtree(self._session_libraries, ignore_errors=True)
+
     def start_job(self, user):
         return Job(self, user, next(self._job_numbers), self._session_libraries)
 

@@ -19,6 +19,7 @@ from .host import CURRENT_LIBRARY, Host
 
 GREETING_HOST = "VELMORA.DEMO"
 SYSTEM_NAME = "VELMORA"
+_POLL_SECONDS = 0.2
 _log = logging.getLogger("pyftpdlib")
 
 
@@ -148,8 +149,9 @@ class HostSession(FTPHandler):
         super().pre_process_command(line, cmd, arg)
 
     def close(self):
-        super().close()
+        # The job ends before the connection closes, so a client that sees the close sees no QTEMP.
         self._end_job()
+        super().close()
 
     def _end_job(self):
         if self.job:
@@ -302,10 +304,6 @@ def _arguments(argv):
     return parser.parse_args(argv)
 
 
-def _stop(signum, frame):
-    raise SystemExit(0)
-
-
 def main(argv):
     args = _arguments(argv)
     logging.basicConfig(level=logging.WARNING, format="velmora-hostsim: %(message)s")
@@ -320,11 +318,14 @@ def main(argv):
     server = FTPServer(args.listen, HostSession)
     address, port = server.address
     print(f"listening on {address}:{port}", flush=True)
-    signal.signal(signal.SIGTERM, _stop)
-    signal.signal(signal.SIGINT, _stop)
-    try:
-        server.serve_forever(handle_exit=True)
-    finally:
-        if transcript:
-            transcript.close()
+    stopping = []
+    for signum in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(signum, lambda number, frame: stopping.append(number))
+    # One poll at a time, so that a signal stops the server between two events, never inside one.
+    while not stopping:
+        server.ioloop.loop(_POLL_SECONDS, blocking=False)
+    server.close_all()
+    HostSession.host.shutdown()
+    if transcript:
+        transcript.close()
     return 0

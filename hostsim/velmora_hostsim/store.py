@@ -267,9 +267,12 @@ class MemberUpload:
     def _write_records(self, records):
         if not records:
             return
-        if not self._ascii and any(b"\n" in record for record in records):
-            self.failure = f"Record {self._records + 1} of member {self._member_name} contains a line feed."
-            return
+        if not self._ascii:
+            # A record holding a line feed cannot be kept in the store's one-record-a-line member.
+            bad = next((index for index, record in enumerate(records) if b"\n" in record), None)
+            if bad is not None:
+                self.failure = f"Record {self._records + bad + 1} of member {self._member_name} contains a line feed."
+                return
         if self._length is None:
             self._longest = max(self._longest, max(len(record) for record in records))
         else:

@@ -1,0 +1,1 @@
+"""Tests of the substitute host, run against the real server over loopback."""

@@ -1,0 +1,155 @@
+"""The host's session: greeting, log on, the simple subcommands and their texts, transcript, jobs."""
+
+import os
+import re
+import socket
+
+from .hostsim import WAIT, HostSimTestCase, command_reply, retrieve, send
+
+
+class StartAndStop(HostSimTestCase):
+    def test_first_line_names_the_port_listened_on(self):
+        self.assertRegex(self.host.first_line, r"^listening on 127\.0\.0\.1:\d+$")
+        self.assertNotEqual(self.host.port, 0)
+
+    def test_sigterm_ends_the_server_cleanly_even_with_a_session_open(self):
+        self.connect()
+        self.assertEqual(self.host.stop(), 0)
+        self.assertFalse(os.path.exists(self.host.path("_qtemp")))
+
+
+class LogOn(HostSimTestCase):
+    def test_greeting(self):
+        ftp = self.connect(user=None)
+        self.assertEqual(
+            ftp.getwelcome(), "220-QTCP at VELMORA.DEMO.\n220 Connection will close if idle more than 5 minutes."
+        )
+
+    def test_log_on_with_the_user_name_in_any_case(self):
+        ftp = self.connect(user=None)
+        self.assertEqual(ftp.sendcmd("USER devuser"), "331 Enter password.")
+        self.assertEqual(ftp.sendcmd("PASS secret"), "230 DEVUSER logged on.")
+
+    def test_refused_log_on(self):
+        cases = [("DEVUSER", "wrong", "DEVUSER"), ("nobody", "secret", "NOBODY"), ("DEVUSER", "SECRET", "DEVUSER")]
+        for user, password, shown in cases:
+            with self.subTest(user=user, password=password):
+                ftp = self.connect(user=None)
+                self.assertEqual(ftp.sendcmd("USER " + user), "331 Enter password.")
+                self.assertEqual(
+                    command_reply(ftp, "PASS " + password), f"530 Log on attempt by user {shown} rejected."
+                )
+                self.assertEqual(command_reply(ftp, "RCMD CRTLIB LIB(X)")[:3], "530")
+                ftp.sendcmd("USER DEVUSER")
+                self.assertEqual(ftp.sendcmd("PASS secret"), "230 DEVUSER logged on.")
+
+    def test_subcommands_need_a_log_on(self):
+        ftp = self.connect(user=None)
+        for line in ("RETR DEMOLIB/CUSTOMERS.CUSTOMERS", "RCMD CRTLIB LIB(X)", "TYPE A"):
+            with self.subTest(line=line):
+                self.assertEqual(command_reply(ftp, line)[:4], "530 ")
+        self.assertFalse(os.path.exists(self.host.path("X")))
+
+
+class Replies(HostSimTestCase):
+    def test_texts_of_the_simple_subcommands(self):
+        ftp = self.connect()
+        cases = [
+            ("SYST", '215  OS/400 is the remote operating system. The TCP/IP version is "V7R5M0".'),
+            ("TYPE A", "200 Representation type is ASCII nonprint."),
+            ("TYPE I", "200 Representation type is binary IMAGE."),
+            ("type a", "200 Representation type is ASCII nonprint."),
+            ("SITE NAMEFMT 0", '250  Now using naming format "0".'),
+            ("PWD", '257 "QGPL" is current library.'),
+            ("NOOP", "200 NOOP subcommand successful."),
+            ("XYZZY", "500 Unknown subcommand XYZZY."),
+            ("LIST", "500 Unknown subcommand LIST."),
+            ("SITE FOO 1", "500 Unknown subcommand SITE FOO."),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(command_reply(ftp, line), expected)
+
+    def test_port_reply_then_the_server_connects_for_the_transfer(self):
+        self.host.add_library("LIB")
+        self.host.add_file("LIB", "F", 10, members={"F": ([b"A"], "", "")})
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        with socket.create_server(("127.0.0.1", 0)) as listener:
+            listener.settimeout(WAIT)
+            reply = ftp.sendport("127.0.0.1", listener.getsockname()[1])
+            self.assertEqual(reply, "200 PORT subcommand request successful.")
+            ftp.sendcmd("RETR LIB/F.F")
+            connection, _ = listener.accept()
+        with connection:
+            self.assertEqual(connection.recv(100), b"A\r\n")
+        self.assertEqual(ftp.voidresp(), "250 File transfer completed successfully.")
+
+    def test_quit(self):
+        ftp = self.connect()
+        self.assertEqual(ftp.quit(), "221 QUIT subcommand received.")
+
+
+class Transcript(HostSimTestCase):
+    def test_every_command_line_with_the_password_hidden(self):
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        command_reply(ftp, "RCMD CRTLIB LIB(TLIB)")
+        command_reply(ftp, "bogus words")
+        ftp.quit()
+        self.host.stop()
+        lines = self.host.transcript_lines()
+        self.assertEqual(lines, ["USER DEVUSER", "PASS ****", "TYPE A", "RCMD CRTLIB LIB(TLIB)", "bogus words", "QUIT"])
+        with open(self.host.transcript, "rb") as transcript:
+            self.assertNotIn(b"secret", transcript.read())
+
+    def test_lines_of_data_transfers_and_of_several_sessions(self):
+        first = self.connect()
+        second = self.connect("OTHER", "other")
+        self.host.add_library("LIB")
+        send(first, "LIB/F.M", b"x\r\n")
+        command_reply(second, "NOOP")
+        lines = self.host.transcript_lines()
+        self.assertEqual(lines[:4], ["USER DEVUSER", "PASS ****", "USER OTHER", "PASS ****"])
+        self.assertRegex(lines[4], r"^PORT 127,0,0,1,\d+,\d+$")
+        self.assertEqual(lines[5:], ["STOR LIB/F.M", "NOOP"])
+
+
+class Jobs(HostSimTestCase):
+    def test_each_session_has_its_own_qtemp_gone_when_the_session_ends(self):
+        first = self.connect()
+        second = self.connect("OTHER", "other")
+        self.assertTrue(
+            command_reply(first, "RCMD CRTPF FILE(QTEMP/WORK) RCDLEN(10)").startswith("250 ")
+        )
+        send(first, "QTEMP/WORK.WORK", b"mine\r\n")
+        self.assertEqual(retrieve(first, "QTEMP/WORK.WORK")[1], b"mine\r\n")
+        self.assertEqual(
+            command_reply(second, "RETR QTEMP/WORK.WORK"), "550 Specified file WORK in library QTEMP not found."
+        )
+        self.assertTrue(command_reply(second, "RCMD CRTPF FILE(QTEMP/WORK) RCDLEN(10)").startswith("250 "))
+        self.assertEqual(len(os.listdir(self.host.path("_qtemp"))), 2)
+        self.assertEqual(command_reply(first, "QUIT"), "221 QUIT subcommand received.")
+        self.assertEqual(first.sock.recv(1), b"")
+        self.assertEqual(len(os.listdir(self.host.path("_qtemp"))), 1)
+        self.assertEqual(self.host.stop(), 0)
+        self.assertFalse(os.path.exists(self.host.path("_qtemp")))
+
+    def test_a_new_session_starts_with_an_empty_qtemp(self):
+        first = self.connect()
+        command_reply(first, "RCMD CRTPF FILE(QTEMP/WORK) RCDLEN(10)")
+        first.quit()
+        later = self.connect()
+        self.assertEqual(
+            command_reply(later, "RCMD DLTF FILE(QTEMP/WORK)"),
+            "550-Error occurred on command DLTF FILE(QTEMP/WORK).\n"
+            "550 CPF2105: Object WORK in QTEMP type *FILE not found.",
+        )
+
+    def test_logging_on_again_starts_a_new_job(self):
+        ftp = self.connect()
+        command_reply(ftp, "RCMD CRTPF FILE(QTEMP/WORK) RCDLEN(10)")
+        ftp.login("OTHER", "other")
+        self.assertEqual(command_reply(ftp, "RETR QTEMP/WORK.WORK")[:4], "550 ")
+        self.assertTrue(re.fullmatch(r"\d{6}", os.listdir(self.host.path("_qtemp"))[0]))
+        self.assertEqual(len(os.listdir(self.host.path("_qtemp"))), 1)
