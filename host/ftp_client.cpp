@@ -63,8 +63,10 @@ bool FtpClient::RunUntil(Done done, milliseconds limit) {
     if (now >= deadline) return false;
     Clock::duration slice = deadline - now;
     if (idle_) slice = std::min<Clock::duration>(slice, kIdleSlice);
+    // One handler at a time: with two operations under way (accept and a
+    // control read) only the one that completes must end the wait.
     io_.restart();
-    io_.run_for(slice);
+    io_.run_one_for(slice);
     if (idle_ && !done() && Clock::now() - last_idle_ >= kIdleSlice) {
       last_idle_ = Clock::now();
       idle_();

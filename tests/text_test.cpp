@@ -45,24 +45,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a\0b\r\nc"s, {"a"}}, SplitCase{"a\r\n\0b"s, {"a"}},
                       SplitCase{"\0a"s, {}}, SplitCase{"\xe0\xff\tx \r\n", {"\xe0\xff\tx "}}));
 
-// A download arrives in blocks of MemoryStream::kDefaultBlockSize bytes. Line
-// ends, CR LF pairs and NULs that fall on a block boundary must split exactly
-// as they do in one piece.
+// A download arrives in several blocks. Line ends, CR LF pairs and NULs that
+// fall on a block boundary must split exactly as they do in one piece.
 TEST(SplitAcrossBlocks, MatchesSplittingInOnePiece) {
-  const std::size_t block = MemoryStream::kDefaultBlockSize;
+  const std::size_t boundary = 1000;
   for (std::string ending : {"\r\n"s, "\n\r"s, "\r"s, "\0"s, "\r\0"s}) {
-    for (std::size_t before : {block - 2, block - 1, block, block + 1}) {
+    for (std::size_t before : {boundary - 2, boundary - 1, boundary, boundary + 1}) {
       std::string text = std::string(before, 'x') + ending + "tail\r\n";
       Lines whole;
       whole.SetText(text);
-      MemoryStream stream;
+      MemoryStream stream(boundary);
       stream.Write(text);
-      ASSERT_GT(stream.Blocks().size(), 1u);
+      ASSERT_EQ(stream.Blocks().size(), 2u);
       Lines split;
       split.SetText(std::move(stream));
       EXPECT_EQ(All(split), All(whole)) << "line of " << before << " bytes";
     }
   }
+}
+
+// Lone CRs in a long text: each line must cost its own length, not a search
+// of the rest of the text (this input takes minutes when it does).
+TEST(SplitAcrossBlocks, LongTextOfLoneCrs) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "line\r";
+  text += "last\n";
+  Lines lines;
+  lines.SetText(text);
+  ASSERT_EQ(lines.Count(), 200001);
+  EXPECT_EQ(lines.Get(200000), "last");
 }
 
 TEST(LinesText, EveryLineEndsWithCrLf) {

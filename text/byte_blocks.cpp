@@ -8,7 +8,7 @@ namespace velmora {
 
 ByteBlock ByteBlock::WithCapacity(std::size_t capacity) {
   ByteBlock block;
-  block.data = std::make_unique_for_overwrite<char[]>(capacity);
+  block.data = MakeLargeBuffer(capacity);
   block.capacity = capacity;
   return block;
 }
@@ -29,7 +29,8 @@ void MemoryStream::Write(std::string_view bytes) {
 
 std::span<char> MemoryStream::FreeSpace() {
   if (blocks_.empty() || blocks_.back().FreeSize() == 0) {
-    blocks_.push_back(ByteBlock::WithCapacity(kDefaultBlockSize));
+    blocks_.push_back(
+        ByteBlock::WithCapacity(std::clamp(size_, kFirstBlockSize, kLargestBlockSize)));
   }
   ByteBlock& last = blocks_.back();
   return {last.data.get() + last.size, last.FreeSize()};

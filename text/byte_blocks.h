@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "text/large_memory.h"
+
 namespace velmora {
 
 struct ByteBlock {
-  std::unique_ptr<char[]> data;
+  LargeBuffer data;
   std::size_t size = 0;
   std::size_t capacity = 0;
 
@@ -25,7 +27,10 @@ struct ByteBlock {
 // An append-only byte stream; its position is always its end.
 class MemoryStream {
  public:
-  static constexpr std::size_t kDefaultBlockSize = std::size_t{1} << 20;
+  // Blocks grow with the stream, from kFirstBlockSize to kLargestBlockSize,
+  // so that small members cost little and large ones few blocks.
+  static constexpr std::size_t kFirstBlockSize = std::size_t{64} << 10;
+  static constexpr std::size_t kLargestBlockSize = std::size_t{16} << 20;
 
   MemoryStream() = default;
   // The first block is allocated with first_block_capacity bytes, so that a

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kAppendBlockSize = 64 * 1024;
 constexpr std::size_t kFileWritePiece = 256 * 1024;
+constexpr std::size_t kStreamPiece = 1024 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
@@ -25,6 +26,11 @@ class Lines::Splitter {
  public:
   explicit Splitter(Lines& lines) : lines_(lines) {}
 
+  static const char* Find(const char* from, const char* to, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
+    return found ? static_cast<const char*>(found) : to;
+  }
+
   // Returns false once a NUL has ended the text; the line before it is then
   // already added.
   bool Feed(std::string_view block) {
@@ -35,19 +41,22 @@ class Lines::Splitter {
       skip_lf_ = false;
     }
     const char* start = p;
+    // The next LF is searched once and kept, so text of lone CRs is not
+    // searched again for each line; CR and NUL are searched only before it.
+    const char* lf = Find(p, end, '\n');
     while (p < end) {
-      char c = *p;
-      if (static_cast<unsigned char>(c) > '\r' || (c != '\r' && c != '\n' && c != '\0')) {
-        ++p;
-        continue;
-      }
+      if (lf < p) lf = Find(p, end, '\n');
+      const char* stop = Find(p, lf, '\r');
+      stop = Find(p, stop, '\0');
+      if (stop == end) break;
+      char c = *stop;
       if (c == '\0') {
-        partial_.append(start, p);
+        partial_.append(start, stop);
         Finish();
         return false;
       }
-      EndLine(std::string_view(start, p - start));
-      ++p;
+      EndLine(std::string_view(start, stop - start));
+      p = stop + 1;
       if (c == '\r') {
         if (p == end) {
           skip_lf_ = true;
@@ -212,7 +221,7 @@ void Lines::SaveToFile(const std::string& path) const {
 }
 
 void Lines::SaveToStream(MemoryStream& stream) const {
-  WriteText(MemoryStream::kDefaultBlockSize, [&](std::string_view piece) { stream.Write(piece); });
+  WriteText(kStreamPiece, [&](std::string_view piece) { stream.Write(piece); });
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/byte_blocks.h"
+#include "text/large_memory.h"
 
 namespace velmora {
 
@@ -56,7 +57,7 @@ class Lines {
   class Splitter;
 
   std::vector<ByteBlock> blocks_;
-  std::vector<std::string_view> lines_;
+  std::vector<std::string_view, LargeAllocator<std::string_view>> lines_;
   // Whether Add may fill the free room of the last block; blocks adopted from
   // a stream are never appended to.
   bool last_block_takes_lines_ = false;

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# GetData and SetData of a large data member against vsftpd on loopback,
+# side by side with curl moving the same path in ASCII mode in the same run.
+# Prints wall time and peak memory of each and their ratios.
+#
+#   bench/data.sh [BUILD_DIR] [LINES]   (defaults: build-bench, 3000000)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+build=${1:-$top/build-bench}
+lines=${2:-3000000}
+runs=3
+source "$here/vsftpd-lib.sh"
+
+if [ ! -x "$build/cli/velmora-cli" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
+    -DVELMORA_BUILD_APP=OFF >/dev/null
+  cmake --build "$build" --target velmora-cli -j2 >/dev/null
+fi
+cli=$build/cli/velmora-cli
+
+scratch=$(mktemp -d)
+trap 'kill "${VSFTPD_PID:-0}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/root/BENCH" "$scratch/work" "$scratch/curl"
+chmod 777 "$scratch/root/BENCH"
+/usr/bin/python3 - "$scratch/root/BENCH/BIG.BIG" "$lines" <<'PY'
+import sys
+path, count = sys.argv[1], int(sys.argv[2])
+with open(path, "w", buffering=1 << 20) as out:
+    for i in range(count):
+        out.write(f"{i:09d} CUSTOMER {i % 9973:05d} VIA GIUSEPPE GARIBALDI {i % 397:03d} 00100 ROMA RM IT "
+                  f"{i * 7 % 1000000:07d} {i % 13:02d} EUR 000000000{i % 10} 0000\n")
+PY
+size=$(stat -c %s "$scratch/root/BENCH/BIG.BIG")
+start_vsftpd "$scratch/root" "$scratch/vsftpd.log"
+url="ftp://127.0.0.1:$VSFTPD_PORT/BENCH"
+export VELMORA_PASSWORD=bench
+
+# measure NAME COMMAND...: best wall time (s) and the peak memory (KiB) of that run.
+measure() {
+  local name=$1 best="" best_rss=""
+  shift
+  for _ in $(seq $runs); do
+    /usr/bin/time -f "%e %M" -o "$scratch/time" "$@" >/dev/null 2>"$scratch/err" ||
+      { cat "$scratch/err" >&2; exit 1; }
+    read -r wall rss <"$scratch/time"
+    if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then best=$wall best_rss=$rss; fi
+  done
+  eval "${name}_wall=$best ${name}_rss=$best_rss"
+}
+
+measure vget "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
+  getdata BENCH BIG
+measure cget curl -sS -B -P 127.0.0.1 --ftp-method nocwd -o "$scratch/curl/BIG.DATA" "$url/BIG.BIG"
+cp "$scratch/work/BENCH/BIG.DATA" "$scratch/work/BENCH/UP.DATA"
+measure vput "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
+  setdata BENCH UP
+measure cput curl -sS -B -P 127.0.0.1 --ftp-method nocwd -T "$scratch/work/BENCH/UP.DATA" \
+  "$url/CURLUP.CURLUP"
+
+# The round trip through the work folder must give back the member's bytes.
+cmp -s "$scratch/root/BENCH/BIG.BIG" "$scratch/root/BENCH/UP.UP" ||
+  { echo "the uploaded member differs from the original" >&2; exit 1; }
+
+ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
+mib() { awk "BEGIN{printf \"%.1f\", $1 / 1024}"; }
+echo "Data member: $lines lines, $(awk "BEGIN{printf \"%.1f\", $size / 1048576}") MiB on the host (best of $runs runs)"
+printf '%-8s %12s %12s %12s %14s\n' "" "velmora (s)" "curl (s)" "time ratio" "velmora MiB"
+printf '%-8s %12s %12s %12s %14s\n' GetData "$vget_wall" "$cget_wall" "$(ratio "$vget_wall" "$cget_wall")" "$(mib "$vget_rss")"
+printf '%-8s %12s %12s %12s %14s\n' SetData "$vput_wall" "$cput_wall" "$(ratio "$vput_wall" "$cput_wall")" "$(mib "$vput_rss")"
+echo "GetData peak memory / member size: $(awk "BEGIN{printf \"%.2f\", $vget_rss * 1024 / $size}")" \
+  "(curl: $(mib "$cget_rss") MiB)"
+echo "SetData peak memory / member size: $(awk "BEGIN{printf \"%.2f\", $vput_rss * 1024 / $size}")" \
+  "(curl: $(mib "$cput_rss") MiB)"

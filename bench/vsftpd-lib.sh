@@ -1,0 +1,49 @@
+# Shared by the benchmarks: a vsftpd on loopback serving a folder to
+# anonymous users, where the host path LIB/FILE.MEMBER is the file
+# FILE.MEMBER in the folder LIB. Source this file; it defines start_vsftpd.
+
+# start_vsftpd ROOT LOGFILE: starts vsftpd, sets VSFTPD_PORT and VSFTPD_PID.
+start_vsftpd() {
+  local root=$1 log=$2 conf
+  conf=$(mktemp)
+  VSFTPD_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  cat >"$conf" <<CONF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$VSFTPD_PORT
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+no_anon_password=YES
+anon_root=$root
+local_enable=NO
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+anon_mkdir_write_enable=YES
+anon_umask=022
+allow_writeable_chroot=YES
+port_enable=YES
+connect_from_port_20=NO
+ascii_upload_enable=YES
+ascii_download_enable=YES
+max_clients=0
+max_per_ip=0
+idle_session_timeout=600
+data_connection_timeout=600
+xferlog_enable=NO
+log_ftp_protocol=YES
+vsftpd_log_file=$log
+dual_log_enable=NO
+syslog_enable=NO
+CONF
+  /usr/sbin/vsftpd "$conf" &
+  VSFTPD_PID=$!
+  for _ in $(seq 50); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$VSFTPD_PORT") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "vsftpd did not start" >&2
+  return 1
+}
