@@ -9,13 +9,18 @@ import argparse
 import logging
 import os
 import signal
+import sys
 
-from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds
-from pyftpdlib.ioloop import AsyncChat
-from pyftpdlib.servers import FTPServer
+# The host speaks plain FTP: keep pyftpdlib from loading its TLS support (pyOpenSSL), which would
+# take most of the server's start-up time.
+sys.modules.setdefault("OpenSSL", None)
 
-from . import cl, commands, demo, store
-from .host import CURRENT_LIBRARY, Host
+from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds  # noqa: E402
+from pyftpdlib.ioloop import AsyncChat  # noqa: E402
+from pyftpdlib.servers import FTPServer  # noqa: E402
+
+from . import cl, commands, demo, store  # noqa: E402
+from .host import CURRENT_LIBRARY, Host  # noqa: E402
 
 GREETING_HOST = "VELMORA.DEMO"
 SYSTEM_NAME = "VELMORA"

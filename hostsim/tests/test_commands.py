@@ -1,0 +1,340 @@
+"""CL commands through RCMD: replies, the host's messages, and what each command does to the store."""
+
+import os
+
+from .hostsim import HostSimTestCase, command_reply, retrieve, send
+
+ERRORS = "550 CPF0006: Errors occurred in command."
+
+
+def failure(command, *messages):
+    lines = [f"550-Error occurred on command {command}."]
+    lines += ["550-" + message for message in messages[:-1]]
+    return "\n".join(lines + ["550 " + messages[-1]])
+
+
+class CommandTestCase(HostSimTestCase):
+    def setUp(self):
+        super().setUp()
+        self.host.add_library("LIB")
+        self.host.add_file("LIB", "SRC", 112, "*SRC", {"PGM": ([b"source"], "RPGLE", "Kept text")})
+        self.ftp = self.connect()
+        self.ftp.sendcmd("TYPE A")
+
+    def rcmd(self, command):
+        return command_reply(self.ftp, "RCMD " + command)
+
+    def assert_succeeds(self, command):
+        self.assertEqual(self.rcmd(command), f"250 Command {command} successful.")
+
+    def members(self, library, file):
+        return self.host.file_attributes(library, file)["members"]
+
+
+class RemoteCommand(CommandTestCase):
+    def test_success_names_the_command_as_sent(self):
+        self.assert_succeeds("crtlib lib(newlib)")
+        self.assertTrue(os.path.isdir(self.host.path("NEWLIB")))
+
+    def test_failure_shows_the_host_message(self):
+        self.assertEqual(
+            self.rcmd("CRTLIB LIB(LIB)"), failure("CRTLIB LIB(LIB)", "CPF2111: Library LIB already exists.")
+        )
+
+    def test_command_syntax_errors(self):
+        cases = [
+            ("FOO BAR", "CPD0030: Command FOO in library *LIBL not found."),
+            ("CRTLIB NAME(X)", "CPD0043: Keyword NAME not valid for this command."),
+            ("CRTLIB LIB(X", "CPD0013: A matching parenthesis not found."),
+            ("CHGPFM FILE(LIB/SRC) MBR(PGM) TEXT('open)", "CPD0016: String 'open) contains no ending apostrophe."),
+            ("CRTLIB", "CPD0071: Parameter LIB required."),
+            ("CRTLIB LIB(1ABC)", "CPD0078: Value '1ABC' for parameter LIB not a valid name."),
+            ("CRTSRCPF FILE(LIB/X) RCDLEN(ABC)", "CPD0084: Value 'ABC' for parameter RCDLEN not valid."),
+            ("CRTLIB A B C D", "CPD0003: Number of positional parameters exceeds limit of 3."),
+            ("CRTLIB LIB(X) Y", "CPD0003: Number of positional parameters exceeds limit of 3."),
+        ]
+        for command, diagnostic in cases:
+            with self.subTest(command=command):
+                self.assertEqual(self.rcmd(command), failure(command, diagnostic, ERRORS[4:]))
+        self.assertEqual(sorted(os.listdir(self.host.root)), ["LIB", "_qtemp"])
+
+    def test_values_by_position_and_qualified_command_names(self):
+        self.assert_succeeds("QSYS/CRTLIB POSLIB")
+        self.assert_succeeds("CRTSRCPF POSLIB/QSRC 80 MBR1")
+        attributes = self.host.file_attributes("POSLIB", "QSRC")
+        self.assertEqual((attributes["type"], attributes["rcdlen"], list(attributes["members"])), ("*SRC", 80, ["MBR1"]))
+
+
+class CreateObjects(CommandTestCase):
+    def test_create_library(self):
+        self.assert_succeeds("CRTLIB LIB(MYLIB) TEXT('My library')")
+        self.assertTrue(os.path.isdir(self.host.path("MYLIB")))
+        self.assertEqual(self.rcmd("CRTLIB LIB(QTEMP)"), failure("CRTLIB LIB(QTEMP)", "CPF2111: Library QTEMP already exists."))
+
+    def test_create_source_file_with_a_member_without_type_or_text(self):
+        self.assert_succeeds("CRTSRCPF FILE(LIB/QRPGLESRC) MBR(ORD001) RCDLEN(112)")
+        attributes = self.host.file_attributes("LIB", "QRPGLESRC")
+        self.assertEqual((attributes["type"], attributes["rcdlen"]), ("*SRC", 112))
+        member = attributes["members"]["ORD001"]
+        self.assertEqual((member["srctype"], member["text"]), ("", ""))
+        self.assertEqual(self.host.member_bytes("LIB", "QRPGLESRC", "ORD001"), b"")
+        self.assert_succeeds("CRTSRCPF FILE(LIB/QCLSRC)")
+        self.assertEqual(self.host.file_attributes("LIB", "QCLSRC")["rcdlen"], 92)
+        self.assertEqual(self.members("LIB", "QCLSRC"), {})
+
+    def test_create_source_file_that_exists_adds_no_member(self):
+        command = "CRTSRCPF FILE(LIB/SRC) MBR(NEWMBR) RCDLEN(112)"
+        self.assertEqual(
+            self.rcmd(command),
+            failure(
+                command,
+                "CPF5813: File SRC in library LIB already exists.",
+                "CPF7302: File SRC not created in library LIB.",
+            ),
+        )
+        self.assertEqual(list(self.members("LIB", "SRC")), ["PGM"])
+        self.assertFalse(os.path.exists(self.host.path("LIB", "SRC", "NEWMBR.MBR")))
+
+    def test_create_source_file_in_a_missing_library(self):
+        command = "CRTSRCPF FILE(NOLIB/SRC) MBR(A) RCDLEN(112)"
+        self.assertEqual(
+            self.rcmd(command),
+            failure(command, "CPF2110: Library NOLIB not found.", "CPF7302: File SRC not created in library NOLIB."),
+        )
+
+    def test_work_file_in_qtemp_created_and_deleted(self):
+        create = "CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)"
+        self.assert_succeeds(create)
+        self.assertEqual(retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1:], (b"", "250 File transfer completed successfully."))
+        self.assertEqual(
+            self.rcmd(create),
+            failure(
+                create,
+                "CPF5813: File FILE1 in library QTEMP already exists.",
+                "CPF7302: File FILE1 not created in library QTEMP.",
+            ),
+        )
+        self.assert_succeeds("DLTF FILE(QTEMP/FILE1)")
+        self.assertEqual(
+            self.rcmd("DLTF FILE(QTEMP/FILE1)"),
+            failure("DLTF FILE(QTEMP/FILE1)", "CPF2105: Object FILE1 in QTEMP type *FILE not found."),
+        )
+        self.assertEqual(
+            self.rcmd("CRTPF FILE(QTEMP/X)"), failure("CRTPF FILE(QTEMP/X)", "CPD0071: Parameter RCDLEN required.", ERRORS[4:])
+        )
+
+    def test_delete_file(self):
+        self.assert_succeeds("DLTF FILE(LIB/SRC)")
+        self.assertFalse(os.path.exists(self.host.path("LIB", "SRC")))
+        self.assertEqual(self.rcmd("DLTF FILE(NOLIB/X)"), failure("DLTF FILE(NOLIB/X)", "CPF2110: Library NOLIB not found."))
+
+
+class ChangeMember(CommandTestCase):
+    def test_source_type_and_description(self):
+        cases = [
+            ("TEXT('Test it''s done')", "Test it's done"),
+            ("TEXT(' ')", ""),
+            ("TEXT(*BLANK)", ""),
+            ("TEXT(plain)", "PLAIN"),
+            ("TEXT('Caff\xe8 (ristretto)')", "Caff\xe8 (ristretto)"),
+            ("TEXT('" + "x" * 60 + "')", "x" * 50),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assert_succeeds(f"CHGPFM FILE(LIB/SRC) MBR(PGM) SRCTYPE(CLLE) {text}")
+                member = self.members("LIB", "SRC")["PGM"]
+                self.assertEqual((member["srctype"], member["text"]), ("CLLE", expected))
+
+    def test_unchanged_values_stay(self):
+        self.assert_succeeds("chgpfm file(lib/src) mbr(pgm) srctype(sqlrpgle)")
+        member = self.members("LIB", "SRC")["PGM"]
+        self.assertEqual((member["srctype"], member["text"]), ("SQLRPGLE", "Kept text"))
+        self.assertEqual(self.host.member_bytes("LIB", "SRC", "PGM"), b"source\n")
+
+    def test_missing_objects(self):
+        cases = [
+            ("CHGPFM FILE(LIB/SRC) MBR(NOPE) TEXT('x')", "CPF9815: Member NOPE file SRC in library LIB not found."),
+            ("CHGPFM FILE(LIB/NOFILE) MBR(PGM) TEXT('x')", "CPF9812: File NOFILE in library LIB not found."),
+            ("CHGPFM FILE(NOLIB/SRC) MBR(PGM) TEXT('x')", "CPF9810: Library NOLIB not found."),
+        ]
+        for command, message in cases:
+            with self.subTest(command=command):
+                self.assertEqual(self.rcmd(command), failure(command, message))
+
+
+def parse_report(lines):
+    """Member names, descriptions and source types read by column 61, as the tool reads them."""
+    names, texts, types = [], {}, {}
+    current = ""
+    for line in lines:
+        if ": MBR" in line:
+            current = line[60:75].strip()
+            names.append(current)
+        if ": TEXT" in line and current:
+            texts.setdefault(current, line[60:100].strip())
+        if "Tipo origine" in line and current:
+            types.setdefault(current, line[60:70].strip())
+    return names, texts, types
+
+
+class ReportTestCase(CommandTestCase):
+    def setUp(self):
+        super().setUp()
+        self.host.add_file(
+            "LIB",
+            "QRPGLESRC",
+            112,
+            "*SRC",
+            {
+                "ORD001": ([b"a"] * 3, "RPGLE", "Order entry"),
+                "NOTEXT": ([], "CLLE", ""),
+                "CAFE": ([b"b"], "SQLRPGLE", "Caff\xe8 ordini"),
+                "LONGNAME10": ([b"c"], "", "A description that is longer than forty characters"),
+            },
+        )
+
+    def fetch_report(self, file="LIB/QRPGLESRC", user="DEVUSER"):
+        """The Get Files sequence: print the report, copy the spooled file into QTEMP/FILE1, download."""
+        self.rcmd(f"DSPFD FILE({file}) TYPE(*MBR) OUTPUT(*PRINT)")
+        self.rcmd("DLTF FILE(QTEMP/FILE1)")
+        self.assert_succeeds("CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)")
+        copied = self.rcmd(f"CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB({user}/QPRTJOB) SPLNBR(*LAST)")
+        self.rcmd(f"DLTSPLF FILE(QPDSPFD) JOB({user}/QPRTJOB) SPLNBR(*LAST)")
+        data = retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1]
+        return copied, data.decode("latin-1").split("\r\n")[:-1]
+
+
+class MemberReport(ReportTestCase):
+    def test_labelled_lines_have_their_values_at_column_61(self):
+        copied, lines = self.fetch_report()
+        self.assertTrue(copied.startswith("250 "))
+        self.assertIn("  Membro . . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
+        self.assertIn("  Testo 'descrizione'  . . . . . . . . . . . . : TEXT       Order entry", lines)
+        self.assertIn("  Tipo origine . . . . . . . . . . . . . . . . :            RPGLE", lines)
+        self.assertIn("  Testo 'descrizione'  . . . . . . . . . . . . : TEXT", lines)
+        labelled = [line for line in lines if " : " in line]
+        self.assertGreater(len(labelled), 40)
+        for line in labelled:
+            with self.subTest(line=line):
+                self.assertEqual(line.index(" : "), 46)
+                if len(line) > 60:
+                    self.assertEqual((line[59], line[60] != " "), (" ", True))
+        for label in ("Data creazione", "Numero totale di record", "Data ultima modifica"):
+            self.assertTrue(any(line.startswith("  " + label + " ") for line in lines), label)
+
+    def test_the_tool_reads_names_types_and_descriptions(self):
+        names, texts, types = parse_report(self.fetch_report()[1])
+        self.assertEqual(names, ["CAFE", "LONGNAME10", "NOTEXT", "ORD001"])
+        self.assertEqual(
+            texts,
+            {
+                "CAFE": "Caff\xe8 ordini",
+                "LONGNAME10": "A description that is longer than forty",
+                "NOTEXT": "",
+                "ORD001": "Order entry",
+            },
+        )
+        self.assertEqual(types, {"CAFE": "SQLRPGLE", "LONGNAME10": "", "NOTEXT": "CLLE", "ORD001": "RPGLE"})
+
+    def test_record_count_of_each_member(self):
+        lines = self.fetch_report()[1]
+        counts = [line[60:] for line in lines if line.startswith("  Numero totale di record ")]
+        self.assertEqual(counts, ["1", "1", "0", "3"])
+
+    def test_page_header_and_file_lines_on_every_page(self):
+        members = {f"M{number:02d}": ([b"x"], "RPGLE", f"Member {number}") for number in range(12)}
+        self.host.add_file("LIB", "MANY", 112, "*SRC", members)
+        lines = self.fetch_report("LIB/MANY")[1]
+        self.assertGreater(len(lines), 180)
+        headers = [index for index, line in enumerate(lines) if line.startswith(" 5770SS1 V7R5M0  220415")]
+        self.assertEqual(headers, list(range(0, len(lines), 60)))
+        for page, index in enumerate(headers, start=1):
+            self.assertIn("Visualizzazione descrizione file", lines[index])
+            self.assertTrue(lines[index].endswith(f"Pagina{page:>5}"))
+            self.assertEqual(lines[index + 1][60:], "MANY")
+            self.assertTrue(lines[index + 1].startswith("  File "))
+            self.assertEqual(lines[index + 2][60:], "LIB")
+            self.assertTrue(lines[index + 2].startswith("    Libreria "))
+        self.assertEqual(parse_report(lines)[0], sorted(members))
+
+    def test_a_data_file_and_a_file_without_members(self):
+        self.host.add_file("LIB", "DATA", 20, members={"DATA": ([b"r"], "", "Data")})
+        self.host.add_file("LIB", "EMPTY", 20)
+        names, texts, types = parse_report(self.fetch_report("LIB/DATA")[1])
+        self.assertEqual((names, texts, types), (["DATA"], {"DATA": "Data"}, {}))
+        lines = self.fetch_report("LIB/EMPTY")[1]
+        self.assertEqual(parse_report(lines), ([], {}, {}))
+        self.assertIn("  Il file non contiene membri.", lines)
+
+    def test_a_missing_file_prints_nothing(self):
+        command = "DSPFD FILE(LIB/NOPE) TYPE(*MBR) OUTPUT(*PRINT)"
+        self.assertEqual(self.rcmd(command), failure(command, "CPF3012: File NOPE in library LIB not found."))
+        copy = "CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)"
+        self.assertEqual(self.rcmd(copy), failure(copy, "CPF3309: No files named QPDSPFD are active."))
+
+
+class EnglishReport(ReportTestCase):
+    options = ("--language", "en")
+
+    def test_english_labels(self):
+        lines = self.fetch_report()[1]
+        self.assertIn("Display File Description", lines[0])
+        self.assertTrue(lines[0].endswith("Page    1"))
+        self.assertIn("  Member . . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
+        self.assertIn("  Text 'description' . . . . . . . . . . . . . : TEXT       Order entry", lines)
+        self.assertIn("  Source type  . . . . . . . . . . . . . . . . :            RPGLE", lines)
+        self.assertTrue(any(line.startswith("  Creation date ") for line in lines))
+        names, texts, types = parse_report(lines)
+        self.assertEqual((names[-1], texts["ORD001"], types), ("ORD001", "Order entry", {}))
+
+
+class SpooledFiles(ReportTestCase):
+    def test_no_spooled_file_writes_nothing(self):
+        self.assert_succeeds("CRTPF FILE(QTEMP/FILE1) RCDLEN(170)")
+        send(self.ftp, "QTEMP/FILE1.FILE1", b"kept\r\n")
+        for job in ("DEVUSER/QPRTJOB", "*", "OTHER/QPRTJOB"):
+            with self.subTest(job=job):
+                command = f"CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB({job}) SPLNBR(*LAST)"
+                self.assertEqual(self.rcmd(command), failure(command, "CPF3309: No files named QPDSPFD are active."))
+                self.assertEqual(retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1], b"kept\r\n")
+        command = "DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)"
+        self.assertEqual(self.rcmd(command), failure(command, "CPF3309: No files named QPDSPFD are active."))
+
+    def test_the_last_spooled_file_is_copied_and_deleted(self):
+        self.host.add_file("LIB", "DATA", 20, members={"DATA": ([b"r"], "", "")})
+        self.assert_succeeds("DSPFD FILE(LIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)")
+        self.assert_succeeds("DSPFD FILE(LIB/DATA) TYPE(*MBR) OUTPUT(*PRINT)")
+        self.assert_succeeds("CRTPF FILE(QTEMP/FILE1) RCDLEN(170)")
+        copy = "CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)"
+        delete = "DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)"
+
+        def copied_members():
+            self.assert_succeeds(copy)
+            return parse_report(retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1].decode("latin-1").split("\r\n"))[0]
+
+        self.assertEqual(copied_members(), ["DATA"])
+        self.assert_succeeds(delete)
+        self.assertEqual(copied_members(), ["CAFE", "LONGNAME10", "NOTEXT", "ORD001"])
+        self.assert_succeeds(delete)
+        self.assertEqual(self.rcmd(copy), failure(copy, "CPF3309: No files named QPDSPFD are active."))
+
+    def test_each_user_prints_into_his_own_qprtjob(self):
+        other = self.connect("OTHER", "other")
+        command_reply(other, "RCMD DSPFD FILE(LIB/SRC) TYPE(*MBR) OUTPUT(*PRINT)")
+        self.assert_succeeds("CRTPF FILE(QTEMP/FILE1) RCDLEN(170)")
+        mine = "CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)"
+        self.assertEqual(self.rcmd(mine), failure(mine, "CPF3309: No files named QPDSPFD are active."))
+        self.assert_succeeds("CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(OTHER/QPRTJOB) SPLNBR(*LAST)")
+        lines = retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1].decode("latin-1").split("\r\n")
+        self.assertEqual(parse_report(lines)[0], ["PGM"])
+
+    def test_printed_lines_are_cut_to_the_record_length(self):
+        self.assert_succeeds("DSPFD FILE(LIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)")
+        self.assert_succeeds("CRTPF FILE(QTEMP/NARROW) RCDLEN(30)")
+        self.assert_succeeds("CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/NARROW) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)")
+        narrow = retrieve(self.ftp, "QTEMP/NARROW.NARROW")[1].split(b"\r\n")[:-1]
+        self.assert_succeeds("CRTPF FILE(QTEMP/WIDE) RCDLEN(170)")
+        self.assert_succeeds("CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/WIDE) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)")
+        wide = retrieve(self.ftp, "QTEMP/WIDE.WIDE")[1].split(b"\r\n")[:-1]
+        self.assertEqual(narrow, [line[:30].rstrip(b" ") for line in wide])
+        self.assertTrue(any(len(line) > 100 for line in wide))
