@@ -116,10 +116,10 @@ def retrieve(ftp, name, active=True):
     _, connect = _data_connection(ftp, active)
     preliminary = ftp.sendcmd("RETR " + name)
     with connect() as connection:
-        data = b""
+        chunks = []
         while chunk := connection.recv(65536):
-            data += chunk
-    return preliminary, data, reply(ftp)
+            chunks.append(chunk)
+    return preliminary, b"".join(chunks), reply(ftp)
 
 
 def send(ftp, name, data, command="STOR", active=True, pieces=1):

@@ -34,9 +34,10 @@ def _not_created(library, file):
 def _create_file(job, bound, file_type, default_rcdlen, default_member):
     library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE", "*CURLIB")
     if default_rcdlen is None:
-        rcdlen = cl.number(cl.require(bound, "RCDLEN"), "RCDLEN", 1, 32766)
+        rcdlen = cl.require(bound, "RCDLEN")
     else:
-        rcdlen = cl.number(bound.get("RCDLEN", str(default_rcdlen)), "RCDLEN", 1, 32766)
+        rcdlen = bound.get("RCDLEN", str(default_rcdlen))
+    rcdlen = cl.number(rcdlen, "RCDLEN", 1, 32766)
     member_name = cl.name(bound.get("MBR", default_member), "MBR", ("*FILE", "*NONE"))
     description = cl.text(bound.get("TEXT", "*BLANK"))
     try:

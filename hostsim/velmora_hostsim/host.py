@@ -42,7 +42,7 @@ class Spool:
         numbers = [int(entry.partition(".")[0]) for entry in os.listdir(folder)]
         number = max(numbers, default=0) + 1
         with open(os.path.join(folder, f"{number:06d}.{name}"), "wb") as printed:
-            printed.writelines(line.encode("latin-1") + b"\n" for line in lines)
+            printed.writelines(line.encode("latin-1", "replace") + b"\n" for line in lines)
 
 
 class Host:

@@ -28,8 +28,8 @@ _POLL_SECONDS = 0.2
 _log = logging.getLogger("pyftpdlib")
 
 
-def _subcommand(arg, auth=True, help=""):
-    return {"perm": None, "auth": auth, "arg": arg, "help": help}
+def _subcommand(help):
+    return {"perm": None, "auth": True, "arg": True, "help": help}
 
 
 # Only the host's subcommands exist; none goes through pyftpdlib's file system layer.
@@ -38,11 +38,11 @@ HOST_SUBCOMMANDS = {
 }
 HOST_SUBCOMMANDS.update(
     {
-        "RETR": _subcommand(True, help="Syntax: RETR <SP> LIB/FILE.MEMBER"),
-        "STOR": _subcommand(True, help="Syntax: STOR <SP> LIB/FILE.MEMBER"),
-        "APPE": _subcommand(True, help="Syntax: APPE <SP> LIB/FILE.MEMBER"),
-        "RCMD": _subcommand(True, help="Syntax: RCMD <SP> CL-command"),
-        "SITE NAMEFMT": _subcommand(True, help="Syntax: SITE NAMEFMT <SP> 0"),
+        "RETR": _subcommand("Syntax: RETR <SP> LIB/FILE.MEMBER"),
+        "STOR": _subcommand("Syntax: STOR <SP> LIB/FILE.MEMBER"),
+        "APPE": _subcommand("Syntax: APPE <SP> LIB/FILE.MEMBER"),
+        "RCMD": _subcommand("Syntax: RCMD <SP> CL-command"),
+        "SITE NAMEFMT": _subcommand("Syntax: SITE NAMEFMT <SP> 0"),
     }
 )
 
@@ -88,6 +88,8 @@ class RecordProducer:
 
 
 class HostDataChannel(DTPHandler):
+    """The data connection, with the host's completion replies; an upload is committed at its end."""
+
     def enable_receiving(self, type, cmd):
         # The upload turns lines into records itself, so the bytes arrive unchanged.
         super().enable_receiving("i", cmd)
@@ -110,7 +112,7 @@ class HostDataChannel(DTPHandler):
 
 
 class HostSession(FTPHandler):
-    """One FTP session, which is one job on the host. Configured by serve() through class attributes."""
+    """One FTP session, which is one job on the host. Configured by main() through class attributes."""
 
     proto_cmds = HOST_SUBCOMMANDS
     dtp_handler = HostDataChannel
@@ -320,12 +322,12 @@ def main(argv):
     HostSession.users = dict(args.user)
     transcript = open(args.transcript, "a", encoding="latin-1", newline="\n") if args.transcript else None
     HostSession.transcript = transcript
-    server = FTPServer(args.listen, HostSession)
-    address, port = server.address
-    print(f"listening on {address}:{port}", flush=True)
     stopping = []
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda number, frame: stopping.append(number))
+    server = FTPServer(args.listen, HostSession)
+    address, port = server.address
+    print(f"listening on {address}:{port}", flush=True)
     # One poll at a time, so that a signal stops the server between two events, never inside one.
     while not stopping:
         server.ioloop.loop(_POLL_SECONDS, blocking=False)

@@ -21,7 +21,9 @@ SOURCE_FILE = "*SRC"
 DATA_FILE = "*DATA"
 # A source record starts with its sequence number (6 digits) and date (6 digits); the rest is text.
 SOURCE_PREFIX_LENGTH = 12
-_READ_SIZE = 1 << 20
+# Members are read in pieces of this size; a piece of records is also what goes out at one time on
+# a data connection, whose sender copies the rest of a piece after each send, so keep it small.
+_READ_SIZE = 1 << 16
 _NAME = re.compile(r"[A-Z$#@][A-Z0-9$#@_.]{0,9}")
 
 
