@@ -1,0 +1,50 @@
+// The substitute IBM i host (hostsim/velmora-hostsim) running for one test on
+// a free loopback port, with its store in a temporary folder. POSIX only for
+// now, like process.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::testing {
+
+struct HostSimOptions {
+  std::vector<std::string> users{"TESTER:SECRET"};  // NAME:PASSWORD each
+  bool demo = false;                                // seed the sample library
+  std::string language{};                           // "it" or "en"; empty: the host's default
+  bool transcript = true;                           // keep TranscriptLines()
+  // The store; empty: a new temporary folder. Seed it before the start.
+  std::string root{};
+  // The server's script, run with /usr/bin/python3; empty: hostsim's own.
+  std::string program{};
+};
+
+class HostSim {
+ public:
+  explicit HostSim(HostSimOptions options = {});
+  HostSim(const HostSim&) = delete;
+  HostSim& operator=(const HostSim&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // The store folder with a trailing separator.
+  const std::string& Root() const { return root_; }
+  // Every command line the server has received so far, PASS as "PASS ****".
+  std::vector<std::string> TranscriptLines() const;
+  // What the server wrote on its standard error, for diagnostics.
+  std::string Log() const;
+
+ private:
+  TempDir files_;
+  std::string root_;
+  std::optional<ChildProcess> process_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,59 @@
+// Temporary folders under the system's temporary directory with random
+// names, and byte-exact file access in binary mode.
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace velmora::testing {
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  const std::filesystem::path file(path);
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TempDir::TempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    const std::filesystem::path candidate = base / ("velmora-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = (candidate / "").string();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+  WriteFileBytes(path_ + std::string(name), bytes);
+}
+
+std::string TempDir::Read(std::string_view name) const {
+  return ReadFileBytes(path_ + std::string(name));
+}
+
+bool TempDir::Exists(std::string_view name) const {
+  return std::filesystem::exists(std::filesystem::path(path_ + std::string(name)));
+}
+
+}  // namespace velmora::testing

@@ -1,0 +1,33 @@
+// A temporary folder for one test, removed with everything in it at the end,
+// and helpers to write and read a file's exact bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::testing {
+
+// Writes `bytes` unchanged, creating missing parent folders.
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The file's bytes unchanged; throws std::runtime_error when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder's full path with a trailing separator.
+  const std::string& Path() const { return path_; }
+  // `name` is relative to the folder and may hold '/'.
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace velmora::testing

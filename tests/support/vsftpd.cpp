@@ -1,0 +1,103 @@
+// Runs vsftpd in the foreground as the launching user with a configuration
+// written for the test. vsftpd cannot listen on port 0 and report the port,
+// so the port is one the system just handed out and released; a start that
+// loses it to another program is retried on a new one.
+#include "tests/support/vsftpd.h"
+
+#include <asio/ip/address_v4.hpp>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/support/bounded_io.h"
+
+namespace velmora::testing {
+
+namespace {
+
+constexpr int kStartAttempts = 3;
+
+std::uint16_t FreeLoopbackPort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+  return probe.local_endpoint().port();
+}
+
+std::string Config(std::uint16_t port, const std::string& root, const std::string& log) {
+  return "listen=YES\n"
+         "listen_address=127.0.0.1\n"
+         "listen_port=" +
+         std::to_string(port) +
+         "\n"
+         "background=NO\n"
+         "run_as_launching_user=YES\n"
+         "seccomp_sandbox=NO\n"
+         "anonymous_enable=YES\n"
+         "no_anon_password=YES\n"
+         "anon_root=" +
+         root +
+         "\n"
+         "local_enable=NO\n"
+         "write_enable=YES\n"
+         "anon_upload_enable=YES\n"
+         "anon_other_write_enable=YES\n"
+         "anon_mkdir_write_enable=YES\n"
+         "anon_umask=022\n"
+         "port_enable=YES\n"
+         "connect_from_port_20=NO\n"
+         "ascii_upload_enable=YES\n"
+         "ascii_download_enable=YES\n"
+         "max_clients=0\n"
+         "max_per_ip=0\n"
+         "xferlog_enable=YES\n"
+         "xferlog_std_format=NO\n"
+         "log_ftp_protocol=YES\n"
+         "vsftpd_log_file=" +
+         log +
+         "\n"
+         "dual_log_enable=NO\n"
+         "syslog_enable=NO\n";
+}
+
+}  // namespace
+
+Vsftpd::Vsftpd() : root_(files_.Path() + "root/") {
+  std::filesystem::create_directories(root_);
+  for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+    if (Start()) return;
+  }
+  std::string output;
+  for (const char* name : {"stdout", "stderr"}) {
+    if (files_.Exists(name)) output += files_.Read(name);
+  }
+  throw std::runtime_error("vsftpd did not start:\n" + output);
+}
+
+bool Vsftpd::Start() {
+  process_.reset();
+  port_ = FreeLoopbackPort();
+  const std::string config = files_.Path() + "vsftpd.conf";
+  WriteFileBytes(config, Config(port_, root_, files_.Path() + "vsftpd.log"));
+  process_.emplace("/usr/sbin/vsftpd", std::vector<std::string>{config}, files_.Path() + "stdout",
+                   files_.Path() + "stderr");
+
+  BoundedIo io;
+  const asio::ip::tcp::endpoint server(asio::ip::address_v4::loopback(), port_);
+  const auto deadline = io.Deadline();
+  while (BoundedIo::Clock::now() < deadline && process_->Running()) {
+    asio::ip::tcp::socket probe(io.Context());
+    try {
+      io.Connect(probe, server, "connecting to vsftpd", deadline);
+      return true;
+    } catch (const std::system_error&) {
+      io.Sleep(std::chrono::milliseconds(20));
+    }
+  }
+  return false;
+}
+
+std::string Vsftpd::Log() const {
+  return files_.Exists("vsftpd.log") ? files_.Read("vsftpd.log") : std::string();
+}
+
+}  // namespace velmora::testing

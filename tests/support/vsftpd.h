@@ -1,0 +1,42 @@
+// Debian's vsftpd (/usr/sbin/vsftpd) running for one test on a free loopback
+// port, serving a temporary folder to anonymous users for downloads and
+// uploads, with PORT (active mode) allowed. The host path LIB/FILE.MEMBER is
+// the file "FILE.MEMBER" in the folder "LIB" under Root(). POSIX only, like
+// process.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::testing {
+
+class Vsftpd {
+ public:
+  // The login it accepts; "USER anonymous" is answered 230 without PASS.
+  static constexpr const char* kUser = "anonymous";
+
+  Vsftpd();
+  Vsftpd(const Vsftpd&) = delete;
+  Vsftpd& operator=(const Vsftpd&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // The served folder with a trailing separator.
+  const std::string& Root() const { return root_; }
+  // vsftpd's log of the FTP dialogue, for diagnostics.
+  std::string Log() const;
+
+ private:
+  bool Start();
+
+  TempDir files_;
+  std::string root_;
+  std::optional<ChildProcess> process_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace velmora::testing
