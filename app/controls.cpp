@@ -1,0 +1,112 @@
+// The capitals edit, the credit label and the anchoring tab page.
+#include "app/controls.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace velmora {
+
+MendedEdit MendUserEdit(const QString& before, const QString& after, int cursor, int limit) {
+  // The edit replaced one stretch of before: what follows the cursor is the
+  // unchanged tail, what precedes the stretch the unchanged head.
+  const int shorter = static_cast<int>(std::min(before.size(), after.size()));
+  int tail = 0;
+  while (tail < shorter && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  tail = std::clamp(static_cast<int>(after.size()) - cursor, 0, tail);
+  int head = 0;
+  while (head < shorter - tail && before[head] == after[head]) ++head;
+
+  QString inserted = after.mid(head, after.size() - tail - head);
+  // What the edit kept of before is head and tail.
+  if (limit > 0) inserted.truncate(std::max(0, limit - head - tail));
+  for (QChar& character : inserted) character = character.toUpper();
+  return {after.left(head) + inserted + after.right(tail),
+          head + static_cast<int>(inserted.size())};
+}
+
+UpperCaseEdit::UpperCaseEdit(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, [this] { before_ = text(); });
+  connect(this, &QLineEdit::textEdited, this, &UpperCaseEdit::MendEdit);
+}
+
+void UpperCaseEdit::MendEdit() {
+  const MendedEdit mended = MendUserEdit(before_, text(), cursorPosition(), typing_limit_);
+  if (mended.text == text()) return;
+  setText(mended.text);
+  setCursorPosition(mended.cursor);
+}
+
+void CreditLabel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    event->accept();
+  } else {
+    QLabel::mousePressEvent(event);
+  }
+}
+
+void CreditLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit clicked();
+  } else {
+    QLabel::mouseReleaseEvent(event);
+  }
+}
+
+void TabPage::Place(QWidget* control, const QRect& design, Anchor anchor) {
+  placed_.push_back({control, design, anchor});
+  Apply(placed_.back());
+}
+
+void TabPage::Place(QLabel* label, const QPoint& design) {
+  Place(label, QRect(design, QSize()));
+}
+
+void TabPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (const Placed& placed : placed_) Apply(placed);
+}
+
+void TabPage::Apply(const Placed& placed) const {
+  const int grow_x = width() - kDesignSize.width();
+  const int grow_y = height() - kDesignSize.height();
+  QRect place = placed.design;
+  if (place.size().isEmpty()) place.setSize(placed.control->sizeHint());
+  switch (placed.anchor) {
+    case Anchor::kTopLeft:
+      break;
+    case Anchor::kBottomLeft:
+      place.translate(0, grow_y);
+      break;
+    case Anchor::kBottomStretched: {
+      place.translate(0, grow_y);
+      place.setWidth(std::max(0, place.width() + grow_x));
+      // A label too narrow for its text widens about its centre.
+      if (const auto* label = qobject_cast<const QLabel*>(placed.control)) {
+        const int needed = label->sizeHint().width();
+        if (place.width() < needed) {
+          place.moveLeft(place.left() - (needed - place.width()) / 2);
+          place.setWidth(needed);
+        }
+      }
+      break;
+    }
+    case Anchor::kGrows:
+      place.setSize(
+          QSize(std::max(0, place.width() + grow_x), std::max(0, place.height() + grow_y)));
+      break;
+  }
+  placed.control->setGeometry(place);
+}
+
+NarrowTabsStyle::NarrowTabsStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+int NarrowTabsStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                 const QWidget* widget) const {
+  const int size = QProxyStyle::pixelMetric(metric, option, widget);
+  return metric == PM_TabBarTabHSpace ? size / 2 : size;
+}
+
+}  // namespace velmora

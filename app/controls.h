@@ -1,0 +1,108 @@
+// The window's own kinds of control: single-line edits that turn typed and
+// pasted letters into capitals, the clickable credit label, the tab page
+// that keeps its controls at the places they were designed for while the
+// window is resized, and the style of the tab captions.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+#include <vector>
+
+namespace velmora {
+
+// Letters the user types or pastes become capitals, and with a typing limit
+// an edit inserts only as much as fits under it. Text the program puts in
+// with setText is kept as it is, also when it is longer than the limit.
+class UpperCaseEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit UpperCaseEdit(QWidget* parent);
+
+  // 0: no limit.
+  void SetTypingLimit(int limit) { typing_limit_ = limit; }
+  int TypingLimit() const { return typing_limit_; }
+
+ private:
+  void MendEdit();
+
+  int typing_limit_ = 0;
+  QString before_;
+};
+
+// A label that reports a left-button click released over it.
+class CreditLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The text after a user's edit, mended: the characters the edit inserted in
+// place of what it removed are turned into capitals and, with a limit, cut
+// to the room left under it. cursor is where the edit left the cursor, at
+// the end of what it inserted.
+struct MendedEdit {
+  QString text;
+  int cursor = 0;
+};
+MendedEdit MendUserEdit(const QString& before, const QString& after, int cursor, int limit);
+
+// A tab page whose controls are placed at their design places, for a page
+// of kDesignSize. When the page is larger or smaller, controls kept at the
+// bottom move with its bottom edge, stretched ones widen with it and growing
+// ones change both width and height.
+class TabPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Anchor { kTopLeft, kBottomLeft, kBottomStretched, kGrows };
+
+  // The page's size in the layout the places were drawn for.
+  static constexpr QSize kDesignSize{275, 330};
+
+  using QWidget::QWidget;
+
+  void Place(QWidget* control, const QRect& design, Anchor anchor = Anchor::kTopLeft);
+  // A label that takes its text's own size.
+  void Place(QLabel* label, const QPoint& design);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Placed {
+    QWidget* control;
+    QRect design;
+    Anchor anchor;
+  };
+  void Apply(const Placed& placed) const;
+
+  std::vector<Placed> placed_;
+};
+
+// The application's style with tab captions padded as narrowly as the
+// Windows tab control pads them, so that the five tabs fit the window's
+// designed width.
+class NarrowTabsStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  NarrowTabsStyle();
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override;
+};
+
+}  // namespace velmora

@@ -1,0 +1,31 @@
+// What the window asks of the desktop: the error box and the default
+// browser, behind an interface that tests replace; and the program's title.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace velmora {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // A modal box over owner with the error icon and one OK button.
+  virtual void ShowError(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // Opens a web address in the default browser.
+  virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+class SystemDesktop final : public Desktop {
+ public:
+  void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void OpenUrl(const QUrl& url) override;
+};
+
+// The title made from the executable's file name: the part before its first
+// '.', its first character as it is and the others in lower case.
+QString ProgramTitle(const QString& executable_path);
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// The program entry: the window framework, Form1 as the main window, and the
+// message loop until the window closes.
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+
+#include "app/desktop.h"
+#include "app/unit1.h"
+#include "text/local_file.h"
+#include "text/text_rules.h"
+
+namespace {
+
+// The folder of the executable, or the one VELMORA_WORK_DIR names (for the
+// demo and the tests).
+std::string WorkFolder() {
+  const char* chosen = std::getenv("VELMORA_WORK_DIR");
+  if (chosen == nullptr || *chosen == '\0') return velmora::ExecutableFolder();
+  std::string folder = chosen;
+  if (velmora::kPathSeparators.find(folder.back()) == std::string_view::npos) {
+    folder += velmora::kPathSeparator;
+  }
+  return folder;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(
+      velmora::ProgramTitle(QCoreApplication::applicationFilePath()));
+  velmora::SystemDesktop desktop;
+  velmora::TForm1 form(WorkFolder(), desktop);
+  form.show();
+  return QApplication::exec();
+}

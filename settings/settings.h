@@ -1,0 +1,43 @@
+// The window's remembered fields: host, user and the libraries and files of
+// the Get Files and Put Files tabs, kept in Velmora.ini in the work folder.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+inline constexpr std::string_view kSettingsSection = "PARAMS";
+
+// The keys in the order they are read and written: host, user, the Get Files
+// library and file, the Put Files library and file.
+inline constexpr std::array<std::string_view, 6> kSettingsKeys = {"Sistema", "Utente",  "Lib",
+                                                                  "File",    "LibDest", "FileDest"};
+
+// The fields behind the keys, as the window holds them.
+class SettingsFields {
+ public:
+  virtual std::string FieldText(std::string_view key) const = 0;
+  virtual void SetFieldText(std::string_view key, const std::string& text) = 0;
+
+ protected:
+  ~SettingsFields() = default;
+};
+
+// work_folder + "Velmora.ini".
+std::string SettingsPath(const std::string& work_folder);
+
+// Creates an empty settings file when there is none (a failure to create it
+// is not reported), then for each key in turn reads it with the field's text
+// as default, puts the value into the field and writes the field's text back
+// at once, so that after the first run the file holds all six keys. A value
+// that cannot be written throws Error "Unable to write to <path>" and leaves
+// the later keys neither read nor written.
+void LoadSettings(const std::string& work_folder, SettingsFields& fields);
+
+// Writes the six fields' texts to their keys, in order; a failing key throws
+// as in LoadSettings and stops the rest.
+void SaveSettings(const std::string& work_folder, const SettingsFields& fields);
+
+}  // namespace velmora
