@@ -39,18 +39,22 @@ void TAS400Connection::ConnectIfClosed() {
 
 bool TAS400Connection::GetMember(std::string_view lib, std::string_view file,
                                  std::string_view member, Lines& lines) {
+  const std::string command = "RETR " + MemberPath(lib, file, member);
+  CheckCommandLine(command);
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
-  MemoryStream received = client_.Retrieve("RETR " + MemberPath(lib, file, member));
+  MemoryStream received = client_.Retrieve(command);
   lines.SetText(std::move(received));
   return true;
 }
 
 bool TAS400Connection::PutMember(std::string_view lib, std::string_view file,
                                  std::string_view member, const Lines& lines, bool append) {
+  const std::string command = (append ? "APPE " : "STOR ") + MemberPath(lib, file, member);
+  CheckCommandLine(command);
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
-  client_.Store((append ? "APPE " : "STOR ") + MemberPath(lib, file, member), lines);
+  client_.Store(command, lines);
   return true;
 }
 

@@ -148,12 +148,16 @@ void FtpClient::Disconnect() {
   CloseControl();
 }
 
-void FtpClient::SendLine(std::string_view line) {
-  if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-    throw ProtocolError(
-        "The command for the host holds a line break or a NUL character: " +
-        ForTrace(line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)))));
+void CheckCommandLine(std::string_view line) {
+  std::size_t bad = line.find_first_of(std::string_view("\r\n\0", 3));
+  if (bad != std::string_view::npos) {
+    throw ProtocolError("The command for the host holds a line break or a NUL character: " +
+                        ForTrace(line.substr(0, bad)));
   }
+}
+
+void FtpClient::SendLine(std::string_view line) {
+  CheckCommandLine(line);
   if (!control_.is_open()) throw SocketError(10057, "Socket is not connected.");
   if (trace_) trace_("> " + ForTrace(line));
   std::string bytes = std::string(line) + "\r\n";
@@ -306,6 +310,7 @@ void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
 }
 
 MemoryStream FtpClient::Retrieve(std::string_view command) {
+  CheckCommandLine(command);
   tcp::socket data = OpenDataConnection(command, {125, 150, 154});
   MemoryStream stream;
   for (;;) {
@@ -345,6 +350,7 @@ void FtpClient::WriteData(tcp::socket& data, std::string_view bytes) {
 }
 
 void FtpClient::Store(std::string_view command, const Lines& lines) {
+  CheckCommandLine(command);
   tcp::socket data = OpenDataConnection(command, {125, 150});
   lines.WriteText(kStorePiece, [&](std::string_view piece) { WriteData(data, piece); });
   std::error_code ignored;

@@ -37,6 +37,10 @@ struct Credentials {
   std::string password;
 };
 
+// Throws ProtocolError when line holds CR, LF or NUL: such a line would carry
+// a second command to the host.
+void CheckCommandLine(std::string_view line);
+
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
 // closed), ReplyError for a reply code the step does not accept, ProtocolError

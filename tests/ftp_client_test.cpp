@@ -1,0 +1,514 @@
+// The FTP client and the host connection against a scripted peer on
+// loopback: the exact command lines on the wire, the bytes of the data
+// connections, and the faults a host can show.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/as400_connection.h"
+#include "host/host_error.h"
+#include "tests/support/expect_throw_msg.h"
+#include "tests/support/full_backlog_listener.h"
+#include "tests/support/scripted_peer.h"
+
+namespace velmora {
+namespace {
+
+using testing::DataLink;
+using testing::PeerSession;
+using testing::ScriptedPeer;
+using Commands = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr char kRetrieving[] =
+    "150 Retrieving member CUSTOMERS in file CUSTOMERS in library MYLIB.";
+constexpr char kRetrieved[] = "250 File transfer completed successfully.";
+
+// Short limits so that the tests of silent hosts end quickly.
+WaitLimits QuickLimits() {
+  WaitLimits limits;
+  limits.reply = 500ms;
+  limits.data_open = 500ms;
+  limits.data_silence = 500ms;
+  limits.after_abort = 500ms;
+  return limits;
+}
+
+void PointAt(TAS400Connection& connection, const ScriptedPeer& peer) {
+  connection.Host = peer.Address();
+  connection.Username = "devuser";
+  connection.Password = "secret";
+}
+
+void SendMember(PeerSession& session, std::string_view bytes) {
+  session.ExpectPort();
+  session.ExpectPrefix("RETR ");
+  session.Reply(kRetrieving);
+  DataLink data = session.OpenData();
+  data.Send(bytes);
+  data.Close();
+  session.Reply(kRetrieved);
+}
+
+std::vector<std::string> All(const Lines& lines) {
+  std::vector<std::string> all;
+  for (int i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Get(i));
+  return all;
+}
+
+TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
+  ScriptedPeer first([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    SendMember(session, "REC1  \r\nREC2\r\n");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, first);
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_TRUE(connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines));
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REC1  ", "REC2"}));
+  connection.Disconnect();
+  EXPECT_PEER_OK(first);
+  std::vector<std::string> commands = first.Commands();
+  ASSERT_EQ(commands.size(), 7u);
+  EXPECT_EQ(commands[0], "USER devuser");
+  EXPECT_EQ(commands[1], "PASS secret");
+  EXPECT_EQ(commands[2], "TYPE I");
+  EXPECT_EQ(commands[3], "SYST");
+  EXPECT_EQ(commands[4], "TYPE A");
+  EXPECT_EQ(commands[5].substr(0, 15), "PORT 127,0,0,1,");
+  EXPECT_EQ(commands[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+
+  // The next login of the run ends with TYPE A, and its transfers send none.
+  ScriptedPeer second([](PeerSession& session) {
+    session.Login();
+    SendMember(session, "X\r\n");
+    session.WaitForClose();
+  });
+  PointAt(connection, second);
+  connection.Connect(1000ms);
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  connection.Disconnect();
+  EXPECT_PEER_OK(second);
+  commands = second.Commands();
+  ASSERT_EQ(commands.size(), 6u);
+  EXPECT_EQ(commands[2], "TYPE A");
+  EXPECT_EQ(commands[4].substr(0, 5), "PORT ");
+  EXPECT_EQ(commands[5], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+}
+
+TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    SendMember(session, "");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  lines.Add("old");
+  connection.GetMember("L", "F", "M", lines);
+  EXPECT_EQ(lines.Count(), 0);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  const std::string port = peer.Commands().at(5);
+  unsigned h1, h2, h3, h4, p1, p2;
+  ASSERT_EQ(std::sscanf(port.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2), 6);
+  EXPECT_EQ((std::vector<unsigned>{h1, h2, h3, h4}), (std::vector<unsigned>{127, 0, 0, 1}));
+  EXPECT_GT(p1 * 256 + p2, 0u);
+}
+
+TEST(HostConnection, UserAnsweredWith230GetsNoPassword) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.ExpectPrefix("USER ");
+    session.Reply("230 DEVUSER logged on.");
+    session.Expect("TYPE I");
+    session.Reply("200 Representation type is binary IMAGE.");
+    session.Expect("SYST");
+    session.Reply("500 Unknown command.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  EXPECT_TRUE(connection.Connected());
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(), (Commands{"USER devuser", "TYPE I", "SYST"}));
+}
+
+TEST(HostConnection, UploadSendsEveryLineWithCrLf) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPort();
+    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
+    DataLink data = session.OpenData();
+    data.ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.ExpectPort();
+    session.Expect("APPE MYLIB/CUSTOMERS.CUSTOMERS");
+    session.Reply("150 Sending file.");
+    DataLink empty = session.OpenData();
+    empty.ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  lines.Add("A");
+  lines.Add("B");
+  EXPECT_TRUE(connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines, false));
+  EXPECT_TRUE(connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", Lines(), true));
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "A\r\nB\r\n");
+}
+
+TEST(HostConnection, LargeMembersTravelWhole) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "RECORD " + std::to_string(i) + "\r\n";
+  ScriptedPeer peer([&](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    SendMember(session, text);
+    session.ExpectPort();
+    session.ExpectPrefix("STOR ");
+    session.Reply("150 Sending file.");
+    DataLink data = session.OpenData();
+    data.ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("L", "F", "M", lines);
+  EXPECT_EQ(lines.Count(), 100000);
+  connection.PutMember("L", "F", "M", lines, false);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), text);
+}
+
+TEST(HostConnection, MissingMemberRaisesTheHostTextAndKeepsLines) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.Expect("RETR MYLIB/QRPGLESRC.NOPE");
+    session.Reply("550-Specified member NOPE not found in file QRPGLESRC in library MYLIB.");
+    session.Reply("550 Member NOPE not found.");
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("250 Command DSPLIB MYLIB successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  lines.Add("kept");
+  EXPECT_THROW_MSG(connection.GetMember("MYLIB", "QRPGLESRC", "NOPE", lines), ReplyError,
+                   "Specified member NOPE not found in file QRPGLESRC in library MYLIB.\r\n"
+                   "Member NOPE not found.\r\n");
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"kept"}));
+  // The control connection is still in step.
+  EXPECT_EQ(connection.RemoteCommand("DSPLIB MYLIB").code, 250);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, RemoteCommandsAcceptEveryReply) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(MYLIB)");
+    session.Reply("550-Error occurred on command CRTLIB LIB(MYLIB).");
+    session.Reply("550 CPF2111: Library MYLIB already exists.");
+    session.Expect("RCMD DLTF FILE(QTEMP/FILE1)");
+    session.Drop();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Reply reply = connection.RemoteCommand("CRTLIB LIB(MYLIB)");
+  EXPECT_EQ(reply.code, 550);
+  EXPECT_EQ(
+      reply.Text(),
+      "Error occurred on command CRTLIB LIB(MYLIB).\r\nCPF2111: Library MYLIB already exists.\r\n");
+  EXPECT_THROW_MSG(connection.RemoteCommand("DLTF FILE(QTEMP/FILE1)"), ConnectionClosedError,
+                   "Connection Closed Gracefully.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, RefusedLoginClosesTheConnection) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220-QTCP at VELMORA.DEMO.");
+    session.Reply("220 Connection will close if idle more than 5 minutes.");
+    session.ExpectPrefix("USER ");
+    session.Reply("331 Enter password.");
+    session.ExpectPrefix("PASS ");
+    session.Reply("530 Log on attempt by user DEVUSER rejected.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ReplyError,
+                   "Log on attempt by user DEVUSER rejected.\r\n");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(), (Commands{"USER devuser", "PASS secret"}));
+}
+
+TEST(HostConnection, GreetingOtherThan220IsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("421 Service not available, closing control connection.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ReplyError,
+                   "Service not available, closing control connection.\r\n");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+  EXPECT_TRUE(peer.Commands().empty());
+}
+
+TEST(HostConnection, SilenceAfterTheGreetingTimesOut) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.ExpectPrefix("USER ");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  connection.Client().SetWaitLimits(QuickLimits());
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TimeoutError,
+                   "Timed out waiting for the host's reply.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    DataLink data = session.OpenData();
+    data.Send("PART");
+    data.Close();
+    session.Reply("426 Connection closed; transfer aborted.");
+    session.Reply("226 Abort successful.");
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("250 Command DSPLIB MYLIB successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  lines.Add("kept");
+  EXPECT_THROW_MSG(connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines), ReplyError,
+                   "Connection closed; transfer aborted.\r\n");
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(connection.RemoteCommand("DSPLIB MYLIB").code, 250);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, DataConnectionResetMidTransferRaises) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    DataLink data = session.OpenData();
+    data.Send(std::string(100000, 'x'));
+    data.Reset();
+    session.Reply("426 Connection closed; transfer aborted.");
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("250 Command DSPLIB MYLIB successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines), SocketError,
+                   "Socket Error # 10054\r\nConnection reset by peer.");
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_EQ(connection.RemoteCommand("DSPLIB MYLIB").code, 250);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    session.Reply("425 Unable to open data connection.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ReplyError,
+                   "Unable to open data connection.\r\n");
+  EXPECT_TRUE(connection.Connected());
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, DataConnectionNeverOpenedTimesOut) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  connection.Client().SetWaitLimits(QuickLimits());
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), TimeoutError,
+                   "Timed out waiting for the host to open the data connection.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, StalledDataTimesOut) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    DataLink data = session.OpenData();
+    data.Send("REC1\r\n");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  connection.Client().SetWaitLimits(QuickLimits());
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), TimeoutError,
+                   "Timed out waiting for data from the host.");
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, OverlongReplyLineIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Send("220 " + std::string(20000, 'x') + "\r\n");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ProtocolError, "Max line length exceeded.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, CommandWithALineBreakIsNeverSent) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("250 Command DSPLIB MYLIB successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  for (std::string member :
+       {std::string("M\r\nDELE X"), std::string("M\nX"), std::string("M\0X", 3)}) {
+    EXPECT_THROW(connection.GetMember("L", "F", member, lines), ProtocolError);
+  }
+  EXPECT_THROW(connection.RemoteCommand("DLTLIB A\r\nRCMD DLTLIB B"), ProtocolError);
+  EXPECT_EQ(connection.RemoteCommand("DSPLIB MYLIB").code, 250);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands().back(), "RCMD DSPLIB MYLIB");
+}
+
+TEST(HostConnection, PasswordNeverReachesTheTrace) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  std::string trace;
+  connection.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_NE(trace.find("> PASS ****\n"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("secret"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("< 230 DEVUSER logged on.\n"), std::string::npos) << trace;
+}
+
+TEST(HostConnection, ConnectLimitPassing) {
+  testing::FullBacklogListener listener;
+  TAS400Connection connection;
+  connection.Host = "127.0.0.1:" + std::to_string(listener.Port());
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TimeoutError, "Connect timed out.");
+  EXPECT_FALSE(connection.Connected());
+}
+
+TEST(HostConnection, RefusedConnection) {
+  std::uint16_t port;
+  {
+    testing::FullBacklogListener closed;
+    port = closed.Port();
+  }
+  TAS400Connection connection;
+  connection.Host = "localhost:" + std::to_string(port);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), SocketError,
+                   "Socket Error # 10061\r\nConnection refused.");
+}
+
+TEST(HostConnection, UnknownHostName) {
+  TAS400Connection connection;
+  connection.Host = "no-such-host.invalid";
+  try {
+    connection.Connect(1000ms);
+    FAIL() << "connected to a host that does not exist";
+  } catch (const SocketError& error) {
+    EXPECT_TRUE(error.Number() == 11001 || error.Number() == 11002) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace velmora
