@@ -243,7 +243,7 @@ TEST(TempDirTest, KeepsExactBytesAndIsRemoved) {
   {
     TempDir dir;
     path = dir.Path();
-    EXPECT_TRUE(path.ends_with('/'));
+    EXPECT_EQ(path.back(), std::filesystem::path::preferred_separator);
     dir.Write("LIB/FILE/MEMBER.RPGLE", bytes);
     EXPECT_EQ(ReadFileBytes(path + "LIB/FILE/MEMBER.RPGLE"), bytes);
     EXPECT_FALSE(dir.Exists("LIB/FILE/OTHER"));
@@ -328,6 +328,26 @@ TEST(HostSimTest, StartsTheServerWithItsCommandLine) {
                 "--transcript\n" +
                 std::filesystem::path(host.Root()).parent_path().parent_path().string() +
                 "/transcript");
+}
+
+TEST(HostSimTest, RunsTheSubstituteHost) {
+  HostSim host({.users = {"DEV:DEMO"}, .demo = true});
+  TestClient client(host.Port());
+  EXPECT_TRUE(client.ReadReply().starts_with("220-QTCP at "));
+  EXPECT_EQ(client.Command("USER dev"), "331 Enter password.");
+  EXPECT_EQ(client.Command("PASS DEMO"), "230 DEV logged on.");
+  EXPECT_EQ(client.Port(), "200 PORT subcommand request successful.");
+  EXPECT_EQ(client.Command("RETR DEMOLIB/QRPGLESRC.ORD001"),
+            "150 Retrieving member ORD001 in file QRPGLESRC in library DEMOLIB.");
+  tcp::socket in = client.AcceptData();
+  EXPECT_FALSE(client.ReadAll(in).empty());
+  EXPECT_EQ(client.ReadReply(), "250 File transfer completed successfully.");
+  EXPECT_EQ(client.Command("QUIT"), "221 QUIT subcommand received.");
+  const std::vector<std::string> transcript = host.TranscriptLines();
+  ASSERT_EQ(transcript.size(), 5u) << host.Log();
+  EXPECT_EQ(transcript[1], "PASS ****");
+  EXPECT_EQ(transcript[4], "QUIT");
+  EXPECT_TRUE(std::filesystem::exists(host.Root() + "DEMOLIB/QRPGLESRC/ORD001.MBR"));
 }
 
 TEST(HostSimTest, ReportsAServerThatDoesNotStart) {

@@ -1,11 +1,14 @@
 // Runs vsftpd in the foreground as the launching user with a configuration
 // written for the test. vsftpd cannot listen on port 0 and report the port,
-// so the port is one the system just handed out and released; a start that
-// loses it to another program is retried on a new one.
+// so the port is one the system just handed out and released. Another test
+// may be handed the same port at the same moment; the greeting carries a
+// token of this start so that only our own server counts as started, and a
+// start that lost the port is retried on a new one.
 #include "tests/support/vsftpd.h"
 
 #include <asio/ip/address_v4.hpp>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,7 +26,8 @@ std::uint16_t FreeLoopbackPort() {
   return probe.local_endpoint().port();
 }
 
-std::string Config(std::uint16_t port, const std::string& root, const std::string& log) {
+std::string Config(std::uint16_t port, const std::string& root, const std::string& log,
+                   const std::string& banner) {
   return "listen=YES\n"
          "listen_address=127.0.0.1\n"
          "listen_port=" +
@@ -56,7 +60,9 @@ std::string Config(std::uint16_t port, const std::string& root, const std::strin
          log +
          "\n"
          "dual_log_enable=NO\n"
-         "syslog_enable=NO\n";
+         "syslog_enable=NO\n"
+         "ftpd_banner=" +
+         banner + "\n";
 }
 
 }  // namespace
@@ -77,7 +83,10 @@ bool Vsftpd::Start() {
   process_.reset();
   port_ = FreeLoopbackPort();
   const std::string config = files_.Path() + "vsftpd.conf";
-  WriteFileBytes(config, Config(port_, root_, files_.Path() + "vsftpd.log"));
+  std::random_device random;
+  const std::string banner =
+      "velmora test server " + std::to_string(random()) + "-" + std::to_string(random());
+  WriteFileBytes(config, Config(port_, root_, files_.Path() + "vsftpd.log", banner));
   process_.emplace("/usr/sbin/vsftpd", std::vector<std::string>{config}, files_.Path() + "stdout",
                    files_.Path() + "stderr");
 
@@ -88,9 +97,15 @@ bool Vsftpd::Start() {
     asio::ip::tcp::socket probe(io.Context());
     try {
       io.Connect(probe, server, "connecting to vsftpd", deadline);
-      return true;
+      std::string greeting;
+      while (!greeting.ends_with("\r\n")) {
+        if (!io.ReadSome(probe, greeting, "reading the greeting of vsftpd", deadline)) break;
+      }
+      return greeting == "220 " + banner + "\r\n";
     } catch (const std::system_error&) {
-      io.Sleep(std::chrono::milliseconds(20));
+      io.Sleep(std::chrono::milliseconds(20));  // not listening yet
+    } catch (const WaitFailed&) {
+      return false;  // a server that is not ours
     }
   }
   return false;
