@@ -18,6 +18,7 @@
 #include "app/desktop.h"
 #include "app/field_text.h"
 #include "operations/data_transfer.h"
+#include "operations/get_files.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -198,10 +199,21 @@ void TForm1::FormClose() {
   SaveSettings(work_folder_, *this);
 }
 
-// Get Files (Button1), sending Put Files (Button2) and choosing its files
-// (Button4) are not wired in yet.
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+  RunOperation(QStringLiteral("Get Files"), [this] {
+    const std::string lib = CoreText(EdtLib->text());
+    const std::string file = CoreText(EdtFile->text());
+    const GetFilesResult result = GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
+                                           FieldLines(*edtMemberList), Status());
+    return QStringLiteral("Get Files: %1 %2 in %3")
+        .arg(result.member_count)
+        .arg(result.member_count == 1 ? QStringLiteral("membro") : QStringLiteral("membri"))
+        .arg(WindowText(lib + kPathSeparator + file));
+  });
+}
 
+// Sending Put Files (Button2) and choosing its files (Button4) are not wired
+// in yet.
 void TForm1::Button2Click() {}
 
 void TForm1::Button4Click() {}
