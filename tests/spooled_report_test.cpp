@@ -1,0 +1,172 @@
+// FetchSpooledReport against a scripted peer: the four CL commands and the
+// download of the work file exactly as the host sees them, and every failure
+// of the host swallowed with the lines left as they were.
+#include "host/spooled_report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/as400_connection.h"
+#include "tests/support/scripted_peer.h"
+
+namespace velmora {
+namespace {
+
+using testing::DataLink;
+using testing::PeerSession;
+using testing::ScriptedPeer;
+using Commands = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr char kDltf[] = "RCMD DLTF FILE(QTEMP/FILE1)";
+constexpr char kCrtpf[] = "RCMD CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)";
+constexpr char kCpysplf[] =
+    "RCMD CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)";
+constexpr char kDltsplf[] = "RCMD DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)";
+constexpr char kRetr[] = "RETR QTEMP/FILE1.FILE1";
+
+std::vector<std::string> All(const Lines& lines) {
+  std::vector<std::string> all;
+  for (int i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Get(i));
+  return all;
+}
+
+void Succeed(PeerSession& session, const std::string& command) {
+  session.Expect(command);
+  session.Reply("250 Command " + command.substr(5) + " successful.");
+}
+
+// The four commands as the host answers them when no work file is left over.
+void SpooledCommands(PeerSession& session) {
+  session.Expect(kDltf);
+  session.Reply("550-Error occurred on command DLTF FILE(QTEMP/FILE1).");
+  session.Reply("550 CPF2105: Object FILE1 in QTEMP type *FILE not found.");
+  Succeed(session, kCrtpf);
+  Succeed(session, kCpysplf);
+  Succeed(session, kDltsplf);
+  session.Expect("TYPE A");
+  session.Reply("200 Representation type is ASCII nonprint.");
+}
+
+class SpooledReport : public ::testing::Test {
+ protected:
+  void Connect(const ScriptedPeer& peer) {
+    connection_.Host = peer.Address();
+    connection_.Username = "DEVUSER";
+    connection_.Password = "secret";
+    connection_.Connect(1000ms);
+  }
+
+  // Fetches with the user and job padded as a field may hold them, into
+  // lines that already hold one line.
+  std::vector<std::string> Fetch() {
+    Lines lines;
+    lines.Add("before");
+    FetchSpooledReport(connection_, " DEVUSER\t ", "QPDSPFD", "QPRTJOB  ", lines);
+    return All(lines);
+  }
+
+  TAS400Connection connection_;
+};
+
+TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    SpooledCommands(session);
+    session.ExpectPort();
+    session.Expect(kRetr);
+    session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
+    DataLink data = session.OpenData();
+    data.Send("  Membro . . . : MBR        ORD001\r\n\r\n  Tipo origine\r\n");
+    data.Close();
+    session.Reply("250 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  Connect(peer);
+  EXPECT_EQ(Fetch(), (Commands{"  Membro . . . : MBR        ORD001", "", "  Tipo origine"}));
+  EXPECT_TRUE(connection_.Connected());
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  Commands commands = peer.Commands();
+  ASSERT_EQ(commands.size(), 11u);
+  EXPECT_EQ(Commands(commands.begin() + 4, commands.end()),
+            (Commands{kDltf, kCrtpf, kCpysplf, kDltsplf, "TYPE A", commands[9], kRetr}));
+  EXPECT_TRUE(commands[9].starts_with("PORT 127,0,0,1,")) << commands[9];
+}
+
+TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.WaitForClose();
+  });
+  Connect(peer);
+  connection_.Disconnect();
+  EXPECT_EQ(Fetch(), Commands{"before"});
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(), (Commands{"USER DEVUSER", "PASS secret", "TYPE I", "SYST"}));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(PeerSession&)> after_login;
+};
+
+class SpooledReportFailure : public SpooledReport,
+                             public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SpooledReportFailure, IsSwallowedAndLeavesTheLinesAsTheyWere) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    GetParam().after_login(session);
+  });
+  Connect(peer);
+  EXPECT_EQ(Fetch(), Commands{"before"});
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, SpooledReportFailure,
+    ::testing::Values(
+        // No spooled file was there to copy, so the work file has no member.
+        FailureCase{"WorkFileDownloadRefused",
+                    [](PeerSession& session) {
+                      SpooledCommands(session);
+                      session.ExpectPort();
+                      session.Expect(kRetr);
+                      session.Reply(
+                          "550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+                      session.WaitForClose();
+                    }},
+        FailureCase{"PortRefused",
+                    [](PeerSession& session) {
+                      SpooledCommands(session);
+                      session.ExpectPrefix("PORT ");
+                      session.Reply("501 PORT subcommand not valid.");
+                      session.WaitForClose();
+                    }},
+        FailureCase{"DataConnectionResetMidReport",
+                    [](PeerSession& session) {
+                      SpooledCommands(session);
+                      session.ExpectPort();
+                      session.Expect(kRetr);
+                      session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
+                      DataLink data = session.OpenData();
+                      data.Send("  Membro . . . : MBR        ORD001\r\n");
+                      data.Reset();
+                      session.Reply("426 Connection closed; transfer aborted.");
+                      session.WaitForClose();
+                    }},
+        FailureCase{"HostClosesAfterTheFirstCommand",
+                    [](PeerSession& session) {
+                      session.Expect(kDltf);
+                      session.Drop();
+                    }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora
