@@ -1,0 +1,50 @@
+// What the window's tests share: the application object for the whole test
+// program, a desktop that records error boxes and opened addresses instead
+// of showing them, and a recorder of the status line's messages.
+#pragma once
+
+#include <QObject>
+#include <QStatusBar>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+#include "app/desktop.h"
+
+namespace velmora::testing {
+
+class RecordingDesktop final : public Desktop {
+ public:
+  struct ShownError {
+    QString caption;
+    QString text;
+  };
+
+  void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+
+  QStringList ErrorTexts() const;
+
+  std::vector<ShownError> errors;
+  std::vector<QUrl> urls;
+  // Called when an error is shown, where the box would be open.
+  std::function<void()> on_error;
+};
+
+// Every message the status line shows from its creation on.
+class StatusRecorder {
+ public:
+  explicit StatusRecorder(QStatusBar* status);
+  ~StatusRecorder();
+  StatusRecorder(const StatusRecorder&) = delete;
+  StatusRecorder& operator=(const StatusRecorder&) = delete;
+
+  QStringList messages;
+
+ private:
+  QMetaObject::Connection connection_;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,225 @@
+// GetData and SetData through the window against the substitute host: the
+// files written and sent, the dialogue in the host's transcript, the status
+// line, the error box; and the window while it waits on a host that does
+// not answer: it paints, and keeps input and close requests for afterwards.
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/unit1.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/full_backlog_listener.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::FullBacklogListener;
+using testing::HostSim;
+using testing::RecordingDesktop;
+using testing::StatusRecorder;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+using Async = QWindowSystemInterface::AsynchronousDelivery;
+
+class WindowDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.edtSistema->setText(QString::fromStdString(host.Address()));
+    form.edtUtente->setText("TESTER");
+    form.edtPassword->setText("SECRET");
+  }
+
+  // The transcript with the PORT line's address left out.
+  std::vector<std::string> Dialogue() const {
+    std::vector<std::string> lines = host.TranscriptLines();
+    for (std::string& line : lines) {
+      if (line.starts_with("PORT 127,0,0,1,")) line = "PORT";
+    }
+    return lines;
+  }
+
+  HostSim host;
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+  StatusRecorder status{form.StatusLine};
+};
+
+TEST_F(WindowDataTest, GetDataWritesTheMemberAsLibFileDotData) {
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR",
+                 "000001Rossi Mario   Milano\n000002Bianchi \xC8  \n\n000004X\n");
+  QTest::keyClicks(form.EdtLibData, "mylib");
+  QTest::keyClicks(form.EdtFileData, "customers");
+  form.Button3Click();
+
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"),
+            "000001Rossi Mario   Milano\r\n000002Bianchi \xC8\r\n\r\n000004X\r\n");
+  EXPECT_EQ(Dialogue(),
+            (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST", "TYPE A",
+                                      "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
+  const QString address = QString::fromStdString(host.Address());
+  EXPECT_EQ(status.messages,
+            (QStringList{"Connessione a " + address + "...", "Scarico MYLIB/CUSTOMERS.CUSTOMERS...",
+                         "GetData: 4 righe in MYLIB/CUSTOMERS.DATA"}));
+  EXPECT_TRUE(form.AS400Connection1.Connected());
+}
+
+TEST_F(WindowDataTest, GetDataOfAMissingMemberWritesNothingAndShowsTheHostsReply) {
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+  form.EdtLibData->setText("MYLIB");
+  form.EdtFileData->setText("CUSTOMERS");
+  form.Button3Click();
+
+  ASSERT_EQ(desktop.errors.size(), 1u);
+  // The host's reply ends in CR LF, so no period is added.
+  EXPECT_TRUE(desktop.errors[0].text.endsWith("\r\n")) << desktop.errors[0].text.toStdString();
+  EXPECT_TRUE(desktop.errors[0].text.contains("CUSTOMERS"));
+  EXPECT_FALSE(work.Exists("MYLIB/CUSTOMERS.DATA"));
+  EXPECT_FALSE(work.Exists("MYLIB"));
+  EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: non riuscito");
+}
+
+TEST_F(WindowDataTest, SetDataSendsTheLocalFileAsTheMember) {
+  WriteFileBytes(host.Root() + "MYLIB/ORDERS/file.json", R"({"rcdlen": 20})");
+  work.Write("MYLIB/ORDERS.DATA", "A0001 12,50 \xC8\r\n");
+  form.EdtLibSData->setText("MYLIB");
+  form.EdtFileSData->setText("ORDERS");
+  form.Button5Click();
+
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(testing::ReadFileBytes(host.Root() + "MYLIB/ORDERS/ORDERS.MBR"), "A0001 12,50 \xC8\n");
+  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
+                                                  "TYPE A", "PORT", "STOR MYLIB/ORDERS.ORDERS"}));
+  EXPECT_EQ(status.messages.last(), "SetData: 1 riga in MYLIB/ORDERS.ORDERS");
+}
+
+TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsAfterConnectingBeforeAnyTransfer) {
+  form.EdtLibSData->setText("MYLIB");
+  form.EdtFileSData->setText("NONE");
+  form.Button5Click();
+
+  EXPECT_EQ(desktop.ErrorTexts(),
+            QStringList{QString::fromStdString("Cannot open file \"" + work.Path() +
+                                               "MYLIB/NONE.DATA\". No such file or directory.")});
+  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST"}));
+  EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: non riuscito");
+}
+
+TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettings) {
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "R1\n");
+  form.EdtLibData->setText("MYLIB");
+  form.EdtFileData->setText("CUSTOMERS");
+  form.show();
+  form.Button3Click();
+  ASSERT_TRUE(form.AS400Connection1.Connected());
+
+  form.close();
+  EXPECT_FALSE(form.AS400Connection1.Connected());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + host.Address() +
+                                          "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
+                                          "FileDest=\r\n");
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A host whose accept queue is full: the connect attempt waits until its
+// 1000 ms limit runs out.
+class WindowWaitingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.edtSistema->setText(QString::fromStdString(silent.Address()));
+    form.edtUtente->setText("TESTER");
+    form.EdtLibData->setText("MYLIB");
+    form.EdtFileData->setText("CUSTOMERS");
+    form.show();
+    form.PgData->setCurrentWidget(form.TabSheet4);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.EdtLibData->setFocus();
+  }
+
+  FullBacklogListener silent;
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+};
+
+TEST_F(WindowWaitingTest, TheWindowPaintsWhileItWaits) {
+  PaintCounter counter(form.StatusLine);
+  int paints_while_waiting = -1;
+  desktop.on_error = [&] { paints_while_waiting = counter.paints; };
+  form.Button3Click();
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
+  EXPECT_GT(paints_while_waiting, 0);
+}
+
+TEST_F(WindowWaitingTest, TypingWhileItWaitsIsHandledAfterTheOperation) {
+  bool typed = false;
+  QTimer::singleShot(0, [&] {
+    QWindow* window = form.windowHandle();
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, Qt::Key_X,
+                                                  Qt::NoModifier, "x");
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, Qt::Key_X,
+                                                  Qt::NoModifier, "x");
+    typed = true;
+  });
+  QString while_waiting;
+  desktop.on_error = [&] { while_waiting = form.EdtLibData->text(); };
+  form.Button3Click();
+
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
+  EXPECT_EQ(while_waiting, "MYLIB");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.EdtLibData->text(), "MYLIBX");
+}
+
+TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsClosesTheWindowAfterTheOperation) {
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    QWindowSystemInterface::handleCloseEvent<Async>(form.windowHandle());
+    asked = true;
+  });
+  form.Button3Click();
+
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
+  EXPECT_TRUE(form.isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + silent.Address() +
+                                          "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
+                                          "FileDest=\r\n");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,110 @@
+// The settings file through the window: the first start, loading at
+// creation, saving on close, and a file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/controls.h"
+#include "app/unit1.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::RecordingDesktop;
+using testing::TempDir;
+
+const char* const kSettingsFields[] = {"edtSistema", "edtUtente",  "EdtLib",
+                                       "EdtFile",    "edtLibDest", "EdtFileDest"};
+
+QString FieldText(const TForm1& form, const char* name) {
+  return form.findChild<QLineEdit*>(QLatin1String(name))->text();
+}
+
+// Every write of Velmora.ini fails while the file stays readable: it is
+// replaced through Velmora.ini.tmp, and a folder of that name cannot be
+// opened for writing, not even by root; one that is not empty also survives
+// the clean-up after a failed write.
+void BlockSettingsWrites(const TempDir& work) {
+  work.Write("Velmora.ini.tmp/keep", "");
+}
+
+TEST(WindowSettings, FirstStartCreatesTheFileWithSixEmptyKeys) {
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  EXPECT_TRUE(desktop.errors.empty());
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+  for (const char* name : kSettingsFields) EXPECT_EQ(FieldText(form, name), "") << name;
+}
+
+TEST(WindowSettings, StoredValuesFillTheFieldsAndStayInTheFile) {
+  TempDir work;
+  work.Write("Velmora.ini",
+             "[PARAMS]\r\nSistema=host1\r\nUtente=averylonguser\r\nLib=mylib\r\nFile=QRPGLESRC\r\n"
+             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  EXPECT_TRUE(desktop.errors.empty());
+  EXPECT_EQ(FieldText(form, "edtSistema"), "host1");
+  EXPECT_EQ(FieldText(form, "edtUtente"), "averylonguser");
+  EXPECT_EQ(FieldText(form, "EdtLib"), "mylib");
+  EXPECT_EQ(FieldText(form, "EdtFile"), "QRPGLESRC");
+  EXPECT_EQ(FieldText(form, "edtLibDest"), "NEWLIB");
+  EXPECT_EQ(FieldText(form, "EdtFileDest"), "QCLLESRC");
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=host1\r\nUtente=averylonguser\r\nLib=mylib\r\nFile=QRPGLESRC\r\n"
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+}
+
+TEST(WindowSettings, ClosingSavesTheSixFieldsAndNothingElse) {
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  form.show();
+  const std::pair<const char*, const char*> typed[] = {
+      {"edtSistema", "as1:2121"}, {"edtUtente", "qpgmr"},     {"EdtLib", "mylib"},
+      {"EdtFile", "qrpglesrc"},   {"edtLibDest", "newlib"},   {"EdtFileDest", "qcllesrc"},
+      {"edtPassword", "Secret"},  {"EdtLibData", "datalib"},  {"EdtFileData", "customers"},
+      {"EdtLibSData", "setlib"},  {"EdtFileSData", "orders"},
+  };
+  for (const auto& [name, text] : typed) {
+    QTest::keyClicks(form.findChild<QLineEdit*>(QLatin1String(name)), text);
+  }
+  QTest::keyClicks(form.edtMemberList, "ORD001");
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(desktop.errors.empty());
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+}
+
+TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {
+  TempDir work;
+  work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+  BlockSettingsWrites(work);
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  const QString message =
+      QString::fromStdString("Unable to write to " + work.Path() + "Velmora.ini.");
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{message});
+  EXPECT_EQ(FieldText(form, "edtSistema"), "host1");
+  for (const char* name : {"edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"}) {
+    EXPECT_EQ(FieldText(form, name), "") << name;
+  }
+
+  form.show();
+  EXPECT_TRUE(form.isVisible());
+  form.close();
+  EXPECT_EQ(desktop.ErrorTexts(), (QStringList{message, message}));
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,436 @@
+// Form1 on its own: the controls with their names, captions, places and
+// properties, capitals and limits on typing and pasting, resizing, the
+// credit label, the program title and the error box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <tuple>
+
+#include "app/controls.h"
+#include "app/desktop.h"
+#include "app/field_text.h"
+#include "app/unit1.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::RecordingDesktop;
+using testing::TempDir;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  template <typename T = QWidget>
+  T* Find(const char* name) {
+    T* found = form.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  UpperCaseEdit* Edit(const char* name) { return Find<UpperCaseEdit>(name); }
+  // Shows the window on the page; only the page shown follows the window's size.
+  TabPage* ShowPage(const char* name) {
+    form.show();
+    auto* page = Find<TabPage>(name);
+    Find<QTabWidget>("PgData")->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    return page;
+  }
+
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+};
+
+struct ControlCase {
+  const char* page;
+  const char* name;
+  const char* class_name;
+  const char* caption;  // nullptr: none to compare
+  QRect place;          // at the page's design size; an empty size: the text's own
+};
+
+const ControlCase kControls[] = {
+    {"TabSheet1", "Label2", "QLabel", "Sistema:", {8, 32, 0, 0}},
+    {"TabSheet1", "edtSistema", "velmora::UpperCaseEdit", nullptr, {90, 28, 171, 21}},
+    {"TabSheet1", "Label3", "QLabel", "ID Utente:", {8, 62, 0, 0}},
+    {"TabSheet1", "edtUtente", "velmora::UpperCaseEdit", nullptr, {90, 58, 171, 21}},
+    {"TabSheet1", "Label4", "QLabel", "Parola d'ordine:", {8, 92, 0, 0}},
+    {"TabSheet1", "edtPassword", "QLineEdit", nullptr, {90, 88, 171, 21}},
+    {"TabSheet2", "Label1", "QLabel", "Libreria", {0, 0, 0, 0}},
+    {"TabSheet2", "EdtLib", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
+    {"TabSheet2", "Label5", "QLabel", "Nome File", {128, 0, 0, 0}},
+    {"TabSheet2", "EdtFile", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
+    {"TabSheet2", "edtMemberList", "QPlainTextEdit", nullptr, {0, 40, 274, 256}},
+    {"TabSheet2", "Button1", "QPushButton", "Esegui", {0, 298, 75, 25}},
+    {"TabSheet3", "Label8", "QLabel", "Libreria", {0, 0, 0, 0}},
+    {"TabSheet3", "edtLibDest", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
+    {"TabSheet3", "Label9", "QLabel", "Nome File", {128, 0, 0, 0}},
+    {"TabSheet3", "EdtFileDest", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
+    {"TabSheet3", "Button4", "QPushButton", "Carica Files", {2, 42, 75, 25}},
+    {"TabSheet3", "edtFilesDest", "QPlainTextEdit", nullptr, {0, 72, 274, 224}},
+    {"TabSheet3", "Button2", "QPushButton", "Esegui", {0, 298, 75, 25}},
+    {"TabSheet4", "Label7", "QLabel", "Libreria", {0, 0, 0, 0}},
+    {"TabSheet4", "EdtLibData", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
+    {"TabSheet4", "Label10", "QLabel", "Nome File", {128, 0, 0, 0}},
+    {"TabSheet4", "EdtFileData", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
+    {"TabSheet4", "Button3", "QPushButton", "Esegui", {0, 298, 75, 25}},
+    {"TabSheet5", "Label11", "QLabel", "Libreria", {0, 0, 0, 0}},
+    {"TabSheet5", "EdtLibSData", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
+    {"TabSheet5", "Label12", "QLabel", "Nome File", {128, 0, 0, 0}},
+    {"TabSheet5", "EdtFileSData", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
+    {"TabSheet5", "Button5", "QPushButton", "Esegui", {0, 298, 75, 25}},
+};
+
+const char* const kEdits[] = {"edtSistema",  "edtUtente",   "EdtLib",     "EdtFile",
+                              "edtLibDest",  "EdtFileDest", "EdtLibData", "EdtFileData",
+                              "EdtLibSData", "EdtFileSData"};
+
+TEST_F(WindowTest, TheWindowHasItsCaptionPlaceSizeAndTabs) {
+  form.show();
+  EXPECT_EQ(form.objectName(), "Form1");
+  EXPECT_STREQ(form.metaObject()->className(), "velmora::TForm1");
+  EXPECT_EQ(form.windowTitle(), "Velmora");
+  EXPECT_EQ(form.frameGeometry(), QRect(373, 247, 291, 385));
+  EXPECT_EQ(form.font().pointSize(), 8);
+
+  auto* pages = Find<QTabWidget>("PgData");
+  EXPECT_EQ(form.centralWidget(), pages);
+  const QStringList captions = {"AS400", "Get Files", "Put Files", "GetData", "SetData"};
+  ASSERT_EQ(pages->count(), captions.size());
+  for (int index = 0; index < pages->count(); ++index) {
+    EXPECT_EQ(pages->tabText(index), captions[index]);
+    EXPECT_EQ(pages->widget(index)->objectName(), QStringLiteral("TabSheet%1").arg(index + 1));
+  }
+  EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet2");
+  // The five captions fit side by side in the window's width.
+  EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
+}
+
+TEST_F(WindowTest, EveryControlHasItsNameCaptionAndPlace) {
+  for (const ControlCase& control : kControls) {
+    SCOPED_TRACE(control.name);
+    TabPage* page = ShowPage(control.page);
+    auto* widget = Find(control.name);
+    ASSERT_TRUE(page && widget);
+    EXPECT_EQ(widget->parentWidget(), page);
+    EXPECT_STREQ(widget->metaObject()->className(), control.class_name);
+    if (control.caption != nullptr) {
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        EXPECT_EQ(label->text(), control.caption);
+      }
+      if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        EXPECT_EQ(button->text(), control.caption);
+      }
+    }
+    page->resize(TabPage::kDesignSize);
+    if (control.place.size().isEmpty()) {
+      EXPECT_EQ(widget->geometry(), QRect(control.place.topLeft(), widget->sizeHint()));
+    } else {
+      EXPECT_EQ(widget->geometry(), control.place);
+    }
+  }
+}
+
+TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
+  for (const char* name : kEdits) EXPECT_EQ(Edit(name)->text(), "") << name;
+  EXPECT_EQ(Find<QLineEdit>("edtPassword")->text(), "");
+  for (const char* name : {"edtMemberList", "edtFilesDest"}) {
+    auto* list = Find<QPlainTextEdit>(name);
+    EXPECT_EQ(list->toPlainText(), "") << name;
+    EXPECT_EQ(list->lineWrapMode(), QPlainTextEdit::NoWrap) << name;
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << name;
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << name;
+  }
+  EXPECT_FALSE(Find<QPlainTextEdit>("edtMemberList")->isReadOnly());
+  EXPECT_TRUE(Find<QPlainTextEdit>("edtFilesDest")->isReadOnly());
+  EXPECT_EQ(Find("OpenDialog1")->parent(), &form);
+}
+
+TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
+  const std::vector<std::pair<const char*, QStringList>> orders = {
+      {"TabSheet1", {"edtSistema", "edtUtente", "edtPassword"}},
+      {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1"}},
+      {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
+      {"TabSheet4", {"EdtLibData", "EdtFileData", "Button3"}},
+      {"TabSheet5", {"EdtLibSData", "EdtFileSData", "Button5"}},
+  };
+  for (const auto& [page_name, expected] : orders) {
+    QWidget* page = Find(page_name);
+    QStringList visited;
+    for (QWidget* next = form.nextInFocusChain(); next != &form; next = next->nextInFocusChain()) {
+      if (next->parentWidget() == page && (next->focusPolicy() & Qt::TabFocus)) {
+        visited << next->objectName();
+      }
+    }
+    EXPECT_EQ(visited, expected) << page_name;
+  }
+}
+
+TEST_F(WindowTest, ThePasswordShowsStarsAndKeepsItsCase) {
+  auto* password = Find<QLineEdit>("edtPassword");
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  QTest::keyClicks(password, "Secret1");
+  EXPECT_EQ(password->text(), "Secret1");
+  EXPECT_EQ(password->displayText(), "*******");
+  password->clear();
+  QTest::keyClicks(password, QString(130, QLatin1Char('a')));
+  EXPECT_EQ(password->text(), QString(128, QLatin1Char('a')));
+}
+
+// Types text key by key, letters beyond ASCII too.
+void Type(QWidget* widget, const QString& text) {
+  for (QChar character : text) {
+    const auto key = static_cast<Qt::Key>(character.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Click, widget, key, QString(character), Qt::NoModifier);
+  }
+}
+
+TEST_F(WindowTest, TypedLettersBecomeCapitalsInEveryEdit) {
+  for (const char* name : kEdits) {
+    Type(Edit(name), QStringLiteral("ab1.c\u00e8\u00df"));
+    EXPECT_EQ(Edit(name)->text(), QStringLiteral("AB1.C\u00c8\u00df")) << name;
+  }
+}
+
+TEST_F(WindowTest, TypingInTheMiddleKeepsTheCursorAfterTheTypedLetter) {
+  UpperCaseEdit* edit = Edit("EdtLib");
+  QTest::keyClicks(edit, "abc");
+  QTest::keyClick(edit, Qt::Key_Home);
+  QTest::keyClick(edit, Qt::Key_Right);
+  QTest::keyClicks(edit, "x");
+  EXPECT_EQ(edit->text(), "AXBC");
+  EXPECT_EQ(edit->cursorPosition(), 2);
+  edit->setSelection(1, 2);
+  QTest::keyClicks(edit, "z");
+  EXPECT_EQ(edit->text(), "AZC");
+  EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+TEST_F(WindowTest, PastedLettersBecomeCapitals) {
+  UpperCaseEdit* edit = Edit("EdtFile");
+  edit->setText("AB");
+  edit->setCursorPosition(1);
+  QApplication::clipboard()->setText("qrpg lesrc");
+  QTest::keySequence(edit, QKeySequence::Paste);
+  EXPECT_EQ(edit->text(), "AQRPG LESRCB");
+  EXPECT_EQ(edit->cursorPosition(), 11);
+}
+
+TEST_F(WindowTest, TextThatTheProgramPutsInIsKeptAsItIs) {
+  UpperCaseEdit* host = Edit("edtSistema");
+  host->setText("host1.example");
+  EXPECT_EQ(host->text(), "host1.example");
+  QTest::keyClicks(host, ":x");
+  EXPECT_EQ(host->text(), "host1.example:X");
+
+  UpperCaseEdit* user = Edit("edtUtente");
+  user->setText("averylonguser");
+  EXPECT_EQ(user->text(), "averylonguser");
+  QTest::keyClicks(user, "z");
+  EXPECT_EQ(user->text(), "averylonguser");
+  QTest::keyClick(user, Qt::Key_Backspace);
+  EXPECT_EQ(user->text(), "averylonguse");
+}
+
+TEST_F(WindowTest, TheUserTakesTenCharactersTypedOrPasted) {
+  UpperCaseEdit* user = Edit("edtUtente");
+  QTest::keyClicks(user, "abcdefghijkl");
+  EXPECT_EQ(user->text(), "ABCDEFGHIJ");
+
+  user->setText("ABCDEFGH");
+  user->setCursorPosition(4);
+  QApplication::clipboard()->setText("wxyz");
+  QTest::keySequence(user, QKeySequence::Paste);
+  EXPECT_EQ(user->text(), "ABCDWXEFGH");
+  EXPECT_EQ(user->cursorPosition(), 6);
+
+  // Typing over a selection has the room of what it replaces.
+  user->setSelection(0, 2);
+  QTest::keyClicks(user, "qrs");
+  EXPECT_EQ(user->text(), "QRCDWXEFGH");
+}
+
+TEST_F(WindowTest, OtherEditsHaveNoTypingLimit) {
+  for (const char* name : kEdits) {
+    if (QLatin1String(name) == QLatin1String("edtUtente")) continue;
+    QTest::keyClicks(Edit(name), QString(40, QLatin1Char('q')));
+    EXPECT_EQ(Edit(name)->text(), QString(40, QLatin1Char('Q'))) << name;
+  }
+}
+
+struct MendCase {
+  const char* before;
+  const char* after;
+  int cursor;
+  int limit;
+  const char* text;
+  int mended_cursor;
+};
+
+TEST(MendUserEdit, TurnsOnlyTheInsertedCharactersIntoCapitalsWithinTheRoomLeft) {
+  const MendCase cases[] = {
+      {"", "a", 1, 0, "A", 1},
+      {"aa", "aaa", 2, 0, "aAa", 2},      // typed between equal letters
+      {"abcd", "aXyd", 3, 0, "aXYd", 3},  // typed over a selection
+      {"abc", "ac", 1, 0, "ac", 1},       // a deletion inserts nothing
+      {"ABCDEFGH", "ABCDqrstEFGH", 8, 10, "ABCDQREFGH", 6},
+      {"averylonguser", "averylonguserz", 14, 10, "averylonguser", 13},
+      {"ABCDEFGHIJ", "AxCDEFGHIJ", 2, 10, "AXCDEFGHIJ", 2},
+  };
+  for (const MendCase& mend : cases) {
+    SCOPED_TRACE(mend.after);
+    const MendedEdit result = MendUserEdit(mend.before, mend.after, mend.cursor, mend.limit);
+    EXPECT_EQ(result.text, mend.text);
+    EXPECT_EQ(result.cursor, mend.mended_cursor);
+  }
+}
+
+TEST(FieldLines, OneFinalEmptyLineDoesNotCountEmptyLinesInTheMiddleDo) {
+  const std::vector<std::pair<QString, std::vector<std::string>>> cases = {
+      {"", {}},
+      {"\n", {""}},
+      {"MBR1", {"MBR1"}},
+      {"MBR1\n", {"MBR1"}},
+      {"MBR1\n\n", {"MBR1", ""}},
+      {"MBR1\n\nMBR2", {"MBR1", "", "MBR2"}},
+      {"\nMBR1\nMBR2\n", {"", "MBR1", "MBR2"}},
+      {"  mbr1 \n", {"  mbr1 "}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(FieldLines(text), lines) << text.toStdString();
+}
+
+TEST_F(WindowTest, TheMemberListsLinesFollowTheLineRule) {
+  auto* list = Find<QPlainTextEdit>("edtMemberList");
+  QTest::keyClicks(list, "ORD001");
+  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClicks(list, "custinq");
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(FieldLines(*list), (std::vector<std::string>{"ORD001", "", "custinq"}));
+}
+
+TEST_F(WindowTest, ControlsKeptAtTheBottomMoveAndTheListsGrowWithTheWindow) {
+  form.show();
+  struct Before {
+    QRect page, edit, button, list, label;
+  };
+  const std::vector<std::tuple<const char*, const char*, const char*, const char*>> tabs = {
+      {"TabSheet2", "EdtLib", "Button1", "edtMemberList"},
+      {"TabSheet3", "edtLibDest", "Button2", "edtFilesDest"},
+      {"TabSheet4", "EdtLibData", "Button3", nullptr},
+      {"TabSheet5", "EdtLibSData", "Button5", nullptr},
+  };
+  std::vector<Before> before;
+  for (const auto& [page, edit, button, list] : tabs) {
+    ShowPage(page);
+    before.push_back({Find(page)->geometry(),
+                      Find(edit)->geometry(),
+                      Find(button)->geometry(),
+                      list ? Find(list)->geometry() : QRect(),
+                      {}});
+  }
+  form.resize(form.width() + 100, form.height() + 80);
+  QCoreApplication::processEvents();
+  for (std::size_t index = 0; index < tabs.size(); ++index) {
+    const auto& [page, edit, button, list] = tabs[index];
+    SCOPED_TRACE(page);
+    ShowPage(page);
+    const QSize grown = Find(page)->size() - before[index].page.size();
+    EXPECT_EQ(grown, QSize(100, 80));
+    EXPECT_EQ(Find(edit)->geometry(), before[index].edit);
+    EXPECT_EQ(Find(button)->geometry(), before[index].button.translated(0, 80));
+    if (list) {
+      EXPECT_EQ(Find(list)->geometry(), before[index].list.adjusted(0, 0, 100, 80));
+    }
+  }
+  EXPECT_EQ(Find("Button4")->geometry(), QRect(2, 42, 75, 25));
+
+  QWidget* page = ShowPage("TabSheet1");
+  QWidget* credit = Find("Label6");
+  EXPECT_EQ(page->height() - credit->geometry().top(), TabPage::kDesignSize.height() - 272);
+  EXPECT_EQ(credit->geometry().left(), 120);
+  EXPECT_EQ(credit->width(), 26 + page->width() - TabPage::kDesignSize.width());
+  EXPECT_EQ(Find("edtSistema")->geometry(), QRect(90, 28, 171, 21));
+}
+
+TEST_F(WindowTest, TheCreditLabelIsBlueCentredAndOpensTheHomePage) {
+  auto* credit = Find<CreditLabel>("Label6");
+  EXPECT_EQ(credit->text(), "by Orvath");
+  EXPECT_EQ(credit->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_EQ(credit->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(credit->alignment() & Qt::AlignHCenter);
+  // At the design size the label is wider than 26 pixels only to show its
+  // whole text, and stays centred where it was drawn.
+  ShowPage("TabSheet1")->resize(TabPage::kDesignSize);
+  EXPECT_GE(credit->width(), credit->sizeHint().width());
+  EXPECT_NEAR(credit->geometry().center().x(), 120 + 13, 1);
+  EXPECT_EQ(credit->geometry().top(), 272);
+
+  QTest::mouseClick(credit, Qt::LeftButton);
+  ASSERT_EQ(desktop.urls.size(), 1u);
+  EXPECT_EQ(desktop.urls[0], QUrl("https://velmora.invalid/"));
+  QTest::mouseClick(credit, Qt::RightButton);
+  EXPECT_EQ(desktop.urls.size(), 1u);
+}
+
+TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"C:/Programs/Velmora.exe", "Velmora"},      {"C:/Programs/VELMORA.EXE", "Velmora"},
+      {"/usr/local/bin/velmora", "velmora"},       {"/opt/v1.2/vELMORA.test.exe", "velmora"},
+      {"/opt/tools/Velmora_Test", "Velmora_test"},
+  };
+  for (const auto& [path, title] : cases)
+    EXPECT_EQ(ProgramTitle(path), title) << path.toStdString();
+}
+
+TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
+  Edit("edtSistema")->setText("127.0.0.1:0");
+  form.Button3Click();
+  ASSERT_EQ(desktop.errors.size(), 1u);
+  EXPECT_EQ(desktop.errors[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));
+  EXPECT_EQ(desktop.errors[0].text,
+            "The port in the host address \"127.0.0.1:0\" must be a number from 1 to 65535.");
+  EXPECT_EQ(Find<QStatusBar>("StatusLine")->currentMessage(), "GetData: non riuscito");
+}
+
+TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QString caption, text;
+  // Acts inside the box once it is open.
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    icon = box->icon();
+    buttons = box->standardButtons();
+    caption = box->windowTitle();
+    text = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  };
+  QTimer::singleShot(0, answer);
+  SystemDesktop desktop;
+  desktop.ShowError(nullptr, "Velmora", "Connect timed out.");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  EXPECT_EQ(caption, "Velmora");
+  EXPECT_EQ(text, "Connect timed out.");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,127 @@
+// LoadSettings and SaveSettings against real files in a temporary folder:
+// first start, the write-back at load, saving, and a file that cannot be
+// written stopping the keys after the failing one.
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/expect_throw_msg.h"
+#include "tests/support/temp_dir.h"
+#include "text/error.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+// The window's fields as a map, with every call recorded.
+class FakeFields final : public SettingsFields {
+ public:
+  std::string FieldText(std::string_view key) const override {
+    auto found = texts.find(std::string(key));
+    return found == texts.end() ? std::string() : found->second;
+  }
+  void SetFieldText(std::string_view key, const std::string& text) override {
+    texts[std::string(key)] = text;
+    set_keys.emplace_back(key);
+  }
+
+  std::map<std::string, std::string> texts;
+  std::vector<std::string> set_keys;
+};
+
+const std::vector<std::string> kAllKeys = {"Sistema", "Utente",  "Lib",
+                                           "File",    "LibDest", "FileDest"};
+
+// Makes every write of the settings file fail while it stays readable: the
+// file is replaced through Velmora.ini.tmp, and a folder of that name cannot
+// be opened for writing, not even by root; one that is not empty also
+// survives the clean-up after a failed write.
+void BlockWrites(const TempDir& dir) {
+  dir.Write("Velmora.ini.tmp/keep", "");
+}
+
+TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSixEmptyKeys) {
+  TempDir dir;
+  FakeFields fields;
+  LoadSettings(dir.Path(), fields);
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+  EXPECT_EQ(fields.set_keys, kAllKeys);
+  for (const auto& [key, text] : fields.texts) EXPECT_EQ(text, "") << key;
+}
+
+TEST(LoadSettings, FirstStartWithAnUnwritableFolderReportsTheFirstWrite) {
+  TempDir dir;
+  const std::string folder = dir.Path() + "missing/";
+  FakeFields fields;
+  EXPECT_THROW_MSG(LoadSettings(folder, fields), Error,
+                   "Unable to write to " + folder + "Velmora.ini");
+  EXPECT_EQ(fields.set_keys, std::vector<std::string>{"Sistema"});
+}
+
+TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
+  TempDir dir;
+  const std::string before =
+      "; kept\r\n[Other]\r\nSistema=elsewhere\r\n[params]\r\nsistema=host1\r\n"
+      "Utente=averylonguser\r\nLib=mylib\r\nFileDest=  QRPGLESRC  \r\n";
+  dir.Write("Velmora.ini", before);
+  FakeFields fields;
+  LoadSettings(dir.Path(), fields);
+  EXPECT_EQ(fields.texts["Sistema"], "host1");
+  EXPECT_EQ(fields.texts["Utente"], "averylonguser");
+  EXPECT_EQ(fields.texts["Lib"], "mylib");
+  EXPECT_EQ(fields.texts["File"], "");
+  EXPECT_EQ(fields.texts["FileDest"], "QRPGLESRC");
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "; kept\r\n[Other]\r\nSistema=elsewhere\r\n[params]\r\nsistema=host1\r\n"
+            "Utente=averylonguser\r\nLib=mylib\r\nFileDest=QRPGLESRC\r\nFile=\r\nLibDest=\r\n");
+}
+
+TEST(LoadSettings, AnUnwritableFileStopsAfterTheFirstKey) {
+  TempDir dir;
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+  BlockWrites(dir);
+  FakeFields fields;
+  EXPECT_THROW_MSG(LoadSettings(dir.Path(), fields), Error,
+                   "Unable to write to " + dir.Path() + "Velmora.ini");
+  EXPECT_EQ(fields.set_keys, std::vector<std::string>{"Sistema"});
+  EXPECT_EQ(fields.texts["Sistema"], "host1");
+  EXPECT_EQ(fields.FieldText("Utente"), "");
+  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+}
+
+TEST(SaveSettings, WritesTheSixFieldsInOrderAndNothingElse) {
+  TempDir dir;
+  FakeFields fields;
+  fields.texts = {{"Sistema", "AS1:2121"}, {"Utente", "QPGMR"},   {"Lib", "MYLIB"},
+                  {"File", "QRPGLESRC"},   {"LibDest", "NEWLIB"}, {"FileDest", "QCLLESRC"},
+                  {"Password", "SECRET"}};
+  SaveSettings(dir.Path(), fields);
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+  fields.texts["Lib"] = "OTHERLIB";
+  SaveSettings(dir.Path(), fields);
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=OTHERLIB\r\nFile=QRPGLESRC\r\n"
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+}
+
+TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
+  TempDir dir;
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\n");
+  BlockWrites(dir);
+  FakeFields fields;
+  fields.texts["Sistema"] = "HOST2";
+  EXPECT_THROW_MSG(SaveSettings(dir.Path(), fields), Error,
+                   "Unable to write to " + dir.Path() + "Velmora.ini");
+  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\n");
+}
+
+}  // namespace
+}  // namespace velmora
