@@ -1,0 +1,171 @@
+// velmora-cli getfiles end to end against the substitute host: source types
+// as extensions, .TEXT files, lower-case names and the member list on
+// standard input, a missing member stopping the list, a second run over the
+// first, an English-language host, and a path-escaping name refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/source_file_seed.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::Crlf;
+using testing::HostSim;
+using testing::HostSimOptions;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::SeedMembers;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+
+Strings FilesUnder(const std::string& folder) {
+  Strings files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class GetFilesCommand : public ::testing::Test {
+ protected:
+  explicit GetFilesCommand(const std::string& language = "")
+      : host_(HostSimOptions{.users = {"DEVUSER:Secret1"}, .language = language}) {
+    testing::SeedSourceFile(host_.Root(), SeedMembers());
+  }
+
+  ProgramResult Cli(const Strings& members, const std::string& input = "") {
+    Strings args = {"--host",     host_.Address(), "--user", "DEVUSER",  "--work-dir",
+                    work_.Path(), "getfiles",      "DEVLIB", "QRPGLESRC"};
+    args.insert(args.end(), members.begin(), members.end());
+    return RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "Secret1"}}, input);
+  }
+
+  std::string Local(const std::string& name) const {
+    return work_.Read("DEVLIB/QRPGLESRC/" + name);
+  }
+
+  Strings Retrieved() const {
+    Strings retrieved;
+    for (const std::string& line : host_.TranscriptLines()) {
+      if (line.starts_with("RETR ")) retrieved.push_back(line);
+    }
+    return retrieved;
+  }
+
+  HostSim host_;
+  TempDir work_;
+};
+
+TEST_F(GetFilesCommand, WritesSourceTypesAsExtensionsAndDescriptionsInTextFiles) {
+  ProgramResult result = Cli({"ORD001", "CUSTBAL", "DATEUTIL", "NOTES"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/CUSTBAL.SQLRPGLE", "DEVLIB/QRPGLESRC/CUSTBAL.TEXT",
+                     "DEVLIB/QRPGLESRC/DATEUTIL.RPGLE", "DEVLIB/QRPGLESRC/DATEUTIL.TEXT",
+                     "DEVLIB/QRPGLESRC/NOTES", "DEVLIB/QRPGLESRC/NOTES.TEXT",
+                     "DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
+  const std::vector<testing::SeedMember> members = SeedMembers();
+  EXPECT_EQ(Local("ORD001.RPGLE"), Crlf(members[0].records));
+  EXPECT_EQ(Local("ORD001.TEXT"), "Order entry\r\n");
+  EXPECT_EQ(Local("CUSTBAL.SQLRPGLE"), Crlf(members[1].records));
+  EXPECT_EQ(Local("CUSTBAL.TEXT"), "Customer's balance report\r\n");
+  // The host prints the description line of DATEUTIL with no value.
+  EXPECT_EQ(Local("DATEUTIL.TEXT"), "\r\n");
+  EXPECT_EQ(Local("NOTES"), Crlf(members[3].records));
+  EXPECT_EQ(Local("NOTES.TEXT"), "Appunti di sviluppo: citt\xE0\r\n");
+
+  Strings dialogue = host_.TranscriptLines();
+  ASSERT_GE(dialogue.size(), 10u);
+  EXPECT_EQ(Strings(dialogue.begin() + 4, dialogue.begin() + 10),
+            (Strings{"RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)",
+                     "RCMD DLTF FILE(QTEMP/FILE1)",
+                     "RCMD CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)",
+                     "RCMD CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) "
+                     "SPLNBR(*LAST)",
+                     "RCMD DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)", "TYPE A"}));
+  for (const char* line : {"Scarico ORD001 (1/4)...\n", "Scarico NOTES (4/4)...\n"}) {
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+  }
+  EXPECT_NE(result.err.find("GetFiles DEVLIB/QRPGLESRC -> " + work_.Path() +
+                            "DEVLIB/QRPGLESRC/ (4 members, 8 files)\n"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(GetFilesCommand, TakesLowerCaseNamesFromStandardInputAndKeepsThemAsTyped) {
+  ProgramResult result = Cli({}, "ord001\r\n  custbal \n");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/custbal.SQLRPGLE", "DEVLIB/QRPGLESRC/custbal.TEXT",
+                     "DEVLIB/QRPGLESRC/ord001.RPGLE", "DEVLIB/QRPGLESRC/ord001.TEXT"}));
+  EXPECT_EQ(Local("custbal.TEXT"), "Customer's balance report\r\n");
+  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ord001",
+                                  "RETR DEVLIB/QRPGLESRC.custbal"}));
+}
+
+TEST_F(GetFilesCommand, AMissingMemberStopsTheListAfterTheMembersBeforeIt) {
+  ProgramResult result = Cli({"ORD001", "NOSUCH", "CUSTBAL"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("Specified member NOSUCH not found in file QRPGLESRC in library "
+                            "DEVLIB.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ORD001",
+                                  "RETR DEVLIB/QRPGLESRC.NOSUCH"}));
+}
+
+TEST_F(GetFilesCommand, ASecondRunOverwritesTheFilesOfTheFirst) {
+  ASSERT_EQ(Cli({"ORD001", "CUSTBAL"}).exit_code, 0);
+  std::vector<testing::SeedMember> members = SeedMembers();
+  members[0].records = "     C                   RETURN\n";
+  members[1].text = "Saldi";
+  testing::SeedSourceFile(host_.Root(), members);
+  ProgramResult result = Cli({"ORD001", "CUSTBAL"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Local("ORD001.RPGLE"), "     C                   RETURN\r\n");
+  EXPECT_EQ(Local("CUSTBAL.TEXT"), "Saldi\r\n");
+  EXPECT_EQ(FilesUnder(work_.Path()).size(), 4u);
+}
+
+TEST_F(GetFilesCommand, RefusesAPathEscapingNameWithNothingWritten) {
+  ProgramResult result = Cli({"../ESCAPE", "ORD001"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("Member name \"../ESCAPE\" refused: a local file name cannot hold a "
+                            "path separator.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(FilesUnder(work_.Path()), Strings{});
+  EXPECT_EQ(Retrieved(), Strings{"RETR QTEMP/FILE1.FILE1"});
+}
+
+class GetFilesCommandEnglishHost : public GetFilesCommand {
+ protected:
+  GetFilesCommandEnglishHost() : GetFilesCommand("en") {}
+};
+
+TEST_F(GetFilesCommandEnglishHost, GivesNamesAndDescriptionsButNoTypes) {
+  ProgramResult result = Cli({"ORD001", "CUSTBAL"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/CUSTBAL", "DEVLIB/QRPGLESRC/CUSTBAL.TEXT",
+                     "DEVLIB/QRPGLESRC/ORD001", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(Local("ORD001"), Crlf(SeedMembers()[0].records));
+  EXPECT_EQ(Local("ORD001.TEXT"), "Order entry\r\n");
+}
+
+}  // namespace
+}  // namespace velmora
