@@ -1,0 +1,370 @@
+// Put Files: the names and CL commands made of a local file, the exact
+// dialogue with a scripted host, the operation against the substitute host
+// (what the host keeps, the errors that stop the list), the round trip with
+// Get Files, and velmora-cli putfiles.
+#include "operations/put_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_error.h"
+#include "operations/get_files.h"
+#include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/process.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/temp_dir.h"
+#include "text/error.h"
+#include "text/local_file.h"
+
+namespace velmora {
+namespace {
+
+using testing::DataLink;
+using testing::HostSim;
+using testing::HostSimOptions;
+using testing::PeerSession;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::ScriptedPeer;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+
+TEST(PutFilesNames, MemberAndSourceTypeOfAFileName) {
+  struct Case {
+    std::string name, member, type;
+  };
+  const std::vector<Case> cases = {
+      {"ORD001.RPGLE", "ORD001", "RPGLE"},
+      {"CUST.V2.CLLE", "CUST.V2", "CLLE"},
+      {"README", "README", ""},
+      {"ord001.rpgle", "ord001", "rpgle"},  // nothing is upper-cased
+      {"NOTE.", "NOTE", ""},                // a bare dot is an extension without a type
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MemberNameOf(c.name), c.member);
+    EXPECT_EQ(SourceTypeOf(c.name), c.type);
+  }
+}
+
+TEST(PutFilesNames, CommandLines) {
+  struct Case {
+    std::string made, expected;
+  };
+  const std::vector<Case> cases = {
+      {CreateLibraryCommand("DEVLIB"), "CRTLIB LIB(DEVLIB)"},
+      {CreateSourceFileCommand("DEVLIB", "QCLLESRC", "CUST.V2"),
+       "CRTSRCPF FILE(DEVLIB/QCLLESRC) MBR(CUST.V2) RCDLEN(112)"},
+      {CreateSourceFileCommand("devlib", "qrpglesrc", "ord001"),
+       "CRTSRCPF FILE(devlib/qrpglesrc) MBR(ord001) RCDLEN(112)"},
+      {ChangeMemberCommand("LIB", "FILE", "A", "RPGLE", "Test it's done"),
+       "CHGPFM FILE(LIB/FILE) MBR(A) SRCTYPE(RPGLE) TEXT('Test it''s done')"},
+      {ChangeMemberCommand("LIB", "FILE", "A", "RPGLE", " "),
+       "CHGPFM FILE(LIB/FILE) MBR(A) SRCTYPE(RPGLE) TEXT(' ')"},
+      {ChangeMemberCommand("LIB", "FILE", "A", "RPGLE", ""),
+       "CHGPFM FILE(LIB/FILE) MBR(A) SRCTYPE(RPGLE) TEXT('')"},
+      {ChangeMemberCommand("LIB", "FILE", "CUST.V2", "CLLE", "'quoted'"),
+       "CHGPFM FILE(LIB/FILE) MBR(CUST.V2) SRCTYPE(CLLE) TEXT('''quoted''')"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);
+}
+
+TEST(PutFilesNames, DescriptionFromTheTextFileBeside) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> text_file;  // A.TEXT beside A.RPGLE; nullopt: none
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"apostrophe", "Test it's done\r\n", "Test it's done"},
+      {"no .TEXT", std::nullopt, " "},
+      {"empty .TEXT", "", " "},
+      {"first line kept as it is", "  Order entry  \r\nsecond line\r\n", "  Order entry  "},
+      {"empty first line", "\r\nsecond line\r\n", ""},
+      {"no line end", "Order entry", "Order entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir folder;
+    folder.Write("A.RPGLE", "X\r\n");
+    if (c.text_file) folder.Write("A.TEXT", *c.text_file);
+    EXPECT_EQ(DescriptionFor(folder.Path() + "A.RPGLE", "A"), c.description);
+  }
+}
+
+// The host accepts the data of one STOR and records it.
+void TakeUpload(PeerSession& session, const std::string& command) {
+  session.ExpectPort();
+  session.Expect(command);
+  session.Reply("150 Sending file to member in file.");
+  DataLink data = session.OpenData();
+  data.ReceiveAll();
+  session.Reply("226 File transfer completed successfully.");
+}
+
+TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
+  TempDir local;
+  local.Write("src/ORD001.RPGLE", "     H DFTACTGRP(*NO)\n     C   EVAL *INLR = *ON");
+  local.Write("src/ORD001.TEXT", "Test it's done\r\n");
+  local.Write("src/README", "Leggimi\r\n\r\n");
+  // Whatever the host answers to a CL command, success or error, the list goes on.
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
+    session.Reply("550-Error occurred on command CRTLIB LIB(DEVLIB).");
+    session.Reply("550 CPF2111: Library DEVLIB already exists.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(ORD001) RCDLEN(112)");
+    session.Reply("550-Error occurred on command CRTSRCPF FILE(DEVLIB/QRPGLESRC).");
+    session.Reply("550-CPF5813: File QRPGLESRC in library DEVLIB already exists.");
+    session.Reply("550 CPF7302: File QRPGLESRC not created in library DEVLIB.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+    session.Expect(
+        "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) TEXT('Test it''s done')");
+    session.Reply("250 Command CHGPFM successful.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(README) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.README");
+    session.WaitForClose();
+  });
+
+  TAS400Connection connection;
+  Strings status;
+  Strings last_command_between_files;
+  PutFilesResult result = PutFiles(
+      connection, {peer.Address(), "devuser", "secret"},
+      {local.Path() + "src/ORD001.RPGLE", local.Path() + "src/README"}, "DEVLIB", "QRPGLESRC",
+      [&](const std::string& line) { status.push_back(line); },
+      [&] {
+        last_command_between_files.push_back(peer.Commands().back());
+        return true;
+      });
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+
+  EXPECT_EQ(result.members, (Strings{"DEVLIB/QRPGLESRC.ORD001", "DEVLIB/QRPGLESRC.README"}));
+  EXPECT_EQ(peer.ReceivedData(),
+            "     H DFTACTGRP(*NO)\r\n     C   EVAL *INLR = *ON\r\n"
+            "Leggimi\r\n\r\n");
+  EXPECT_EQ(status, (Strings{"Connessione a " + peer.Address() + "...",
+                             "Invio ORD001.RPGLE (1/2)...", "Invio README (2/2)..."}));
+  // The hook runs once a file is wholly done, the CHGPFM of a typed one included.
+  EXPECT_EQ(last_command_between_files,
+            (Strings{"RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) "
+                     "TEXT('Test it''s done')",
+                     "STOR DEVLIB/QRPGLESRC.README"}));
+}
+
+TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(NEWLIB)");
+    session.Reply("250 Command CRTLIB successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PutFilesResult result =
+      PutFiles(connection, {peer.Address(), "devuser", "secret"}, {}, "NEWLIB", "QRPGLESRC");
+  EXPECT_TRUE(result.members.empty());
+  EXPECT_TRUE(connection.Connected());
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands().size(), 5u);
+}
+
+#ifndef _WIN32
+
+// Put Files against the substitute host, which runs the CL commands and keeps
+// source files with their record length, member types and descriptions.
+class PutFilesOnHost : public ::testing::Test {
+ protected:
+  PutFilesResult Put(const Strings& paths, const std::string& lib = "NEWLIB",
+                     const BetweenFiles& between_files = {}) {
+    return PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, paths, lib, "QRPGLESRC", {},
+                    between_files);
+  }
+
+  std::string Member(const std::string& lib, const std::string& member) const {
+    return testing::ReadFileBytes(host.Root() + lib + "/QRPGLESRC/" + member + ".MBR");
+  }
+  // The host's file.json of LIB/QRPGLESRC without the blanks between its tokens.
+  std::string FileDescription(const std::string& lib) const {
+    std::string compact;
+    bool in_string = false;
+    char previous = 0;
+    for (char c : testing::ReadFileBytes(host.Root() + lib + "/QRPGLESRC/file.json")) {
+      if (c == '"' && previous != '\\') in_string = !in_string;
+      if (in_string || !std::isspace(static_cast<unsigned char>(c))) compact += c;
+      previous = c;
+    }
+    return compact;
+  }
+  // The commands the host received after the login.
+  Strings Sent() const {
+    Strings lines = host.TranscriptLines();
+    lines.erase(lines.begin(), lines.begin() + std::min<std::size_t>(4, lines.size()));
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("PORT "); });
+    return lines;
+  }
+  std::string Src(const std::string& name) const { return local.Path() + "src/" + name; }
+
+  HostSim host;
+  TempDir local;
+  TAS400Connection connection;
+};
+
+TEST_F(PutFilesOnHost, CreatesLibraryAndSourceFileAndSetsTypeAndDescription) {
+  const std::string long_line(120, 'X');
+  local.Write("src/ord001.rpgle", "     H DFTACTGRP(*NO)\r\n" + long_line + "\r\n");
+  local.Write("src/ord001.TEXT", "Test it's done\r\n");
+  local.Write("src/CUST.V2.CLLE", "PGM\r\nENDPGM\r\n");
+  Put({Src("ord001.rpgle"), Src("CUST.V2.CLLE")});
+
+  // A source record keeps 112 - 12 characters of text.
+  EXPECT_EQ(Member("NEWLIB", "ORD001"),
+            "     H DFTACTGRP(*NO)\n" + long_line.substr(0, 100) + "\n");
+  EXPECT_EQ(Member("NEWLIB", "CUST.V2"), "PGM\nENDPGM\n");
+  const std::string json = FileDescription("NEWLIB");
+  EXPECT_NE(json.find(R"("rcdlen":112)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("ORD001":{"srctype":"RPGLE","text":"Test it's done")"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("CUST.V2":{"srctype":"CLLE","text":"")"), std::string::npos) << json;
+}
+
+TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
+  local.Write("src/A.RPGLE", "FIRST\r\n");
+  Put({Src("A.RPGLE")});
+  local.Write("src/A.RPGLE", "SECOND\r\n");
+  local.Write("src/B.RPGLE", "OTHER\r\n");
+  local.Write("src/B.TEXT", "Second member\r\n");
+  Put({Src("A.RPGLE"), Src("B.RPGLE")});
+
+  EXPECT_EQ(Member("NEWLIB", "A"), "SECOND\n");
+  EXPECT_EQ(Member("NEWLIB", "B"), "OTHER\n");
+  EXPECT_NE(FileDescription("NEWLIB").find(R"("B":{"srctype":"RPGLE","text":"Second member")"),
+            std::string::npos);
+}
+
+TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndEarlierFilesStaySent) {
+  local.Write("src/A.RPGLE", "SENT\r\n");
+  local.Write("src/C.RPGLE", "NOT SENT\r\n");
+  const std::string missing = Src("B.RPGLE");
+  EXPECT_THROW_MSG(Put({Src("A.RPGLE"), missing, Src("C.RPGLE")}), FileError,
+                   "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
+
+  EXPECT_EQ(Member("NEWLIB", "A"), "SENT\n");
+  const Strings sent = Sent();
+  ASSERT_FALSE(sent.empty());
+  // The file is created before the local file is read; nothing follows.
+  EXPECT_EQ(sent.back(), "RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/C.MBR"));
+}
+
+TEST_F(PutFilesOnHost, RefusedUploadStopsTheList) {
+  local.Write("src/A.RPGLE", "SENT\r\n");
+  local.Write("src/TOOLONGNAME.RPGLE", "REFUSED\r\n");
+  local.Write("src/C.RPGLE", "NOT SENT\r\n");
+  EXPECT_THROW_MSG(Put({Src("A.RPGLE"), Src("TOOLONGNAME.RPGLE"), Src("C.RPGLE")}), ReplyError,
+                   "Name NEWLIB/QRPGLESRC.TOOLONGNAME not valid.\r\n");
+  EXPECT_EQ(Member("NEWLIB", "A"), "SENT\n");
+  EXPECT_EQ(Sent().back(), "STOR NEWLIB/QRPGLESRC.TOOLONGNAME");
+  // The control connection stays usable after a refused upload.
+  EXPECT_TRUE(connection.Connected());
+}
+
+TEST_F(PutFilesOnHost, SameFileTwiceIsSentTwice) {
+  local.Write("src/A.RPGLE", "ONCE\r\n");
+  PutFilesResult result = Put({Src("A.RPGLE"), Src("A.RPGLE")});
+  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.A", "NEWLIB/QRPGLESRC.A"}));
+  const Strings sent = Sent();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.A"), 2);
+}
+
+TEST_F(PutFilesOnHost, HookAnsweringFalseEndsTheList) {
+  local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/B.RPGLE", "B\r\n");
+  PutFilesResult result = Put({Src("A.RPGLE"), Src("B.RPGLE")}, "NEWLIB", [] { return false; });
+  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.A"}));
+  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+}
+
+// Every file under folder, by name relative to it, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = testing::ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
+TEST(PutFilesRoundTrip, GetPutGetGivesTheSameTree) {
+  HostSim host(HostSimOptions{.demo = true});
+  const HostLogin login{host.Address(), "TESTER", "SECRET"};
+  const Strings members = {"ORD001", "CUSTINQ", "CUSTBAL", "DATEUTIL"};
+  TAS400Connection connection;
+  TempDir first;
+  GetFilesResult fetched =
+      GetFiles(connection, login, first.Path(), "DEMOLIB", "QRPGLESRC", members);
+
+  Strings sources;
+  for (const std::string& path : fetched.files) {
+    if (!path.ends_with(".TEXT")) sources.push_back(path);
+  }
+  ASSERT_EQ(sources.size(), members.size());
+  PutFiles(connection, login, sources, "COPYLIB", "QRPGLESRC");
+
+  TempDir second;
+  GetFiles(connection, login, second.Path(), "COPYLIB", "QRPGLESRC", members);
+  const auto before = Tree(first.Path() + "DEMOLIB/QRPGLESRC");
+  EXPECT_EQ(Tree(second.Path() + "COPYLIB/QRPGLESRC"), before);
+  // Types as extensions and descriptions in .TEXT files made the trip.
+  EXPECT_EQ(before.at("ORD001.TEXT"), "Order entry\r\n");
+  EXPECT_EQ(before.at("CUSTBAL.TEXT"), "Customer's balance report\r\n");
+  EXPECT_EQ(before.count("CUSTBAL.SQLRPGLE"), 1u);
+}
+
+TEST(PutFilesCommand, SendsFilesWithALinePerFile) {
+  HostSim host;
+  TempDir local;
+  local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/B.CLLE", "B\r\n");
+  ProgramResult result = RunProgram(
+      VELMORA_CLI_PATH,
+      {"--host", host.Address(), "--user", "TESTER", "--work-dir", local.Path(), "putfiles",
+       "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE", local.Path() + "src/B.CLLE"},
+      {{"VELMORA_PASSWORD", "SECRET"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "Connessione a " + host.Address() +
+                            "...\nInvio A.RPGLE (1/2)...\nInvio B.CLLE (2/2)...\n"
+                            "PutFiles -> NEWLIB/QSRC (2 members)\n");
+  EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QSRC/B.MBR"), "B\n");
+}
+
+TEST(PutFilesCommand, FailureEndsWithItsMessage) {
+  HostSim host;
+  TempDir local;
+  const std::string missing = local.Path() + "A.RPGLE";
+  ProgramResult result = RunProgram(VELMORA_CLI_PATH,
+                                    {"--host", host.Address(), "--user", "TESTER", "--work-dir",
+                                     local.Path(), "putfiles", "NEWLIB", "QSRC", missing},
+                                    {{"VELMORA_PASSWORD", "SECRET"}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Connessione a " + host.Address() + "...\nInvio A.RPGLE (1/1)...\n" +
+                            "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT) +
+                            ".\n");
+}
+
+#endif
+
+}  // namespace
+}  // namespace velmora
