@@ -1,0 +1,146 @@
+// Get Files through the window's Get Files tab against the substitute host:
+// the files written, the status line, a missing member in the middle of the
+// list, a second run, an English-language host and a path-escaping name in
+// the error box.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/unit1.h"
+#include "tests/gui/gui_test_support.h"
+#include "tests/source_file_seed.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::Crlf;
+using testing::HostSim;
+using testing::HostSimOptions;
+using testing::RecordingDesktop;
+using testing::SeedMembers;
+using testing::StatusRecorder;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+
+class WindowGetFilesTest : public ::testing::Test {
+ protected:
+  explicit WindowGetFilesTest(const std::string& language = "")
+      : host(HostSimOptions{.users = {"DEVUSER:Secret1"}, .language = language}) {
+    testing::SeedSourceFile(host.Root(), SeedMembers());
+    form.edtSistema->setText(QString::fromStdString(host.Address()));
+    form.edtUtente->setText("DEVUSER");
+    form.edtPassword->setText("Secret1");
+    QTest::keyClicks(form.EdtLib, "devlib");
+    QTest::keyClicks(form.EdtFile, "qrpglesrc");
+  }
+
+  void Run(const QString& member_list) {
+    form.edtMemberList->setPlainText(member_list);
+    form.Button1Click();
+  }
+
+  // The files under work folder + DEVLIB, in name order.
+  Strings LocalFiles() const {
+    Strings files;
+    const std::string folder = work.Path() + "DEVLIB";
+    if (!std::filesystem::exists(folder)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::string Local(const std::string& name) const { return work.Read("DEVLIB/QRPGLESRC/" + name); }
+
+  HostSim host;
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+  StatusRecorder status{form.StatusLine};
+};
+
+TEST_F(WindowGetFilesTest, WritesTheListedMembersWithTypesAndDescriptionsAsTyped) {
+  Run("ord001\nCUSTBAL\n   NOTES\n");
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(LocalFiles(),
+            (Strings{"QRPGLESRC", "QRPGLESRC/CUSTBAL.SQLRPGLE", "QRPGLESRC/CUSTBAL.TEXT",
+                     "QRPGLESRC/NOTES", "QRPGLESRC/NOTES.TEXT", "QRPGLESRC/ord001.RPGLE",
+                     "QRPGLESRC/ord001.TEXT"}));
+  EXPECT_EQ(Local("ord001.RPGLE"), Crlf(SeedMembers()[0].records));
+  EXPECT_EQ(Local("ord001.TEXT"), "Order entry\r\n");
+  EXPECT_EQ(Local("CUSTBAL.TEXT"), "Customer's balance report\r\n");
+  EXPECT_EQ(Local("NOTES.TEXT"), "Appunti di sviluppo: citt\xE0\r\n");
+  const QString address = QString::fromStdString(host.Address());
+  EXPECT_EQ(
+      status.messages,
+      (QStringList{"Connessione a " + address + "...", "Descrizione membri di DEVLIB/QRPGLESRC...",
+                   "Scarico ord001 (1/3)...", "Scarico CUSTBAL (2/3)...", "Scarico NOTES (3/3)...",
+                   "Get Files: 3 membri in DEVLIB/QRPGLESRC"}));
+  Strings dialogue = host.TranscriptLines();
+  EXPECT_NE(std::find(dialogue.begin(), dialogue.end(),
+                      "RCMD CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) "
+                      "SPLNBR(*LAST)"),
+            dialogue.end());
+  EXPECT_EQ(dialogue.back(), "RETR DEVLIB/QRPGLESRC.NOTES");
+}
+
+TEST_F(WindowGetFilesTest, AMissingMemberInTheMiddleStopsAfterTheFirstAndIsShown) {
+  Run("ORD001\nNOSUCH\nCUSTBAL");
+  ASSERT_EQ(desktop.errors.size(), 1u);
+  EXPECT_EQ(desktop.errors[0].text,
+            "Specified member NOSUCH not found in file QRPGLESRC in library DEVLIB.\r\n");
+  EXPECT_EQ(LocalFiles(),
+            (Strings{"QRPGLESRC", "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(host.TranscriptLines().back(), "RETR DEVLIB/QRPGLESRC.NOSUCH");
+  EXPECT_EQ(form.StatusLine->currentMessage(), "Get Files: non riuscito");
+}
+
+TEST_F(WindowGetFilesTest, ASecondRunOverwritesTheFirst) {
+  Run("ORD001\n");
+  std::vector<testing::SeedMember> members = SeedMembers();
+  members[0].records = "     C                   RETURN\n";
+  members[0].text = "Ordini";
+  testing::SeedSourceFile(host.Root(), members);
+  Run("ORD001\n");
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(Local("ORD001.RPGLE"), "     C                   RETURN\r\n");
+  EXPECT_EQ(Local("ORD001.TEXT"), "Ordini\r\n");
+  EXPECT_EQ(status.messages.last(), "Get Files: 1 membro in DEVLIB/QRPGLESRC");
+}
+
+TEST_F(WindowGetFilesTest, APathEscapingNameIsRefusedWithNothingWritten) {
+  Run("../ESCAPE\nORD001\n");
+  EXPECT_EQ(desktop.ErrorTexts(),
+            QStringList{"Member name \"../ESCAPE\" refused: a local file name cannot hold a path "
+                        "separator."});
+  EXPECT_EQ(LocalFiles(), Strings{});
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "ESCAPE"));
+  EXPECT_EQ(host.TranscriptLines().back(), "RETR QTEMP/FILE1.FILE1");
+}
+
+class WindowGetFilesEnglishHostTest : public WindowGetFilesTest {
+ protected:
+  WindowGetFilesEnglishHostTest() : WindowGetFilesTest("en") {}
+};
+
+TEST_F(WindowGetFilesEnglishHostTest, GivesNamesAndDescriptionsButNoTypes) {
+  Run("ORD001\nDATEUTIL\n");
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(LocalFiles(), (Strings{"QRPGLESRC", "QRPGLESRC/DATEUTIL", "QRPGLESRC/DATEUTIL.TEXT",
+                                   "QRPGLESRC/ORD001", "QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(Local("ORD001"), Crlf(SeedMembers()[0].records));
+  EXPECT_EQ(Local("DATEUTIL.TEXT"), "\r\n");
+}
+
+}  // namespace
+}  // namespace velmora
