@@ -83,6 +83,10 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   return place;
 }
 
+void RemoveFile(const std::string& path) {
+  if (FileExists(path)) std::remove(path.c_str());
+}
+
 std::optional<std::string> ReadFileText(const std::string& path) {
   if (!FileExists(path)) return std::nullopt;
   try {
@@ -140,11 +144,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     writer.Write(text);
     writer.Close();
   } catch (const FileError&) {
-    std::remove(temporary.c_str());
+    RemoveFile(temporary);
     throw Error("Unable to write to " + path_);
   }
   if (!ReplaceFile(temporary, path_)) {
-    std::remove(temporary.c_str());
+    RemoveFile(temporary);
     throw Error("Unable to write to " + path_);
   }
 }
