@@ -131,7 +131,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // A last line without a line end gets one before the new key.
     if (place.insert_at > 0 && text[place.insert_at - 1] != '\n' &&
         text[place.insert_at - 1] != '\r') {
-      inserted = "\r\n" + inserted;
+      inserted.insert(0, "\r\n");
     }
     text.insert(place.insert_at, inserted);
   } else {
