@@ -136,7 +136,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     text.insert(place.insert_at, inserted);
   } else {
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
-    text += "[" + std::string(section) + "]\r\n" + key_line + "\r\n";
+    text.append("[").append(section).append("]\r\n").append(key_line).append("\r\n");
   }
   const std::string temporary = path_ + ".tmp";
   try {
