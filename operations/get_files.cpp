@@ -60,6 +60,8 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
   {
     Lines report;
+    // The user as the AS400 tab held it when the operation began: the window
+    // takes no input while an operation runs, so it is still the field's text.
     FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
     ParseMemberReport(report, member_names, member_texts, member_types);
   }
