@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,8 +18,10 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/field_text.h"
+#include "app/source_file_chooser.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
+#include "operations/put_files.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -109,6 +112,7 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
 
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  SourceFileChooser::SetUp(*OpenDialog1);
 
   // While an operation waits on the host the window repaints and runs its
   // timers, but leaves user input (and close requests) queued until the
@@ -212,11 +216,34 @@ void TForm1::Button1Click() {
   });
 }
 
-// Sending Put Files (Button2) and choosing its files (Button4) are not wired
-// in yet.
-void TForm1::Button2Click() {}
+// Between files the window handles every pending event, so it repaints and
+// answers clicks; an operation such a click starts runs to its end first.
+// Once the window has been closed, which also closed the connection, the
+// list ends there.
+void TForm1::Button2Click() {
+  RunOperation(QStringLiteral("Put Files"), [this] {
+    const std::string lib = CoreText(edtLibDest->text());
+    const std::string file = CoreText(EdtFileDest->text());
+    const PutFilesResult result =
+        PutFiles(AS400Connection1, Login(), FieldLines(*edtFilesDest), lib, file, Status(), [this] {
+          QCoreApplication::processEvents();
+          return !closed_;
+        });
+    const auto count = static_cast<int>(result.members.size());
+    return QStringLiteral("Put Files: %1 %2 in %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("membro") : QStringLiteral("membri"))
+        .arg(WindowText(lib + "/" + file));
+  });
+}
 
-void TForm1::Button4Click() {}
+void TForm1::Button4Click() {
+  RunHandler([this] {
+    for (const QString& path : chooser_.Choose(*OpenDialog1)) {
+      edtFilesDest->appendPlainText(QDir::toNativeSeparators(path));
+    }
+  });
+}
 
 void TForm1::Button3Click() {
   RunOperation(QStringLiteral("GetData"), [this] {
@@ -243,6 +270,7 @@ void TForm1::Label6Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  closed_ = true;
   // The window closes even when the settings cannot be saved, so that an
   // unwritable settings file cannot keep it open.
   RunHandler([this] { FormClose(); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/source_file_chooser.h"
 #include "host/as400_connection.h"
 #include "operations/session.h"
 #include "settings/settings.h"
@@ -127,6 +128,9 @@ class TForm1 : public QMainWindow, private SettingsFields {
   std::string work_folder_;
   Desktop& desktop_;
   bool sized_ = false;
+  SourceFileChooser chooser_;
+  // Set when the window closes; ends the list of a Put Files under way.
+  bool closed_ = false;
 };
 
 }  // namespace velmora
