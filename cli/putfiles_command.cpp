@@ -1,5 +1,6 @@
 // putfiles: local source files into the source physical file LIB/FILE, a
 // member per file, with source type and description as Put Files sets them.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
   sub->add_option("FILE", request->file, "Source physical file, created when missing")->required();
   sub->add_option("PATH", request->paths, "Files to send, in order; none still creates LIB");
   commands.emplace_back(sub, [request](Session& session) {
-    PutFilesResult result = PutFiles(session.connection, session.login, request->paths,
-                                     request->lib, request->file, PrintLine);
+    // The paths with the platform's own separators, which the file name and
+    // folder rules go by (on Windows "C:/src/A.RPGLE" becomes "C:\src\A.RPGLE").
+    std::vector<std::string> paths;
+    for (const std::string& path : request->paths) {
+      paths.push_back(std::filesystem::path(path).make_preferred().string());
+    }
+    PutFilesResult result =
+        PutFiles(session.connection, session.login, paths, request->lib, request->file, PrintLine);
     PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
               std::to_string(result.members.size()) + " members)");
   });
