@@ -10,7 +10,7 @@ top=$(dirname "$here")
 build=${1:-$top/build-bench}
 files=${2:-1000}
 lines=${3:-200}
-runs=3
+runs=5
 source "$here/vsftpd-lib.sh"
 
 if [ ! -x "$build/cli/velmora-cli" ]; then
@@ -43,29 +43,30 @@ size=$(cat "$src"/*.RPGLE | wc -c)
 start_vsftpd "$scratch/root" "$scratch/vsftpd.log"
 export VELMORA_PASSWORD=bench
 
-# measure NAME TARGET COMMAND...: best wall time (s) of the runs, each into an
-# empty TARGET folder (the server replaces existing files much more slowly
-# than it creates new ones).
+# measure NAME TARGET COMMAND...: one run into an empty TARGET folder (the
+# server replaces existing files much more slowly than it creates new ones);
+# keeps the best wall time (s) in NAME_wall.
 measure() {
-  local name=$1 target=$2 best=""
+  local name=$1 target=$2 best
   shift 2
-  for _ in $(seq $runs); do
-    find "$target" -mindepth 1 -delete
-    /usr/bin/time -f "%e" -o "$scratch/time" "$@" >/dev/null 2>"$scratch/err" ||
-      { cat "$scratch/err" >&2; exit 1; }
-    read -r wall <"$scratch/time"
-    if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then best=$wall; fi
-  done
-  eval "${name}_wall=$best"
+  find "$target" -mindepth 1 -delete
+  /usr/bin/time -f "%e" -o "$scratch/time" "$@" >/dev/null 2>"$scratch/err" ||
+    { cat "$scratch/err" >&2; exit 1; }
+  read -r wall <"$scratch/time"
+  eval "best=\${${name}_wall:-}"
+  if [ -z "$best" ] || awk "BEGIN{exit !($wall < $best)}"; then eval "${name}_wall=$wall"; fi
 }
 
 # The paths in the order a file chooser returns them, one argument each.
 mapfile -t sources < <(ls "$src"/*.RPGLE)
-measure vput "$scratch/root/BENCH" "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous \
-  --work-dir "$scratch/work" putfiles BENCH QRPGLESRC "${sources[@]}"
-measure lput "$scratch/root/LFTP" lftp -u anonymous, -p "$VSFTPD_PORT" \
-  -e "set ftp:passive-mode off; set ftp:port-ipv4 127.0.0.1; lcd $src; cd LFTP; mput -a *.RPGLE; bye" \
-  127.0.0.1
+lftp_script="set ftp:passive-mode off; set ftp:port-ipv4 127.0.0.1; lcd $src; cd LFTP"
+lftp_script+="; mput -a *.RPGLE; bye"
+# The two tools take turns, so that both meet the same load on the machine.
+for _ in $(seq $runs); do
+  measure vput "$scratch/root/BENCH" "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous \
+    --work-dir "$scratch/work" putfiles BENCH QRPGLESRC "${sources[@]}"
+  measure lput "$scratch/root/LFTP" lftp -u anonymous, -p "$VSFTPD_PORT" -e "$lftp_script" 127.0.0.1
+done
 
 # vsftpd stores an ASCII upload with LF line ends: each member must hold its
 # file's lines exactly. lftp turns every LF it sends into CR LF, so its copies
