@@ -7,7 +7,6 @@
 #include "app/desktop.h"
 #include "app/unit1.h"
 #include "text/local_file.h"
-#include "text/text_rules.h"
 
 namespace {
 
@@ -16,11 +15,7 @@ namespace {
 std::string WorkFolder() {
   const char* chosen = std::getenv("VELMORA_WORK_DIR");
   if (chosen == nullptr || *chosen == '\0') return velmora::ExecutableFolder();
-  std::string folder = chosen;
-  if (velmora::kPathSeparators.find(folder.back()) == std::string_view::npos) {
-    folder += velmora::kPathSeparator;
-  }
-  return folder;
+  return velmora::WithTrailingSeparator(chosen);
 }
 
 }  // namespace

@@ -6,22 +6,25 @@
 #include "cli/command.h"
 #include "cli/password_prompt.h"
 #include "settings/ini_file.h"
+#include "settings/settings.h"
+#include "text/local_file.h"
 #include "text/text_rules.h"
 
 namespace velmora {
 namespace {
 
 std::string WorkFolderOf(const std::string& work_dir) {
-  std::string folder = work_dir.empty() ? std::filesystem::current_path().string() : work_dir;
-  if (folder.find_last_of(kPathSeparators) != folder.size() - 1) folder += kPathSeparator;
-  return folder;
+  return WithTrailingSeparator(work_dir.empty() ? std::filesystem::current_path().string()
+                                                : work_dir);
 }
 
 HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder) {
-  IniFile settings(work_folder + "Velmora.ini");
+  IniFile settings(SettingsPath(work_folder));
   HostLogin login;
-  login.host = options.host.empty() ? settings.ReadString("PARAMS", "Sistema", "") : options.host;
-  login.user = options.user.empty() ? settings.ReadString("PARAMS", "Utente", "") : options.user;
+  login.host = options.host.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[0], "")
+                                    : options.host;
+  login.user = options.user.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[1], "")
+                                    : options.user;
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

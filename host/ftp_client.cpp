@@ -42,6 +42,10 @@ std::string PortCommand(const tcp::endpoint& endpoint) {
   return command;
 }
 
+bool IsBrokenTransfer(int code) {
+  return code == 426 || code == 450;
+}
+
 std::string ForTrace(std::string_view line) {
   if (line.size() >= 5 && SameTextIgnoringCase(line.substr(0, 5), "PASS ")) return "PASS ****";
   return std::string(line);
@@ -91,6 +95,8 @@ void FtpClient::TimedOut(const std::string& message) {
 void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                 const Credentials& credentials,
                                 std::optional<milliseconds> connect_limit) {
+  CheckCommandLine("USER " + credentials.user);
+  CheckCommandLine("PASS " + credentials.password);
   ConnectSocket(tcp::endpoint(Resolve(host), port), connect_limit);
   try {
     Login(credentials);
@@ -105,9 +111,23 @@ asio::ip::address_v4 FtpClient::Resolve(const std::string& host) {
   asio::ip::address_v4 address = asio::ip::make_address_v4(host, error);
   if (!error) return address;
   if (SameTextIgnoringCase(host, "LOCALHOST")) return asio::ip::address_v4::loopback();
+  // The lookup runs within the system resolver's own limits; waiting for it
+  // here lets the window repaint meanwhile.
   tcp::resolver resolver(io_);
-  tcp::resolver::results_type found = resolver.resolve(tcp::v4(), host, "", error);
-  if (error) ThrowSocketError(error);
+  std::optional<std::error_code> result;
+  tcp::resolver::results_type found;
+  resolver.async_resolve(tcp::v4(), host, "",
+                         [&](std::error_code lookup_error, tcp::resolver::results_type results) {
+                           result = lookup_error;
+                           found = std::move(results);
+                         });
+  if (!RunUntil([&] { return result.has_value(); }, limits_.system_connect)) {
+    resolver.cancel();
+    io_.restart();
+    io_.run();
+    throw TimeoutError("Timed out looking up the host name " + host + ".");
+  }
+  if (*result) ThrowSocketError(*result);
   if (found.empty()) ThrowSocketError(asio::error::host_not_found);
   return found.begin()->endpoint().address().to_v4();
 }
@@ -171,23 +191,32 @@ void FtpClient::SendLine(std::string_view line) {
   }
 }
 
+std::optional<Reply> FtpClient::TakeReply() {
+  ReplyScan scan;
+  try {
+    scan = ScanReply(received_);
+  } catch (const ProtocolError&) {
+    CloseControl();
+    throw;
+  }
+  if (!scan.reply) return std::nullopt;
+  received_.erase(0, scan.consumed);
+  if (trace_) {
+    for (const std::string& line : scan.reply->lines) trace_("< " + line);
+  }
+  return scan.reply;
+}
+
 Reply FtpClient::ReadReply(milliseconds limit) {
+  std::optional<Reply> reply = WaitForReply(limit);
+  if (!reply) TimedOut(kReplyTimeout);
+  return std::move(*reply);
+}
+
+std::optional<Reply> FtpClient::WaitForReply(milliseconds limit) {
   std::array<char, 4096> buffer;
   for (;;) {
-    ReplyScan scan;
-    try {
-      scan = ScanReply(received_);
-    } catch (const ProtocolError&) {
-      CloseControl();
-      throw;
-    }
-    if (scan.reply) {
-      received_.erase(0, scan.consumed);
-      if (trace_) {
-        for (const std::string& line : scan.reply->lines) trace_("< " + line);
-      }
-      return std::move(*scan.reply);
-    }
+    if (std::optional<Reply> reply = TakeReply()) return reply;
     if (!control_.is_open()) throw SocketError(10057, "Socket is not connected.");
     std::optional<std::error_code> result;
     std::size_t count = 0;
@@ -195,8 +224,15 @@ Reply FtpClient::ReadReply(milliseconds limit) {
       result = error;
       count = n;
     });
-    if (!RunUntil([&] { return result.has_value(); }, limit)) TimedOut(kReplyTimeout);
+    const bool settled = RunUntil([&] { return result.has_value(); }, limit);
+    if (!settled) {
+      std::error_code ignored;
+      control_.cancel(ignored);
+      io_.restart();
+      io_.run();
+    }
     received_.append(buffer.data(), count);
+    if (!settled) return TakeReply();
     if (*result && count == 0) {
       CloseControl();
       ThrowSocketError(*result);
@@ -205,7 +241,7 @@ Reply FtpClient::ReadReply(milliseconds limit) {
 }
 
 Reply FtpClient::Expect(const Reply& reply, std::initializer_list<int> accepted) {
-  if (!Accepts(reply.code, accepted)) throw ReplyError(reply.code, reply.Text());
+  if (!Accepts(reply.code, accepted)) throw ReplyError(reply.Text());
   return reply;
 }
 
@@ -272,38 +308,37 @@ tcp::socket FtpClient::AcceptData(tcp::acceptor& listener) {
       CloseControl();
       ThrowSocketError(*read);
     }
-    ReplyScan scan = ScanReply(received_);
-    if (scan.reply) {
-      received_.erase(0, scan.consumed);
-      if (trace_) {
-        for (const std::string& line : scan.reply->lines) trace_("< " + line);
-      }
-      throw ReplyError(scan.reply->code, scan.reply->Text());
-    }
+    if (std::optional<Reply> reply = TakeReply()) throw ReplyError(reply->Text());
   }
 }
 
 void FtpClient::ReadCompletion() {
   Reply reply = ReadReply(limits_.reply);
-  if (reply.code == 426 || reply.code == 450) {
-    // The transfer broke. Hosts that report it this way send one more reply;
-    // read it so the next command meets its own reply, then report the break.
-    try {
-      ReadReply(limits_.after_abort);
-    } catch (const Error&) {
-    }
-    throw ReplyError(reply.code, reply.Text());
+  if (IsBrokenTransfer(reply.code)) {
+    SkipReplyAfterBreak();
+    throw ReplyError(reply.Text());
   }
   Expect(reply, {225, 226, 250});
+}
+
+// Some hosts that report a broken transfer with 426 or 450 send one more
+// reply, others none. Reading it keeps the control connection in step for the
+// next command; a host that has nothing more to say is given a short wait.
+void FtpClient::SkipReplyAfterBreak() {
+  try {
+    WaitForReply(limits_.after_abort);
+  } catch (const Error&) {
+  }
 }
 
 void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
   std::error_code ignored;
   data.close(ignored);
   // The host reports the broken transfer on the control connection; reading
-  // that reply keeps the connection usable for the next command.
+  // its replies keeps the connection usable for the next command.
   try {
-    ReadReply(limits_.after_abort);
+    std::optional<Reply> reply = WaitForReply(limits_.after_abort);
+    if (reply && IsBrokenTransfer(reply->code)) SkipReplyAfterBreak();
   } catch (const Error&) {
   }
   ThrowSocketError(error);

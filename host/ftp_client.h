@@ -75,7 +75,6 @@ class FtpClient {
   // code is accepted. An empty accepted list takes every code.
   Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
 
-  TransferType CurrentTransferType() const { return transfer_type_; }
   // Sends "TYPE A" or "TYPE I" when the type changes and a connection is open.
   void SetTransferType(TransferType type);
 
@@ -93,7 +92,11 @@ class FtpClient {
                      std::optional<std::chrono::milliseconds> limit);
   void Login(const Credentials& credentials);
   void SendLine(std::string_view line);
+  std::optional<Reply> TakeReply();
+  // A reply within limit of silence, else TimeoutError with the connection
+  // closed; WaitForReply gives nothing instead and leaves it open.
   Reply ReadReply(std::chrono::milliseconds limit);
+  std::optional<Reply> WaitForReply(std::chrono::milliseconds limit);
   Reply Expect(const Reply& reply, std::initializer_list<int> accepted);
 
   asio::ip::tcp::acceptor OpenDataListener();
@@ -102,6 +105,7 @@ class FtpClient {
   asio::ip::tcp::socket AcceptData(asio::ip::tcp::acceptor& listener);
   void WriteData(asio::ip::tcp::socket& data, std::string_view bytes);
   void ReadCompletion();
+  void SkipReplyAfterBreak();
   [[noreturn]] void FailTransfer(asio::ip::tcp::socket& data, const std::error_code& error);
   void CloseControl();
 

@@ -36,11 +36,7 @@ class TimeoutError : public Error {
 // reply's text lines without their codes, each followed by CR LF.
 class ReplyError : public Error {
  public:
-  ReplyError(int code, const std::string& text) : Error(text), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
+  using Error::Error;
 };
 
 // Any other breach of the protocol: an over-long reply line, a reply that is

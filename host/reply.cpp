@@ -41,8 +41,10 @@ ReplyScan ScanReply(std::string_view bytes) {
   for (;;) {
     std::size_t lf = bytes.find('\n', at);
     std::size_t line_end = lf == std::string_view::npos ? bytes.size() : lf;
+    // A CR before the LF is not part of the line; at the end of bytes that
+    // have no LF yet it may be the CR of a CR LF still on its way.
     std::size_t length = line_end - at;
-    if (length > 0 && lf != std::string_view::npos && bytes[line_end - 1] == '\r') --length;
+    if (length > 0 && bytes[line_end - 1] == '\r') --length;
     if (length > kMaxReplyLine) throw ProtocolError("Max line length exceeded.");
     if (lf == std::string_view::npos) return {};
     std::string_view line = bytes.substr(at, length);

@@ -334,8 +334,13 @@ TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
   EXPECT_PEER_OK(peer);
 }
 
-TEST(HostConnection, DataConnectionResetMidTransferRaises) {
-  ScriptedPeer peer([](PeerSession& session) {
+// After a reset data connection some hosts send 426 alone, others 426 and
+// then 226; either way the next command must meet its own reply.
+class DataConnectionResetTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(DataConnectionResetTest, RaisesAndStaysInStep) {
+  const std::vector<std::string> replies = GetParam();
+  ScriptedPeer peer([&](PeerSession& session) {
     session.Login();
     session.Expect("TYPE A");
     session.Reply("200 ok");
@@ -345,12 +350,13 @@ TEST(HostConnection, DataConnectionResetMidTransferRaises) {
     DataLink data = session.OpenData();
     data.Send(std::string(100000, 'x'));
     data.Reset();
-    session.Reply("426 Connection closed; transfer aborted.");
+    for (const std::string& reply : replies) session.Reply(reply);
     session.Expect("RCMD DSPLIB MYLIB");
     session.Reply("250 Command DSPLIB MYLIB successful.");
     session.WaitForClose();
   });
   TAS400Connection connection;
+  connection.Client().SetWaitLimits(QuickLimits());
   PointAt(connection, peer);
   connection.Connect(1000ms);
   Lines lines;
@@ -361,6 +367,13 @@ TEST(HostConnection, DataConnectionResetMidTransferRaises) {
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, DataConnectionResetTest,
+    ::testing::Values(std::vector<std::string>{"426 Connection closed; transfer aborted."},
+                      std::vector<std::string>{"426 Connection closed; transfer aborted.",
+                                               "226 Closing data connection."},
+                      std::vector<std::string>{"451 Requested action aborted."}));
 
 TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
   ScriptedPeer peer([](PeerSession& session) {
@@ -460,6 +473,22 @@ TEST(HostConnection, CommandWithALineBreakIsNeverSent) {
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.Commands().back(), "RCMD DSPLIB MYLIB");
+}
+
+TEST(HostConnection, LoginWithALineBreakIsRefusedBeforeConnecting) {
+  std::uint16_t port;
+  {
+    testing::FullBacklogListener closed;
+    port = closed.Port();
+  }
+  TAS400Connection connection;
+  connection.Host = "127.0.0.1:" + std::to_string(port);
+  connection.Username = "DEVUSER";
+  connection.Password = "x\r\nDELE QGPL/QCLSRC.X";
+  EXPECT_THROW(connection.Connect(1000ms), ProtocolError);
+  connection.Username = "DEV\nUSER";
+  connection.Password = "x";
+  EXPECT_THROW(connection.Connect(1000ms), ProtocolError);
 }
 
 TEST(HostConnection, PasswordNeverReachesTheTrace) {

@@ -83,6 +83,13 @@ TEST(ScanReply, RefusesOverlongLines) {
   }
 }
 
+// A read may end between the CR and the LF of the longest line allowed.
+TEST(ScanReply, LongestLineWithItsCrStillToBeEnded) {
+  const std::string longest = "200 " + std::string(kMaxReplyLine - 4, 'x');
+  EXPECT_FALSE(ScanReply(longest + "\r").reply.has_value());
+  EXPECT_TRUE(ScanReply(longest + "\r\n").reply.has_value());
+}
+
 TEST(ScanReply, RefusesALineWithoutCode) {
   EXPECT_THROW(ScanReply("hello\r\n"), ProtocolError);
 }

@@ -44,7 +44,6 @@ class MemoryStream {
   void Commit(std::size_t count);
 
   std::size_t Size() const { return size_; }
-  std::size_t Position() const { return size_; }
   const std::vector<ByteBlock>& Blocks() const { return blocks_; }
   std::vector<ByteBlock> TakeBlocks();
 

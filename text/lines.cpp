@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kAppendBlockSize = 64 * 1024;
 constexpr std::size_t kFileWritePiece = 256 * 1024;
-constexpr std::size_t kStreamPiece = 1024 * 1024;
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
@@ -218,10 +217,6 @@ void Lines::SaveToFile(const std::string& path) const {
   FileWriter file(path);
   WriteText(kFileWritePiece, [&](std::string_view piece) { file.Write(piece); });
   file.Close();
-}
-
-void Lines::SaveToStream(MemoryStream& stream) const {
-  WriteText(kStreamPiece, [&](std::string_view piece) { stream.Write(piece); });
 }
 
 }  // namespace velmora

@@ -51,7 +51,6 @@ class Lines {
 
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
-  void SaveToStream(MemoryStream& stream) const;
 
  private:
   class Splitter;

@@ -57,6 +57,13 @@ std::string SystemErrorText(std::uint32_t error) {
 #endif
 }
 
+std::string WithTrailingSeparator(std::string folder) {
+  if (folder.empty() || kPathSeparators.find(folder.back()) == std::string_view::npos) {
+    folder += kPathSeparator;
+  }
+  return folder;
+}
+
 #ifdef _WIN32
 
 MemoryStream ReadWholeFile(const std::string& path) {
@@ -65,7 +72,9 @@ MemoryStream ReadWholeFile(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) ThrowFileError("Cannot open file", path, LastSystemError());
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
-  MemoryStream stream(static_cast<std::size_t>(size.QuadPart));
+  // One block of the file's size, plus a byte so that the read which finds
+  // the end of the file needs no new block.
+  MemoryStream stream(static_cast<std::size_t>(size.QuadPart) + 1);
   for (;;) {
     std::span<char> space = stream.FreeSpace();
     DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(space.size(), 1u << 30));

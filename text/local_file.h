@@ -43,6 +43,9 @@ void CreateFolder(const std::string& path);
 // The folder of the running executable with its trailing separator.
 std::string ExecutableFolder();
 
+// folder with a trailing path separator, added when it has none.
+std::string WithTrailingSeparator(std::string folder);
+
 // The system's description of an error number, without its final period or
 // line break.
 std::string SystemErrorText(std::uint32_t error);
