@@ -12,12 +12,7 @@ lines=${2:-3000000}
 runs=3
 source "$here/vsftpd-lib.sh"
 
-if [ ! -x "$build/cli/velmora-cli" ]; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
-    -DVELMORA_BUILD_APP=OFF >/dev/null
-  cmake --build "$build" --target velmora-cli -j2 >/dev/null
-fi
-cli=$build/cli/velmora-cli
+build_cli "$top" "$build"
 
 scratch=$(mktemp -d)
 trap 'kill "${VSFTPD_PID:-0}" 2>/dev/null || true; rm -rf "$scratch"' EXIT

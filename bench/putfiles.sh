@@ -13,12 +13,7 @@ lines=${3:-200}
 runs=5
 source "$here/vsftpd-lib.sh"
 
-if [ ! -x "$build/cli/velmora-cli" ]; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
-    -DVELMORA_BUILD_APP=OFF >/dev/null
-  cmake --build "$build" --target velmora-cli -j2 >/dev/null
-fi
-cli=$build/cli/velmora-cli
+build_cli "$top" "$build"
 
 scratch=$(mktemp -d)
 trap 'kill "${VSFTPD_PID:-0}" 2>/dev/null || true; rm -rf "$scratch"' EXIT

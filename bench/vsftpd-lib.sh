@@ -1,6 +1,18 @@
-# Shared by the benchmarks: a vsftpd on loopback serving a folder to
-# anonymous users, where the host path LIB/FILE.MEMBER is the file
-# FILE.MEMBER in the folder LIB. Source this file; it defines start_vsftpd.
+# Shared by the benchmarks: a Release velmora-cli, and a vsftpd on loopback
+# serving a folder to anonymous users, where the host path LIB/FILE.MEMBER is
+# the file FILE.MEMBER in the folder LIB. Source this file; it defines
+# build_cli and start_vsftpd.
+
+# build_cli TOP BUILD_DIR: builds velmora-cli there unless it is built; sets cli.
+build_cli() {
+  local top=$1 build=$2
+  if [ ! -x "$build/cli/velmora-cli" ]; then
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
+      -DVELMORA_BUILD_APP=OFF >/dev/null
+    cmake --build "$build" --target velmora-cli -j2 >/dev/null
+  fi
+  cli=$build/cli/velmora-cli
+}
 
 # start_vsftpd ROOT LOGFILE: starts vsftpd, sets VSFTPD_PORT and VSFTPD_PID.
 start_vsftpd() {
