@@ -11,6 +11,7 @@
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/full_backlog_listener.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/wine.h"
 
 namespace velmora {
 namespace {
@@ -339,6 +340,7 @@ TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
 class DataConnectionResetTest : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(DataConnectionResetTest, RaisesAndStaysInStep) {
+  if (testing::RunningUnderWine()) GTEST_SKIP() << "Wine does not report the reset as 10054";
   const std::vector<std::string> replies = GetParam();
   ScriptedPeer peer([&](PeerSession& session) {
     session.Login();

@@ -17,16 +17,17 @@
 #include "host/host_error.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/expect_throw_msg.h"
+#ifndef _WIN32
 #include "tests/support/host_sim.h"
+#endif
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
 
 using testing::DataLink;
-using testing::HostSim;
-using testing::HostSimOptions;
 using testing::PeerSession;
 using testing::ScriptedPeer;
 using testing::TempDir;
@@ -114,7 +115,8 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
 
-  const std::string folder = work_.Path() + "DEVLIB/QRPGLESRC/";
+  const std::string folder =
+      work_.Path() + "DEVLIB" + kPathSeparator + "QRPGLESRC" + kPathSeparator;
   EXPECT_EQ(result.folder, folder);
   EXPECT_EQ(result.member_count, 3);
   EXPECT_EQ(result.files,
@@ -178,6 +180,13 @@ TEST_F(GetFilesPeer, AnEmptyLineAsksForAnEmptyMemberNameAndTheRefusalEndsTheList
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(FilesUnder(work_.Path()), Strings{"DEVLIB/QRPGLESRC/M1"});
 }
+
+// The substitute host is a Linux program that the Windows build of the tests
+// cannot start (tests/support/host_sim.h is POSIX only).
+#ifndef _WIN32
+
+using testing::HostSim;
+using testing::HostSimOptions;
 
 // Against the substitute host with DEVLIB/QRPGLESRC seeded.
 class GetFilesHost : public ::testing::Test {
@@ -251,6 +260,8 @@ TEST_F(GetFilesHost, ASourceTypeThatWouldLeaveTheFolderIsRefusedBeforeTheMemberI
             (Strings{"DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
   EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ORD001"}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace velmora

@@ -24,6 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
 #include "text/local_file.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -143,8 +144,9 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
   Strings last_command_between_files;
   PutFilesResult result = PutFiles(
       connection, {peer.Address(), "devuser", "secret"},
-      {local.Path() + "src/ORD001.RPGLE", local.Path() + "src/README"}, "DEVLIB", "QRPGLESRC",
-      [&](const std::string& line) { status.push_back(line); },
+      {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
+       local.Path() + "src" + kPathSeparator + "README"},
+      "DEVLIB", "QRPGLESRC", [&](const std::string& line) { status.push_back(line); },
       [&] {
         last_command_between_files.push_back(peer.Commands().back());
         return true;

@@ -1,4 +1,8 @@
 // Lines and the shared text and path rules, on byte strings and real files.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -195,6 +199,16 @@ TEST_F(LinesFiles, LargeFileRoundTrip) {
   EXPECT_EQ(Bytes("copy.txt"), text);
 }
 
+// The system's words, as SystemErrorText gives them: Windows has its own for a
+// missing file and for a missing folder on the way to it.
+#ifdef _WIN32
+const std::string kNoSuchFile = SystemErrorText(ERROR_FILE_NOT_FOUND);
+const std::string kNoSuchFolder = SystemErrorText(ERROR_PATH_NOT_FOUND);
+#else
+const std::string kNoSuchFile = "No such file or directory";
+const std::string kNoSuchFolder = "No such file or directory";
+#endif
+
 TEST_F(LinesFiles, ReportsMissingAndUncreatableFiles) {
   Lines lines;
   lines.Add("kept");
@@ -203,8 +217,7 @@ TEST_F(LinesFiles, ReportsMissingAndUncreatableFiles) {
     lines.LoadFromFile(missing);
     FAIL() << "no error";
   } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + missing + "\". " + kNoSuchFile);
   }
   EXPECT_EQ(lines.Count(), 1);
   std::string nowhere = PathOf("no/such/folder.txt");
@@ -213,7 +226,7 @@ TEST_F(LinesFiles, ReportsMissingAndUncreatableFiles) {
     FAIL() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "Cannot create file \"" + nowhere + "\". No such file or directory");
+              "Cannot create file \"" + nowhere + "\". " + kNoSuchFolder);
   }
 }
 

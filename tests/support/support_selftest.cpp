@@ -15,6 +15,7 @@
 #include "tests/support/full_backlog_listener.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 #ifndef _WIN32
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
@@ -188,6 +189,9 @@ class PeerFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(PeerFaultTest, ReachesTheClient) {
   const FaultCase fault = GetParam();
+  if (fault.end == End::kReset && RunningUnderWine()) {
+    GTEST_SKIP() << "Wine reports a reset as the end of the data or as error 59";
+  }
   ScriptedPeer peer([fault](PeerSession& session) {
     session.Reply("220 ready");
     if (fault.on_data) {
