@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """velmora-cli.exe under Wine against the substitute host on loopback: GetData and SetData
-with a Windows work folder, the settings file, the Windows socket error texts and the
-host's own words for a refused login.
+with a Windows work folder, the settings file, the password prompt on the Windows console,
+the Windows socket error texts and the host's own words for a refused login.
 
 Run by ctest in the Windows cross build:
   cli_under_wine.py --emulator WINE --cli velmora-cli.exe --hostsim hostsim/velmora-hostsim
@@ -9,11 +9,13 @@ Run by ctest in the Windows cross build:
 
 import argparse
 import os
+import pty
 import select
 import socket
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -121,6 +123,48 @@ def run_cli(args, cwd, password=PASSWORD):
         return Result(code, out.read(), err.read())
 
 
+def raw_mode(terminal):
+    """Whether Wine's console has taken over the terminal: until then the terminal itself would
+    echo what is typed, and Wine discards it when it switches the terminal to raw mode."""
+    return not termios.tcgetattr(terminal)[3] & (termios.ECHO | termios.ICANON)
+
+
+def run_cli_on_console(args, cwd, typed, prompt):
+    """Runs velmora-cli.exe with a terminal for its console, as a user at a prompt: once the
+    prompt is on standard error and Wine's console reads the terminal, types typed and Enter.
+    Returns the result and what the terminal showed."""
+    env = dict(os.environ)
+    env.pop("VELMORA_PASSWORD", None)
+    master, terminal = pty.openpty()
+    shown = b""
+    with tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([EMULATOR, CLI] + args, cwd=cwd, env=env, stdin=terminal,
+                                   stdout=terminal, stderr=err)
+        os.close(terminal)
+        deadline = time.monotonic() + RUN_LIMIT
+        typed_yet = False
+        try:
+            while process.poll() is None and time.monotonic() < deadline:
+                if not typed_yet and raw_mode(master):
+                    err.seek(0)
+                    if prompt in err.read():
+                        os.write(master, typed + b"\r")
+                        typed_yet = True
+                if select.select([master], [], [], 0.1)[0]:
+                    try:
+                        shown += os.read(master, 4096)
+                    except OSError:
+                        pass
+            code = process.wait(timeout=max(deadline - time.monotonic(), 1))
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(master)
+        err.seek(0)
+        return Result(code, b"", err.read()), shown
+
+
 def closed_port():
     """A loopback port that nothing listens on: bound, then released."""
     with socket.socket() as probe:
@@ -186,6 +230,23 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(result.code, 0, result.err)
         self.assertEqual(read_file(self.local_path()), b"000001 ROSSI MARIO\r\n\xc82 VERDI\r\n")
 
+    def test_password_typed_at_the_console_is_not_shown(self):
+        prompt = ("Password for devuser@%s: " % self.host.address).encode()
+        args = ["--host", self.host.address, "--user", "devuser",
+                "--work-dir", windows_path(self.work), "getdata", "MYLIB", "CUSTOMERS"]
+        result, shown = run_cli_on_console(args, self.work, PASSWORD.encode(), prompt)
+        self.assertEqual(result.code, 0, result.err)
+        self.assertEqual(self.host.commands()[:2], ["USER devuser", "PASS ****"])
+        self.assertTrue(os.path.exists(self.local_path()))
+        self.assertNotIn(PASSWORD.encode(), shown + result.err)
+
+    def test_without_a_password_or_a_console_it_says_how_to_give_one(self):
+        result = self.cli(["getdata", "MYLIB", "CUSTOMERS"], password=None)
+        self.assertEqual(result.code, 2)
+        self.assertTrue(result.err.startswith(
+            text_mode(b"No password: set VELMORA_PASSWORD or run on a terminal.\n")), result.err)
+        self.assertEqual(self.host.commands(), [])
+
     def test_setdata_without_the_local_file_sends_nothing(self):
         result = self.cli(["setdata", "MYLIB", "CUSTOMERS"])
         self.assertEqual(result.code, 1)
@@ -214,7 +275,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--hostsim", required=True)
     options, rest = parser.parse_known_args()
-    EMULATOR, CLI, HOSTSIM = options.emulator, options.cli, options.hostsim
+    EMULATOR, CLI, HOSTSIM = options.emulator, os.path.abspath(options.cli), options.hostsim
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
