@@ -1,12 +1,14 @@
-// The Windows branches of the local file code, on real files: the work folder
-// taken from the executable's path, the sharing modes that reads and writes
-// ask for, and file and folder names in the ANSI code page.
+// The Windows branches of the local file code and of the settings file, on
+// real files: the work folder taken from the executable's path, the sharing
+// modes that reads and writes ask for, file and folder names in the ANSI code
+// page, and the settings file replaced while another program reads it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "settings/ini_file.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
@@ -210,6 +212,27 @@ TEST(AnsiNames, FoldersAndFilesKeepTheirCodePageNames) {
   EXPECT_THROW_MSG(
       loaded.LoadFromFile(lib + "\\CAFF\xC9.TXT"), FileError,
       "Cannot open file \"" + lib + "\\CAFF\xC9.TXT\". " + SystemErrorText(ERROR_FILE_NOT_FOUND));
+}
+
+// A new Velmora.ini is written beside the old one and moved over it. Moving
+// over a file that another program has open without sharing its deletion
+// fails: the settings stay as they were, and no temporary file is left.
+TEST(SettingsFile, ReplacingItWhileAnotherProgramReadsItFailsCleanly) {
+  testing::TempDir folder;
+  const std::string path = folder.Path() + "Velmora.ini";
+  folder.Write("Velmora.ini", "[PARAMS]\r\nSistema=OLDHOST\r\n");
+  IniFile settings(path);
+  {
+    OtherProgramsHandle reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader.Opened()) << reader.Error();
+    EXPECT_EQ(settings.ReadString("PARAMS", "Sistema", ""), "OLDHOST");
+    EXPECT_THROW_MSG(settings.WriteString("PARAMS", "Sistema", "NEWHOST"), Error,
+                     "Unable to write to " + path);
+    EXPECT_FALSE(folder.Exists("Velmora.ini.tmp"));
+  }
+  EXPECT_EQ(folder.Read("Velmora.ini"), "[PARAMS]\r\nSistema=OLDHOST\r\n");
+  settings.WriteString("PARAMS", "Sistema", "NEWHOST");
+  EXPECT_EQ(folder.Read("Velmora.ini"), "[PARAMS]\r\nSistema=NEWHOST\r\n");
 }
 
 }  // namespace
