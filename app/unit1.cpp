@@ -19,6 +19,7 @@
 #include "app/desktop.h"
 #include "app/field_text.h"
 #include "app/source_file_chooser.h"
+#include "app/status_text.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
 #include "operations/put_files.h"
@@ -288,8 +289,10 @@ HostLogin TForm1::Login() const {
   return {CoreText(edtSistema->text()), CoreText(edtUtente->text()), CoreText(edtPassword->text())};
 }
 
-StatusSink TForm1::Status() {
-  return [this](const std::string& line) { StatusLine->showMessage(WindowText(line)); };
+ProgressSink TForm1::Status() {
+  return [this](const Progress& progress) {
+    StatusLine->showMessage(WindowText(StatusText(progress)));
+  };
 }
 
 void TForm1::RunOperation(const QString& name, const std::function<QString()>& operation) {

@@ -113,7 +113,7 @@ class TForm1 : public QMainWindow, private SettingsFields {
   // The host, user and password of the AS400 tab.
   HostLogin Login() const;
   // Feeds the status line.
-  StatusSink Status();
+  ProgressSink Status();
   // Runs one operation of a handler: operation returns the summary for the
   // status line; a failure is shown in the error box instead.
   void RunOperation(const QString& name, const std::function<QString()>& operation);

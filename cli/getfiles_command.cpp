@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/progress_line.h"
 #include "operations/get_files.h"
 #include "text/lines.h"
 
@@ -44,7 +45,7 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
     std::vector<std::string> members =
         request->members.empty() ? MembersFromInput() : request->members;
     GetFilesResult result = GetFiles(session.connection, session.login, session.work_folder,
-                                     request->lib, request->file, members, PrintLine);
+                                     request->lib, request->file, members, PrintProgress);
     PrintLine("GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
               std::to_string(result.member_count) + " members, " +
               std::to_string(result.files.size()) + " files)");

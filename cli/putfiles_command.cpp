@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/progress_line.h"
 #include "operations/put_files.h"
 
 namespace velmora {
@@ -30,8 +31,8 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     for (const std::string& path : request->paths) {
       paths.push_back(std::filesystem::path(path).make_preferred().string());
     }
-    PutFilesResult result =
-        PutFiles(session.connection, session.login, paths, request->lib, request->file, PrintLine);
+    PutFilesResult result = PutFiles(session.connection, session.login, paths, request->lib,
+                                     request->file, PrintProgress);
     PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
               std::to_string(result.members.size()) + " members)");
   });

@@ -14,11 +14,11 @@ std::string DataFilePath(const std::string& work_folder, const std::string& lib,
 
 DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const StatusSink& status) {
-  ConnectSession(connection, login, kConnectLimit, status);
+                           const std::string& file, const ProgressSink& progress) {
+  ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
   Lines lines;
-  Report(status, "Scarico " + result.member_path + "...");
+  Report(progress, {ProgressStep::kReceiving, result.member_path});
   connection.GetMember(lib, file, file, lines);
   CreateFolder(work_folder + lib);
   lines.SaveToFile(result.local_path);
@@ -28,12 +28,12 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
 
 DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const StatusSink& status) {
-  ConnectSession(connection, login, kConnectLimit, status);
+                           const std::string& file, const ProgressSink& progress) {
+  ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
   Lines lines;
   lines.LoadFromFile(result.local_path);
-  Report(status, "Invio " + result.member_path + "...");
+  Report(progress, {ProgressStep::kSending, result.member_path});
   connection.PutMember(lib, file, file, lines, false);
   result.line_count = lines.Count();
   return result;

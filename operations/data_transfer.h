@@ -20,10 +20,10 @@ struct DataTransferResult {
 // download fails, SetData sends nothing when the local file cannot be read.
 DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const StatusSink& status = {});
+                           const std::string& file, const ProgressSink& progress = {});
 DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const StatusSink& status = {});
+                           const std::string& file, const ProgressSink& progress = {});
 
 std::string DataFilePath(const std::string& work_folder, const std::string& lib,
                          const std::string& file);

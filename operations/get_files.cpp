@@ -50,13 +50,13 @@ std::string FirstValue(const Lines& table, const std::string& member) {
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
-                        const StatusSink& status) {
-  ConnectSession(connection, login, kConnectLimit, status);
+                        const ProgressSink& progress) {
+  ConnectSession(connection, login, kConnectLimit, progress);
   Lines member_names;
   Lines member_texts;
   Lines member_types;
   Lines buffer;
-  Report(status, "Descrizione membri di " + lib + "/" + file + "...");
+  Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
   {
     Lines report;
@@ -79,8 +79,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
     const std::string type = listed ? FirstValue(member_types, member) : std::string();
     RefuseUnsafeType(member, type);
 
-    Report(status, "Scarico " + member + " (" + std::to_string(i + 1) + "/" +
-                       std::to_string(count) + ")...");
+    Report(progress, {ProgressStep::kReceiving, member, i + 1, count});
     connection.GetMember(lib, file, member, buffer);
     CreateFolder(lib_folder);
     CreateFolder(file_folder);

@@ -31,11 +31,11 @@ struct GetFilesResult {
 // anything is written for it. A failed download, an unwritable file or an
 // UnsafeNameError ends the list there; the files written for earlier members
 // stay. The member report is not needed: without it every member is saved
-// without extension and without description. status receives
-// "Scarico MEMBER (n/total)..." before each member.
+// without extension and without description. progress hears of the connect,
+// the report and each member before it is fetched.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
-                        const StatusSink& status = {});
+                        const ProgressSink& progress = {});
 
 }  // namespace velmora

@@ -44,9 +44,9 @@ std::string DescriptionFor(std::string_view path, std::string_view member) {
 
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const StatusSink& status,
+                        const std::string& file, const ProgressSink& progress,
                         const BetweenFiles& between_files) {
-  ConnectSession(connection, login, std::nullopt, status);
+  ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
   Lines lines;
@@ -56,8 +56,7 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     const std::string_view name = FileNameOf(path);
     const std::string member = MemberNameOf(name);
     const std::string type = SourceTypeOf(name);
-    Report(status, "Invio " + std::string(name) + " (" + std::to_string(i + 1) + "/" +
-                       std::to_string(count) + ")...");
+    Report(progress, {ProgressStep::kSending, std::string(name), i + 1, count});
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, member));
     lines.LoadFromFile(path);
     connection.PutMember(lib, file, member, lines, false);

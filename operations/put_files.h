@@ -52,11 +52,11 @@ struct PutFilesResult {
 // the file's lines as LIB/FILE.MEMBER, and for a file with an extension sets
 // the member's source type and description. The host's replies to the CL
 // commands are not examined. A file that cannot be read or an upload the host
-// refuses ends the list there; the files sent before stay sent. status
-// receives "Invio NAME (n/total)..." before each file.
+// refuses ends the list there; the files sent before stay sent. progress
+// hears of the connect and of each file before it is sent.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const StatusSink& status = {},
+                        const std::string& file, const ProgressSink& progress = {},
                         const BetweenFiles& between_files = {});
 
 }  // namespace velmora

@@ -3,18 +3,14 @@
 
 namespace velmora {
 
-void Report(const StatusSink& status, const std::string& line) {
-  if (status) status(line);
-}
-
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
                     std::optional<std::chrono::milliseconds> connect_limit,
-                    const StatusSink& status) {
+                    const ProgressSink& progress) {
   if (connection.Connected()) connection.Disconnect();
   connection.Host = login.host;
   connection.Username = login.user;
   connection.Password = login.password;
-  Report(status, "Connessione a " + login.host + "...");
+  Report(progress, {ProgressStep::kConnecting, login.host});
   connection.Connect(connect_limit);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/as400_connection.h"
+#include "operations/progress.h"
 
 namespace velmora {
 
@@ -17,10 +18,6 @@ struct HostLogin {
   std::string password;
 };
 
-// Receives a short line, in the window's language, for each step that waits
-// on the host ("Connessione a HOST...").
-using StatusSink = std::function<void(const std::string&)>;
-
 // The limit on the TCP connection attempt of Get Files, GetData and SetData.
 inline constexpr std::chrono::milliseconds kConnectLimit{1000};
 
@@ -28,8 +25,6 @@ inline constexpr std::chrono::milliseconds kConnectLimit{1000};
 // and connects with automatic login.
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
                     std::optional<std::chrono::milliseconds> connect_limit,
-                    const StatusSink& status);
-
-void Report(const StatusSink& status, const std::string& line);
+                    const ProgressSink& progress);
 
 }  // namespace velmora

@@ -84,7 +84,7 @@ class GetFilesPeer : public ::testing::Test {
   GetFilesResult Run(const ScriptedPeer& peer, const Strings& members) {
     return GetFiles(connection_, {peer.Address(), "DEVUSER", "SECRET"}, work_.Path(), "DEVLIB",
                     "QRPGLESRC", members,
-                    [this](const std::string& line) { status_.push_back(line); });
+                    [this](const Progress& event) { progress_.push_back(event); });
   }
   std::string Local(const std::string& name) const {
     return work_.Read("DEVLIB/QRPGLESRC/" + name);
@@ -92,7 +92,7 @@ class GetFilesPeer : public ::testing::Test {
 
   TAS400Connection connection_;
   TempDir work_;
-  Strings status_;
+  std::vector<Progress> progress_;
 };
 
 TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
@@ -139,9 +139,11 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
   EXPECT_TRUE(rest[0].starts_with("PORT ") && rest[2].starts_with("PORT "));
   EXPECT_EQ(rest[1], "RETR DEVLIB/QRPGLESRC.m2");
   EXPECT_EQ(rest[3], "RETR DEVLIB/QRPGLESRC.M3");
-  EXPECT_EQ(status_, (Strings{"Connessione a " + peer.Address() + "...",
-                              "Descrizione membri di DEVLIB/QRPGLESRC...", "Scarico M1 (1/3)...",
-                              "Scarico m2 (2/3)...", "Scarico M3 (3/3)..."}));
+  EXPECT_EQ(progress_, (std::vector<Progress>{{ProgressStep::kConnecting, peer.Address()},
+                                              {ProgressStep::kDescribing, "DEVLIB/QRPGLESRC"},
+                                              {ProgressStep::kReceiving, "M1", 1, 3},
+                                              {ProgressStep::kReceiving, "m2", 2, 3},
+                                              {ProgressStep::kReceiving, "M3", 3, 3}}));
 }
 
 TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescription) {

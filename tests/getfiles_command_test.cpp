@@ -95,7 +95,7 @@ TEST_F(GetFilesCommand, WritesSourceTypesAsExtensionsAndDescriptionsInTextFiles)
                      "RCMD CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) "
                      "SPLNBR(*LAST)",
                      "RCMD DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)", "TYPE A"}));
-  for (const char* line : {"Scarico ORD001 (1/4)...\n", "Scarico NOTES (4/4)...\n"}) {
+  for (const char* line : {"Fetching ORD001 (1/4)...\n", "Fetching NOTES (4/4)...\n"}) {
     EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
   }
   EXPECT_NE(result.err.find("GetFiles DEVLIB/QRPGLESRC -> " + work_.Path() +

@@ -140,13 +140,13 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
   });
 
   TAS400Connection connection;
-  Strings status;
+  std::vector<Progress> progress;
   Strings last_command_between_files;
   PutFilesResult result = PutFiles(
       connection, {peer.Address(), "devuser", "secret"},
       {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
        local.Path() + "src" + kPathSeparator + "README"},
-      "DEVLIB", "QRPGLESRC", [&](const std::string& line) { status.push_back(line); },
+      "DEVLIB", "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); },
       [&] {
         last_command_between_files.push_back(peer.Commands().back());
         return true;
@@ -158,8 +158,9 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
   EXPECT_EQ(peer.ReceivedData(),
             "     H DFTACTGRP(*NO)\r\n     C   EVAL *INLR = *ON\r\n"
             "Leggimi\r\n\r\n");
-  EXPECT_EQ(status, (Strings{"Connessione a " + peer.Address() + "...",
-                             "Invio ORD001.RPGLE (1/2)...", "Invio README (2/2)..."}));
+  EXPECT_EQ(progress, (std::vector<Progress>{{ProgressStep::kConnecting, peer.Address()},
+                                             {ProgressStep::kSending, "ORD001.RPGLE", 1, 2},
+                                             {ProgressStep::kSending, "README", 2, 2}}));
   // The hook runs once a file is wholly done, the CHGPFM of a typed one included.
   EXPECT_EQ(last_command_between_files,
             (Strings{"RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) "
@@ -346,8 +347,8 @@ TEST(PutFilesCommand, SendsFilesWithALinePerFile) {
        "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE", local.Path() + "src/B.CLLE"},
       {{"VELMORA_PASSWORD", "SECRET"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "Connessione a " + host.Address() +
-                            "...\nInvio A.RPGLE (1/2)...\nInvio B.CLLE (2/2)...\n"
+  EXPECT_EQ(result.err, "Connecting to " + host.Address() +
+                            "...\nSending A.RPGLE (1/2)...\nSending B.CLLE (2/2)...\n"
                             "PutFiles -> NEWLIB/QSRC (2 members)\n");
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QSRC/B.MBR"), "B\n");
 }
@@ -361,7 +362,7 @@ TEST(PutFilesCommand, FailureEndsWithItsMessage) {
                                      local.Path(), "putfiles", "NEWLIB", "QSRC", missing},
                                     {{"VELMORA_PASSWORD", "SECRET"}});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err, "Connessione a " + host.Address() + "...\nInvio A.RPGLE (1/1)...\n" +
+  EXPECT_EQ(result.err, "Connecting to " + host.Address() + "...\nSending A.RPGLE (1/1)...\n" +
                             "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT) +
                             ".\n");
 }
