@@ -306,5 +306,12 @@ TEST(TextRules, SameTextIgnoringCaseFoldsTheAnsiLetters) {
   EXPECT_FALSE(SameTextIgnoringCase("[", "{"));
 }
 
+TEST(TextRules, WithVisibleControlsKeepsLineEndsAndShowsTheRest) {
+  EXPECT_EQ(WithVisibleControls("550 \x1b]0;owned\x07 file\r\n"),
+            "550 \\x1b]0;owned\\x07 file\r\n");
+  EXPECT_EQ(WithVisibleControls(std::string_view("A\0B\x7f\tC\xe8", 7)), "A\\x00B\\x7f\\x09C\xe8");
+  EXPECT_EQ(WithVisibleControls(""), "");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -87,4 +87,21 @@ std::string MessageForDisplay(std::string_view message) {
   return shown;
 }
 
+std::string WithVisibleControls(std::string_view text) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if ((code < ' ' && c != '\r' && c != '\n') || code == 0x7F) {
+      shown += "\\x";
+      shown += kHexDigits[code >> 4];
+      shown += kHexDigits[code & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace velmora

@@ -49,4 +49,9 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 // (such as '.', a blank, '!', ')', ',', '-', CR or LF).
 std::string MessageForDisplay(std::string_view message);
 
+// Text from the host made safe to show on a terminal or in a box: every
+// control character but CR and LF (codes 0 to 31 and 127) becomes a visible
+// escape such as \x1b, so that a reply cannot carry terminal sequences.
+std::string WithVisibleControls(std::string_view text);
+
 }  // namespace velmora
