@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::size_t kValueColumn = 61;
 constexpr std::size_t kMemberWidth = 15;
-constexpr std::size_t kTextWidth = 40;
+// A member's description holds up to 50 characters, all printed from column
+// 61. A width of 40 once cut longer ones, and a round trip through Get Files
+// and Put Files then shortened them on the host.
+constexpr std::size_t kTextWidth = 50;
 constexpr std::size_t kTypeWidth = 10;
 
 std::string_view ValueAt(std::string_view line, std::size_t width) {
@@ -40,7 +43,11 @@ void ParseMemberReport(const Lines& report, Lines& member_names, Lines& member_t
     if (MarkerPos(line, ": TEXT") != 0 && !member.empty()) {
       AddEntry(member_texts, member, ValueAt(line, kTextWidth));
     }
-    if (MarkerPos(line, "Tipo origine") != 0 && !member.empty()) {
+    // The source type's line is known by its label only, which is in the
+    // host's language: Italian or English.
+    const bool type_line =
+        MarkerPos(line, "Tipo origine") != 0 || MarkerPos(line, "Source type") != 0;
+    if (type_line && !member.empty()) {
       AddEntry(member_types, member, ValueAt(line, kTypeWidth));
     }
   }

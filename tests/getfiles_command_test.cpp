@@ -157,14 +157,15 @@ class GetFilesCommandEnglishHost : public GetFilesCommand {
   GetFilesCommandEnglishHost() : GetFilesCommand("en") {}
 };
 
-TEST_F(GetFilesCommandEnglishHost, GivesNamesAndDescriptionsButNoTypes) {
+TEST_F(GetFilesCommandEnglishHost, GivesTheSameTypesAndDescriptionsAsAnItalianHost) {
   ProgramResult result = Cli({"ORD001", "CUSTBAL"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(FilesUnder(work_.Path()),
-            (Strings{"DEVLIB/QRPGLESRC/CUSTBAL", "DEVLIB/QRPGLESRC/CUSTBAL.TEXT",
-                     "DEVLIB/QRPGLESRC/ORD001", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
-  EXPECT_EQ(Local("ORD001"), Crlf(SeedMembers()[0].records));
+            (Strings{"DEVLIB/QRPGLESRC/CUSTBAL.SQLRPGLE", "DEVLIB/QRPGLESRC/CUSTBAL.TEXT",
+                     "DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(Local("ORD001.RPGLE"), Crlf(SeedMembers()[0].records));
   EXPECT_EQ(Local("ORD001.TEXT"), "Order entry\r\n");
+  EXPECT_EQ(Local("CUSTBAL.TEXT"), "Customer's balance report\r\n");
 }
 
 }  // namespace

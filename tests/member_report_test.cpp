@@ -48,38 +48,32 @@ TEST_P(MemberReportFixture, GivesNamesTextsAndTypes) {
   EXPECT_EQ(got.types, GetParam().expected.types);
 }
 
-// member_report_it.txt: two pages, the second page header falling between a
-// member line and its description; a member with an empty description, one
-// with a 49-character description, one with an empty source type, and
-// Latin-1 letters in a description.
-// member_report_en.txt: the same members printed by an English-language host.
+// The same source file as an Italian and an English host print it, copied by
+// CPYSPLF (blank print lines dropped): blocks of about 50 lines, the page
+// header only at page tops and falling between a member line and its source
+// type for most members; a member without description, one with a description
+// of all 50 characters, one with an empty source type, Latin-1 letters.
+const Tables kSevenMembers = {
+    {"CLSTART", "COPYDEF", "CUSTMNT", "NOTE", "ORD001", "ORD002", "PRTINV"},
+    {"CLSTART=Avvio sottosistema notturno", "COPYDEF=Definizioni comuni per /COPY",
+     "CUSTMNT=Manutenzione anagrafica clienti, storico modifiche",
+     "NOTE=Appunti di sviluppo: citt\xE0 e qualit\xE0", "ORD001=Immissione ordini",
+     "ORD002=", "PRTINV=Stampa fatture del mese"},
+    {"CLSTART=CLLE", "COPYDEF=", "CUSTMNT=SQLRPGLE", "NOTE=TXT", "ORD001=RPGLE", "ORD002=RPGLE",
+     "PRTINV=RPGLE"}};
+
 // member_report_odd_it.txt: a page that starts with the tail of another
 // member's block, a ": MBR" line that ends before column 61, a member without
 // a description line, a lower-case ": mbr", and a member listed twice.
-INSTANTIATE_TEST_SUITE_P(
-    Reports, MemberReportFixture,
-    ::testing::Values(
-        FixtureCase{"member_report_it.txt",
-                    {{"ORD001", "ORD002", "CUSTMNT", "PRTINV", "CLSTART", "COPYDEF", "NOTE"},
-                     {"ORD001=Immissione ordini",
-                      "ORD002=", "CUSTMNT=Manutenzione anagrafica clienti, storico",
-                      "PRTINV=Stampa fatture del mese", "CLSTART=Avvio sottosistema notturno",
-                      "COPYDEF=Definizioni comuni per /COPY",
-                      "NOTE=Appunti di sviluppo: citt\xE0 e qualit\xE0"},
-                     {"ORD001=RPGLE", "ORD002=RPGLE", "CUSTMNT=SQLRPGLE", "PRTINV=RPGLE",
-                      "CLSTART=CLLE", "COPYDEF=", "NOTE=TXT"}}},
-        FixtureCase{
-            "member_report_en.txt",
-            {{"ORD001", "ORD002", "CUSTMNT", "PRTINV", "CLSTART", "COPYDEF", "NOTE"},
-             {"ORD001=Order entry", "ORD002=", "CUSTMNT=Customer master maintenance with change",
-              "PRTINV=Monthly invoice print", "CLSTART=Start the night subsystem",
-              "COPYDEF=Shared /COPY definitions", "NOTE=Development notes"},
-             {}}},
-        FixtureCase{"member_report_odd_it.txt",
-                    {{"ALFA", "", "BETA", "ALFA"},
-                     {"ALFA=Prima descrizione di ALFA", "BETA=Descrizione di BETA dopo la nota",
-                      "ALFA=Seconda descrizione di ALFA"},
-                     {"ALFA=CLLE", "BETA=", "ALFA=CLP"}}}));
+INSTANTIATE_TEST_SUITE_P(Reports, MemberReportFixture,
+                         ::testing::Values(FixtureCase{"member_report_it.txt", kSevenMembers},
+                                           FixtureCase{"member_report_en.txt", kSevenMembers},
+                                           FixtureCase{"member_report_odd_it.txt",
+                                                       {{"ALFA", "", "BETA", "ALFA"},
+                                                        {"ALFA=Prima descrizione di ALFA",
+                                                         "BETA=Descrizione di BETA dopo la nota",
+                                                         "ALFA=Seconda descrizione di ALFA"},
+                                                        {"ALFA=CLLE", "BETA=", "ALFA=CLP"}}}));
 
 // A labelled line whose value starts at column 61.
 std::string At61(const std::string& label, const std::string& value) {
@@ -113,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
     EdgeLines, MemberReportLines,
     ::testing::Values(LineCase{"empty report", {}, {}},
                       LineCase{
-                          "widths 15, 40 and 10 from column 61",
+                          "widths 15, 50 and 10 from column 61",
                           {At61(kMember, "ABCDEFGHIJKLMNOPQ"),
-                           At61(kText, std::string(40, 'x') + "CUT"), At61(kType, "SQLRPGLEXXYY")},
+                           At61(kText, std::string(50, 'x') + "CUT"), At61(kType, "SQLRPGLEXXYY")},
                           {{"ABCDEFGHIJKLMNO"},
-                           {"ABCDEFGHIJKLMNO=" + std::string(40, 'x')},
+                           {"ABCDEFGHIJKLMNO=" + std::string(50, 'x')},
                            {"ABCDEFGHIJKLMNO=SQLRPGLEXX"}}},
                       LineCase{"blanks and control characters trimmed from the fields",
                                {At61(kMember, "\t MBR1  "), At61(kText, " two  words \x01")},
@@ -132,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {At61(kMember, "M1"), kMember, At61(kText, "lost"),
                                 At61(kType, "CLLE"), At61(kMember, "M2"), At61(kType, "RPG")},
                                {{"M1", "", "M2"}, {}, {"M2=RPG"}}},
+                      LineCase{"the English source type label",
+                               {At61(kMember, "M1"), At61("     Source type . . . :", "RPGLE"),
+                                At61("     source type . . . :", "CLLE")},
+                               {{"M1"}, {}, {"M1=RPGLE"}}},
                       LineCase{"markers match with exact case",
                                {At61(kMember, "M1"), At61("   Membro . . : mbr", "M2"),
                                 At61("   Testo . . : text", "lower"),

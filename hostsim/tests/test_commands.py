@@ -171,10 +171,13 @@ def parse_report(lines):
             current = line[60:75].strip()
             names.append(current)
         if ": TEXT" in line and current:
-            texts.setdefault(current, line[60:100].strip())
-        if "Tipo origine" in line and current:
+            texts.setdefault(current, line[60:110].strip())
+        if ("Tipo origine" in line or "Source type" in line) and current:
             types.setdefault(current, line[60:70].strip())
     return names, texts, types
+
+
+FIFTY = "A description that takes all of its fifty columns."
 
 
 class ReportTestCase(CommandTestCase):
@@ -189,7 +192,7 @@ class ReportTestCase(CommandTestCase):
                 "ORD001": ([b"a"] * 3, "RPGLE", "Order entry"),
                 "NOTEXT": ([], "CLLE", ""),
                 "CAFE": ([b"b"], "SQLRPGLE", "Caff\xe8 ordini"),
-                "LONGNAME10": ([b"c"], "", "A description that is longer than forty characters"),
+                "LONGNAME10": ([b"c"], "", FIFTY),
             },
         )
 
@@ -203,59 +206,78 @@ class ReportTestCase(CommandTestCase):
         data = retrieve(self.ftp, "QTEMP/FILE1.FILE1")[1]
         return copied, data.decode("latin-1").split("\r\n")[:-1]
 
+    def printed_pages(self, file):
+        """The pages of the spooled file that DSPFD prints for file, blank print lines included."""
+        self.assert_succeeds(f"DSPFD FILE({file}) TYPE(*MBR) OUTPUT(*PRINT)")
+        folder = self.host.path("_spool", "DEVUSER", "QPRTJOB")
+        with open(os.path.join(folder, sorted(os.listdir(folder))[-1]), encoding="latin-1") as printed:
+            lines = printed.read().split("\n")[:-1]
+        return [lines[first : first + 60] for first in range(0, len(lines), 60)]
+
 
 class MemberReport(ReportTestCase):
     def test_labelled_lines_have_their_values_at_column_61(self):
         copied, lines = self.fetch_report()
         self.assertTrue(copied.startswith("250 "))
-        self.assertIn("  Membro . . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
-        self.assertIn("  Testo 'descrizione'  . . . . . . . . . . . . : TEXT       Order entry", lines)
-        self.assertIn("  Tipo origine . . . . . . . . . . . . . . . . :            RPGLE", lines)
-        self.assertIn("  Testo 'descrizione'  . . . . . . . . . . . . : TEXT", lines)
-        labelled = [line for line in lines if " : " in line]
-        self.assertGreater(len(labelled), 40)
+        self.assertIn("   Membro  . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
+        self.assertIn("     Testo 'descrizione' . . . . . . . . . . . : TEXT       Order entry", lines)
+        self.assertIn("     Tipo origine  . . . . . . . . . . . . . . :            RPGLE", lines)
+        self.assertIn("     Testo 'descrizione' . . . . . . . . . . . : TEXT", lines)
+        labelled = [line for line in lines if " : " in line and "Tipo di file" not in line]
+        self.assertGreater(len(labelled), 4 * 40)
         for line in labelled:
             with self.subTest(line=line):
                 self.assertEqual(line.index(" : "), 46)
                 if len(line) > 60:
                     self.assertEqual((line[59], line[60] != " "), (" ", True))
-        for label in ("Data creazione", "Numero totale di record", "Data ultima modifica"):
-            self.assertTrue(any(line.startswith("  " + label + " ") for line in lines), label)
+        for label in ("     Data creazione membro", "       Numero totale di record", "       Data ultima modifica"):
+            self.assertTrue(any(line.startswith(label + " ") for line in lines), label)
 
-    def test_the_tool_reads_names_types_and_descriptions(self):
+    def test_the_tool_reads_names_types_and_whole_descriptions(self):
         names, texts, types = parse_report(self.fetch_report()[1])
         self.assertEqual(names, ["CAFE", "LONGNAME10", "NOTEXT", "ORD001"])
+        self.assertEqual(len(FIFTY), 50)
         self.assertEqual(
-            texts,
-            {
-                "CAFE": "Caff\xe8 ordini",
-                "LONGNAME10": "A description that is longer than forty",
-                "NOTEXT": "",
-                "ORD001": "Order entry",
-            },
+            texts, {"CAFE": "Caff\xe8 ordini", "LONGNAME10": FIFTY, "NOTEXT": "", "ORD001": "Order entry"}
         )
         self.assertEqual(types, {"CAFE": "SQLRPGLE", "LONGNAME10": "", "NOTEXT": "CLLE", "ORD001": "RPGLE"})
 
     def test_record_count_of_each_member(self):
         lines = self.fetch_report()[1]
-        counts = [line[60:] for line in lines if line.startswith("  Numero totale di record ")]
+        counts = [line[60:] for line in lines if line.startswith("       Numero totale di record ")]
         self.assertEqual(counts, ["1", "1", "0", "3"])
 
-    def test_page_header_and_file_lines_on_every_page(self):
+    def test_the_page_header_only_at_page_tops_and_blank_lines_not_copied(self):
         members = {f"M{number:02d}": ([b"x"], "RPGLE", f"Member {number}") for number in range(12)}
         self.host.add_file("LIB", "MANY", 112, "*SRC", members)
-        lines = self.fetch_report("LIB/MANY")[1]
-        self.assertGreater(len(lines), 180)
-        headers = [index for index, line in enumerate(lines) if line.startswith(" 5770SS1 V7R5M0  220415")]
-        self.assertEqual(headers, list(range(0, len(lines), 60)))
-        for page, index in enumerate(headers, start=1):
-            self.assertIn("Visualizzazione descrizione file", lines[index])
-            self.assertTrue(lines[index].endswith(f"Pagina{page:>5}"))
-            self.assertEqual(lines[index + 1][60:], "MANY")
-            self.assertTrue(lines[index + 1].startswith("  File "))
-            self.assertEqual(lines[index + 2][60:], "LIB")
-            self.assertTrue(lines[index + 2].startswith("    Libreria "))
-        self.assertEqual(parse_report(lines)[0], sorted(members))
+        pages = self.printed_pages("LIB/MANY")
+        self.assertGreater(len(pages), 8)
+        for number, page in enumerate(pages, start=1):
+            with self.subTest(page=number):
+                self.assertEqual(len(page), 60 if number < len(pages) else len(page))
+                self.assertTrue(page[0].startswith(" 5770SS1 V7R5M0  220415"))
+                self.assertIn("Visualizzazione descrizione file", page[0])
+                self.assertTrue(page[0].endswith(f"Pagina{number:>5}"))
+                self.assertTrue(page[1].startswith("  File . . . . . . :   MANY "))
+                self.assertIn("Libreria  . . . . :   LIB ", page[1])
+                self.assertTrue(page[1].endswith("Tipo di file . . . :   Fisico"))
+                self.assertEqual(page[2].strip(), "Descrizione membro")
+                self.assertEqual(page[3], "")
+                self.assertFalse(any("5770SS1" in line or "Tipo di file" in line for line in page[4:]))
+        printed = [line for page in pages for line in page]
+        self.assertEqual(sum(line.strip() == "Descrizione membro" for line in printed), len(pages))
+        # A member's block is about 50 lines, and its source type line is on the next page for some.
+        starts = [index for index, line in enumerate(printed) if ": MBR" in line]
+        self.assertTrue(all(45 <= later - earlier <= 55 for earlier, later in zip(starts, starts[1:])))
+        types = [index for index, line in enumerate(printed) if "Tipo origine" in line]
+        self.assertTrue(any(start // 60 != type // 60 for start, type in zip(starts, types)))
+
+        copied = self.fetch_report("LIB/MANY")[1]
+        self.assertEqual(copied, [line for line in printed if line.strip()])
+        names, texts, types = parse_report(copied)
+        self.assertEqual(names, sorted(members))
+        self.assertEqual(types, {name: "RPGLE" for name in members})
+        self.assertEqual(texts["M11"], "Member 11")
 
     def test_a_data_file_and_a_file_without_members(self):
         self.host.add_file("LIB", "DATA", 20, members={"DATA": ([b"r"], "", "Data")})
@@ -276,16 +298,21 @@ class MemberReport(ReportTestCase):
 class EnglishReport(ReportTestCase):
     options = ("--language", "en")
 
-    def test_english_labels(self):
+    def test_english_labels_give_the_same_names_types_and_descriptions(self):
+        pages = self.printed_pages("LIB/QRPGLESRC")
+        self.assertIn("Display File Description", pages[0][0])
+        self.assertTrue(pages[0][0].endswith("Page    1"))
+        self.assertTrue(pages[0][1].endswith("Type of file . . . :   Physical"))
+        self.assertEqual(pages[0][2].strip(), "Member Description")
         lines = self.fetch_report()[1]
-        self.assertIn("Display File Description", lines[0])
-        self.assertTrue(lines[0].endswith("Page    1"))
-        self.assertIn("  Member . . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
-        self.assertIn("  Text 'description' . . . . . . . . . . . . . : TEXT       Order entry", lines)
-        self.assertIn("  Source type  . . . . . . . . . . . . . . . . :            RPGLE", lines)
-        self.assertTrue(any(line.startswith("  Creation date ") for line in lines))
+        self.assertIn("   Member  . . . . . . . . . . . . . . . . . . : MBR        ORD001", lines)
+        self.assertIn("     Text 'description'  . . . . . . . . . . . : TEXT       Order entry", lines)
+        self.assertIn("     Source type . . . . . . . . . . . . . . . :            RPGLE", lines)
+        self.assertTrue(any(line.startswith("     Member creation date ") for line in lines))
         names, texts, types = parse_report(lines)
-        self.assertEqual((names[-1], texts["ORD001"], types), ("ORD001", "Order entry", {}))
+        self.assertEqual(names, ["CAFE", "LONGNAME10", "NOTEXT", "ORD001"])
+        self.assertEqual(texts["LONGNAME10"], FIFTY)
+        self.assertEqual(types, {"CAFE": "SQLRPGLE", "LONGNAME10": "", "NOTEXT": "CLLE", "ORD001": "RPGLE"})
 
 
 class SpooledFiles(ReportTestCase):

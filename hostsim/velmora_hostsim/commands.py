@@ -175,8 +175,9 @@ def copy_spooled_file(job, bound):
                 f"CPF9815: Member *FIRST file {file_name} in library {target.library.name} not found."
             ) from None
         member = target.add_member(member_name)
+    # Print lines that are all blank are not copied, as on the host.
     with open(path, "rb") as printed:
-        member.replace_records(line.rstrip(b"\n") for line in printed)
+        member.replace_records(line.rstrip(b"\n") for line in printed if line.strip(b" \n"))
 
 
 @_command("DLTSPLF", "FILE JOB SPLNBR", 1)

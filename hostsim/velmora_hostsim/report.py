@@ -1,17 +1,25 @@
 """The printed member description report of DSPFD TYPE(*MBR), in the host's Italian or English.
 
-A sample of the Italian report (value column 61, keyword after the colon):
+A page of the English report (value column 61, keyword column 50, colon column 48):
 
- 5770SS1 V7R5M0  220415                Visualizzazione descrizione file              VELMORA   14/03/24 10:15:20 Pagina    1
-  File  . . . . . . . . . . . . . . . . . . . . : FILE       QRPGLESRC
-    Libreria  . . . . . . . . . . . . . . . . . :            DEMOLIB
-  ...
-  Membro  . . . . . . . . . . . . . . . . . . . : MBR        ORD001
-  Data creazione  . . . . . . . . . . . . . . . :            14/03/24
-  Testo 'descrizione' . . . . . . . . . . . . . : TEXT       Order entry
-  Tipo origine  . . . . . . . . . . . . . . . . :            RPGLE
+ 5770SS1 V7R5M0  220415               Display File Description                          VELMORA   26-03-14 10:15:20 CET  Page    2
+  File . . . . . . :   QRPGLESRC         Library  . . . . :   DEMOLIB        Type of file . . . :   Physical
+                                                         Member Description
 
-Every page starts with the page header and the file and library lines; a page holds 60 lines.
+   Member  . . . . . . . . . . . . . . . . . . : MBR        ORD001
+     Member level identifier . . . . . . . . . :            1260314091200
+     Member creation date  . . . . . . . . . . :            26-03-14
+     Text 'description'  . . . . . . . . . . . : TEXT       Order entry
+     ...                                         (storage, data space and access path figures)
+     Source type . . . . . . . . . . . . . . . :            RPGLE
+     ...
+
+The page header (title line with date and page number, the file line, the centred section title,
+a blank line) is printed at the top of every page of 60 printed lines and nowhere else; the first
+page then holds the command input. Each member's block is about 50 lines long and runs on across a
+page break, so its source type is often on the next page. Dates follow the job's date format
+(dd/mm/yy in Italian, yy-mm-dd in English). Blank print lines are part of the page; CPYSPLF does
+not copy them.
 """
 
 PAGE_LENGTH = 60
@@ -23,6 +31,11 @@ LABELS = {
         "title": "Visualizzazione descrizione file",
         "page": "Pagina",
         "date": "%d/%m/%y",
+        "section": "Descrizione membro",
+        "header_file": "File",
+        "header_library": "Libreria",
+        "header_type": "Tipo di file",
+        "physical": "Fisico",
         "input": "Immissione comando DSPFD",
         "file": "File",
         "library": "Libreria",
@@ -30,27 +43,17 @@ LABELS = {
         "output": "Emissione",
         "fileatr": "Attributi file",
         "system": "Sistema",
-        "description": "Descrizione membro",
-        "member": "Membro",
-        "level": "Identificativo livello membro",
-        "created": "Data creazione",
-        "text": "Testo 'descrizione'",
-        "expiration": "Data di scadenza del membro",
-        "share": "Condivisione percorso dati aperti",
-        "size": "Dimensione membro",
-        "initial": "Numero iniziale di record",
-        "increment": "Incremento numero di record",
-        "increments": "Numero massimo di incrementi",
-        "srctype": "Tipo origine",
-        "changed": "Data ultima modifica",
-        "records": "Numero totale di record",
-        "deleted": "Numero di record cancellati",
         "none": "Il file non contiene membri.",
     },
     "en": {
         "title": "Display File Description",
         "page": "Page",
-        "date": "%m/%d/%y",
+        "date": "%y-%m-%d",
+        "section": "Member Description",
+        "header_file": "File",
+        "header_library": "Library",
+        "header_type": "Type of file",
+        "physical": "Physical",
         "input": "DSPFD Command Input",
         "file": "File",
         "library": "Library",
@@ -58,86 +61,137 @@ LABELS = {
         "output": "Output",
         "fileatr": "File attributes",
         "system": "System",
-        "description": "Member Description",
-        "member": "Member",
-        "level": "Member level identifier",
-        "created": "Creation date",
-        "text": "Text 'description'",
-        "expiration": "Expiration date for member",
-        "share": "Share open data path",
-        "size": "Member size",
-        "initial": "Initial number of records",
-        "increment": "Increment number of records",
-        "increments": "Maximum number of increments",
-        "srctype": "Source type",
-        "changed": "Last change date",
-        "records": "Total number of records",
-        "deleted": "Number of deleted records",
         "none": "The file has no members.",
     },
 }
+
+# One member's block: (indent, English label, Italian label, keyword, value), the value a key of
+# the member's figures (see _figures) or a fixed text. "srctype" is printed for source files only.
+# Only the member line carries MBR and only the description line TEXT after its colon.
+MEMBER_BLOCK = [
+    (3, "Member", "Membro", "MBR", "name"),
+    (5, "Member level identifier", "Identificativo livello membro", "", "level"),
+    (5, "Member creation date", "Data creazione membro", "", "created"),
+    (5, "Text 'description'", "Testo 'descrizione'", "TEXT", "text"),
+    (5, "Expiration date for member", "Data di scadenza del membro", "EXPDATE", "*NONE"),
+    (5, "Share open data path", "Condivisione percorso dati aperti", "SHARE", "*NO"),
+    (5, "Member size", "Dimensione membro", "SIZE", ""),
+    (7, "Initial number of records", "Numero iniziale di record", "", "100000"),
+    (7, "Increment number of records", "Incremento numero di record", "", "10000"),
+    (7, "Maximum number of increments", "Numero massimo di incrementi", "", "499"),
+    (7, "Number of increments", "Numero di incrementi", "", "0"),
+    (5, "Allocate storage", "Assegnazione memoria", "ALLOCATE", "*NO"),
+    (5, "Contiguous storage", "Memoria contigua", "CONTIG", "*NO"),
+    (5, "Records to force a write", "Record da forzare in scrittura", "FRCRATIO", "*NONE"),
+    (5, "Max % deleted records allowed", "Max % record cancellati", "DLTPCT", "*NONE"),
+    (5, "Reuse deleted records", "Riutilizzo record cancellati", "REUSEDLT", "*NO"),
+    (5, "Member data space", "Spazio dati del membro", "", ""),
+    (7, "Total number of records", "Numero totale di record", "", "records"),
+    (7, "Number of deleted records", "Numero di record cancellati", "", "0"),
+    (7, "Data space size in bytes", "Dimensione spazio dati in byte", "", "data_space"),
+    (7, "Access path size in bytes", "Dimensione percorso accesso in byte", "", "access_path"),
+    (7, "Data space activity", "Attivit\xe0 spazio dati", "", ""),
+    (9, "Open operations", "Operazioni di apertura", "", "opens"),
+    (9, "Close operations", "Operazioni di chiusura", "", "opens"),
+    (9, "Insert operations", "Operazioni di inserimento", "", "records"),
+    (9, "Update operations", "Operazioni di aggiornamento", "", "0"),
+    (9, "Delete operations", "Operazioni di cancellazione", "", "0"),
+    (9, "Logical reads", "Letture logiche", "", "reads"),
+    (9, "Physical reads", "Letture fisiche", "", "opens"),
+    (9, "Clear operations", "Operazioni di azzeramento", "", "0"),
+    (9, "Reorganize operations", "Operazioni di riorganizzazione", "", "0"),
+    (9, "Copy operations", "Operazioni di copia", "", "0"),
+    (7, "Access path activity", "Attivit\xe0 percorso di accesso", "", ""),
+    (9, "Full opens", "Aperture complete", "", "opens"),
+    (9, "Random keyed reads", "Letture casuali per chiave", "", "0"),
+    (9, "Rejected by select/omit", "Rifiutati da selezione/omissione", "", "0"),
+    (9, "Access path builds", "Costruzioni percorso di accesso", "", "0"),
+    (9, "Access path rebuilds", "Ricostruzioni percorso di accesso", "", "0"),
+    (5, "Member activity", "Attivit\xe0 membro", "", ""),
+    (7, "Last change date", "Data ultima modifica", "", "changed"),
+    (7, "Last save date", "Data ultimo salvataggio", "", ""),
+    (7, "Last restore date", "Data ultimo ripristino", "", ""),
+    (7, "Days used count", "Conteggio giorni di utilizzo", "", "days"),
+    (7, "Date use count reset", "Data azzeramento conteggio", "", ""),
+    (5, "Source type", "Tipo origine", "", "srctype"),
+    (5, "Source change date", "Data modifica origine", "", "changed"),
+    (5, "Member SQL type", "Tipo SQL membro", "", ""),
+    (5, "Record format level check", "Controllo livello formato", "", "*YES"),
+]
 
 
 def labelled(indent, label, keyword="", value=""):
     """A labelled line: the label, dot leaders, ": ", the keyword and the value at column 61."""
     line = " " * indent + label + " "
+    if len(line) > _COLON - 1:
+        raise ValueError(f"label {label!r} does not fit before the colon")
     while len(line) < _COLON - 1:
         line += "." if len(line) % 2 else " "
     return (line + " : " + keyword.ljust(_VALUE - _COLON - 2) + value).rstrip()
 
 
+def _figures(member, date):
+    records = member.record_count()
+    return {
+        "name": member.name,
+        "level": "1" + member.created.strftime("%y%m%d%H%M%S"),
+        "created": date(member.created),
+        "text": member.text,
+        "records": str(records),
+        "data_space": str(8192 + 4096 * (records * 112 // 4096)),
+        "access_path": "4096",
+        "opens": "2",
+        "reads": str(records),
+        "changed": date(member.changed),
+        "days": "1",
+        "srctype": member.source_type,
+    }
+
+
+def member_block(member, language, date, is_source):
+    """The printed lines of one member, a blank line first."""
+    column = 1 if language == "en" else 2
+    figures = _figures(member, date)
+    lines = [""]
+    for entry in MEMBER_BLOCK:
+        if entry[4] == "srctype" and not is_source:
+            continue
+        value = figures.get(entry[4], entry[4])
+        lines.append(labelled(entry[0], entry[column], entry[3], value))
+    return lines
+
+
 def member_report(file, language, system_name, printed_at):
-    """The report's lines for every member of a physical file (a store.PhysicalFile)."""
+    """The printed lines, blank ones included, for every member of a physical file (a store.PhysicalFile)."""
     words = LABELS[language]
 
     def date(moment):
         return moment.strftime(words["date"])
 
     def page_start(number):
-        header = " 5770SS1 V7R5M0  220415".ljust(38) + words["title"]
-        header = header.ljust(88) + system_name
-        header = header.ljust(98) + date(printed_at) + " " + printed_at.strftime("%H:%M:%S")
-        header = header.ljust(117) + words["page"] + f"{number:>5}"
-        return [
-            header,
-            labelled(2, words["file"], "FILE", file.name),
-            labelled(4, words["library"], "", file.library.name),
-            "",
-        ]
+        title = " 5770SS1 V7R5M0  220415".ljust(38) + words["title"]
+        title = title.ljust(88) + system_name
+        title = title.ljust(98) + date(printed_at) + " " + printed_at.strftime("%H:%M:%S") + " CET"
+        title = title.ljust(121) + words["page"] + f"{number:>5}"
+        file_line = "  " + (words["header_file"] + " . . . . . . :   " + file.name).ljust(39)
+        file_line += (words["header_library"] + "  . . . . :   " + file.library.name).ljust(36)
+        file_line += words["header_type"] + " . . . :   " + words["physical"]
+        return [title, file_line, words["section"].center(132).rstrip(), ""]
 
     body = [
         " " + words["input"],
-        labelled(2, words["type"], "TYPE", "*MBR"),
-        labelled(2, words["output"], "OUTPUT", "*PRINT"),
-        labelled(2, words["fileatr"], "FILEATR", "*ALL"),
-        labelled(2, words["system"], "SYSTEM", "*LCL"),
+        labelled(3, words["file"], "FILE", file.name),
+        labelled(5, words["library"], "", file.library.name),
+        labelled(3, words["type"], "TYPE", "*MBR"),
+        labelled(3, words["output"], "OUTPUT", "*PRINT"),
+        labelled(3, words["fileatr"], "FILEATR", "*ALL"),
+        labelled(3, words["system"], "SYSTEM", "*LCL"),
     ]
     names = file.member_names()
     if not names:
         body += ["", "  " + words["none"]]
     for name in names:
-        member = file.member(name)
-        body += [
-            "",
-            " " + words["description"],
-            labelled(2, words["member"], "MBR", name),
-            labelled(4, words["level"], "", "1" + member.created.strftime("%y%m%d%H%M%S")),
-            labelled(2, words["created"], "", date(member.created)),
-            labelled(2, words["text"], "TEXT", member.text),
-            labelled(2, words["expiration"], "EXPDATE", "*NONE"),
-            labelled(2, words["share"], "SHARE", "*NO"),
-            labelled(2, words["size"], "SIZE"),
-            labelled(4, words["initial"], "", "10000"),
-            labelled(4, words["increment"], "", "1000"),
-            labelled(4, words["increments"], "", "3"),
-        ]
-        if file.is_source:
-            body.append(labelled(2, words["srctype"], "", member.source_type))
-        body += [
-            labelled(2, words["changed"], "", date(member.changed)),
-            labelled(2, words["records"], "", str(member.record_count())),
-            labelled(2, words["deleted"], "", "0"),
-        ]
+        body += member_block(file.member(name), language, date, file.is_source)
 
     per_page = PAGE_LENGTH - len(page_start(1))
     lines = []

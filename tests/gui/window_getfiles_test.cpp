@@ -133,12 +133,13 @@ class WindowGetFilesEnglishHostTest : public WindowGetFilesTest {
   WindowGetFilesEnglishHostTest() : WindowGetFilesTest("en") {}
 };
 
-TEST_F(WindowGetFilesEnglishHostTest, GivesNamesAndDescriptionsButNoTypes) {
+TEST_F(WindowGetFilesEnglishHostTest, GivesTheSameTypesAndDescriptionsAsAnItalianHost) {
   Run("ORD001\nDATEUTIL\n");
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
-  EXPECT_EQ(LocalFiles(), (Strings{"QRPGLESRC", "QRPGLESRC/DATEUTIL", "QRPGLESRC/DATEUTIL.TEXT",
-                                   "QRPGLESRC/ORD001", "QRPGLESRC/ORD001.TEXT"}));
-  EXPECT_EQ(Local("ORD001"), Crlf(SeedMembers()[0].records));
+  EXPECT_EQ(LocalFiles(),
+            (Strings{"QRPGLESRC", "QRPGLESRC/DATEUTIL.RPGLE", "QRPGLESRC/DATEUTIL.TEXT",
+                     "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_EQ(Local("ORD001.RPGLE"), Crlf(SeedMembers()[0].records));
   EXPECT_EQ(Local("DATEUTIL.TEXT"), "\r\n");
 }
 
