@@ -92,11 +92,27 @@ class Store(HostSimTestCase):
                     self.assertEqual(self.host.member_bytes("LIB", "DATA", "OLD"), b"".join(r + b"\n" for r in records))
                     self.assertEqual(retrieve(self.ftp, "LIB/DATA.OLD")[1], b"".join(r + b"\r\n" for r in records))
 
-    def test_lines_are_cut_to_the_record_length_less_twelve_in_a_source_file(self):
-        send(self.ftp, "LIB/SRC.PGM", b"123456789012345\r\nshort\r\n")
-        self.assertEqual(self.host.member_bytes("LIB", "SRC", "PGM"), b"123456789012\nshort\n")
-        send(self.ftp, "LIB/DATA.OLD", b"abcdefghijklmnopqrstuvwxyz\r\n")
+    def test_lines_are_cut_to_the_record_length_less_twelve_in_a_source_file_and_the_reply_says_so(self):
+        completion = send(self.ftp, "LIB/SRC.PGM", b"123456789012345\r\nshort\r\n12345678901234567\r\n")[1]
+        self.assertEqual(self.host.member_bytes("LIB", "SRC", "PGM"), b"123456789012\nshort\n123456789012\n")
+        self.assertEqual(
+            completion,
+            "226-Data truncated: 2 records received for LIB/SRC.PGM were longer than its records.\n"
+            "226 File transfer completed successfully.",
+        )
+        completion = send(self.ftp, "LIB/DATA.OLD", b"abcdefghijklmnopqrstuvwxyz\r\n")[1]
         self.assertEqual(self.host.member_bytes("LIB", "DATA", "OLD"), b"abcdefghijklmnopqrst\n")
+        self.assertTrue(completion.startswith("226-Data truncated: 1 records received for LIB/DATA.OLD "))
+        # Blanks beyond the record are padding: nothing is lost, so nothing is said.
+        completion = send(self.ftp, "LIB/SRC.PGM", b"123456789012      \r\n")[1]
+        self.assertEqual(completion, "226 File transfer completed successfully.")
+
+    def test_a_source_file_of_record_length_112_keeps_100_characters_a_line(self):
+        self.host.add_file("LIB", "QRPGLESRC", 112, "*SRC")
+        line = bytes(range(ord("A"), ord("Z") + 1)) * 5
+        completion = send(self.ftp, "LIB/QRPGLESRC.M1", line[:120] + b"\r\n" + line[:100] + b"\r\n")[1]
+        self.assertEqual(self.host.member_bytes("LIB", "QRPGLESRC", "M1"), line[:100] + b"\n" + line[:100] + b"\n")
+        self.assertTrue(completion.startswith("226-Data truncated: 1 records "), completion)
 
     def test_store_keeps_source_type_and_text_and_a_new_member_has_none(self):
         send(self.ftp, "LIB/SRC.PGM", b"new\r\n")

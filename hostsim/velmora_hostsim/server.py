@@ -100,7 +100,18 @@ class HostDataChannel(DTPHandler):
         if self.receive:
             self.transfer_finished = True
             failure = self.file_obj.commit()
-            reply = f"451 {failure}" if failure else "226 File transfer completed successfully."
+            if failure:
+                reply = f"451 {failure}"
+            elif self.file_obj.truncated:
+                # The host completes the transfer and says that records were cut, in a line of
+                # its own before the usual one.
+                reply = (
+                    f"226-Data truncated: {self.file_obj.truncated} records received for"
+                    f" {self.file_obj.name} were longer than its records.\r\n"
+                    "226 File transfer completed successfully."
+                )
+            else:
+                reply = "226 File transfer completed successfully."
         else:
             self.transfer_finished = not self.producer_fifo
             if self.transfer_finished:

@@ -226,7 +226,8 @@ class MemberUpload:
     """The receiving end of a STOR or APPE into LIB/FILE.MEMBER.
 
     ASCII data is split into lines (CR LF, a lone CR or a lone LF ends one) and each line becomes
-    a record cut to the file's data length; binary data is cut into records of that length. The
+    a record cut to the file's data length (truncated counts the lines that lost more than
+    blanks); binary data is cut into records of that length. The
     records go to a temporary file; the member changes only when commit() is called, so a
     broken transfer leaves it as it was. A missing file is created at commit as a data physical
     file whose record length is that of the longest line received, as the host does.
@@ -243,6 +244,7 @@ class MemberUpload:
         self._append = append
         self._length = library.file(file_name).data_length if library.has_file(file_name) else None
         self._longest = 0
+        self.truncated = 0
         self._pending = b""
         self._after_cr = False
         self._records = 0
@@ -278,6 +280,9 @@ class MemberUpload:
         if self._length is None:
             self._longest = max(self._longest, max(len(record) for record in records))
         else:
+            # The host cuts a longer record to the file's length and counts it; trailing blanks
+            # are padding, so a record that loses only blanks is not truncated.
+            self.truncated += sum(len(record.rstrip(b" ")) > self._length for record in records)
             records = [record[: self._length] for record in records]
         self._records += len(records)
         self._temp.write(b"".join(record.rstrip(b" ") + b"\n" for record in records))
