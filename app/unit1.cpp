@@ -291,16 +291,22 @@ HostLogin TForm1::Login() const {
 
 ProgressSink TForm1::Status() {
   return [this](const Progress& progress) {
-    StatusLine->showMessage(WindowText(StatusText(progress)));
+    const QString text = WindowText(StatusText(progress));
+    if (IsWarning(progress.step)) warnings_.append(text);
+    StatusLine->showMessage(text);
   };
 }
 
 void TForm1::RunOperation(const QString& name, const std::function<QString()>& operation) {
+  warnings_.clear();
+  const auto with_warnings = [this](const QString& text) {
+    return warnings_.isEmpty() ? text : text + QStringLiteral(" - ") + warnings_.join(" - ");
+  };
   RunHandler([&] {
     try {
-      StatusLine->showMessage(operation());
+      StatusLine->showMessage(with_warnings(operation()));
     } catch (...) {
-      StatusLine->showMessage(name + QStringLiteral(": non riuscito"));
+      StatusLine->showMessage(with_warnings(name + QStringLiteral(": non riuscito")));
       throw;
     }
   });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -112,10 +113,13 @@ class TForm1 : public QMainWindow, private SettingsFields {
 
   // The host, user and password of the AS400 tab.
   HostLogin Login() const;
-  // Feeds the status line.
+  // Feeds the status line, and keeps the warnings for the operation's last
+  // word.
   ProgressSink Status();
   // Runs one operation of a handler: operation returns the summary for the
-  // status line; a failure is shown in the error box instead.
+  // status line; a failure is shown in the error box instead. The warnings
+  // the operation gave follow the summary, or the failure's mark, so that no
+  // later step hides them.
   void RunOperation(const QString& name, const std::function<QString()>& operation);
   // Runs a handler's work; an exception that leaves it is shown.
   void RunHandler(const std::function<void()>& work);
@@ -131,6 +135,8 @@ class TForm1 : public QMainWindow, private SettingsFields {
   SourceFileChooser chooser_;
   // Set when the window closes; ends the list of a Put Files under way.
   bool closed_ = false;
+  // The warnings of the operation under way, as the status line showed them.
+  QStringList warnings_;
 };
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 #include "cli/progress_line.h"
 
 #include "cli/command.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 std::string ProgressLine(const Progress& progress) {
@@ -14,6 +15,15 @@ std::string ProgressLine(const Progress& progress) {
       return "Fetching " + progress.subject + PlaceInList(progress) + "...";
     case ProgressStep::kSending:
       return "Sending " + progress.subject + PlaceInList(progress) + "...";
+    case ProgressStep::kReportUnavailable:
+      return "Warning: member descriptions not available: " + WithVisibleControls(progress.subject);
+    case ProgressStep::kNotInReport:
+      return "Warning: " + progress.subject +
+             " is not in the member report: saved without source type or description";
+    case ProgressStep::kLongLines:
+      return "Warning: " + progress.subject + " has " + std::to_string(progress.count) +
+             (progress.count == 1 ? " line" : " lines") +
+             " longer than 100 characters; the host cuts them";
   }
   return {};
 }

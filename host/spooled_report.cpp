@@ -7,11 +7,35 @@
 #include "text/text_rules.h"
 
 namespace velmora {
+namespace {
 
-void FetchSpooledReport(TAS400Connection& connection, std::string_view user,
-                        std::string_view spooled_file_name, std::string_view job_name,
-                        Lines& lines) {
-  if (!connection.Connected()) return;
+// text on one line: every run of CR and LF becomes one blank, and blanks at
+// either end go. Host messages come as lines, each ending in CR LF.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool in_break = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      in_break = true;
+      continue;
+    }
+    if (in_break && !line.empty()) line += ' ';
+    in_break = false;
+    line += c;
+  }
+  return std::string(Trim(line));
+}
+
+bool Succeeded(const Reply& reply) {
+  return reply.code >= 200 && reply.code < 300;
+}
+
+}  // namespace
+
+std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std::string_view user,
+                                              std::string_view spooled_file_name,
+                                              std::string_view job_name, Lines& lines) {
+  if (!connection.Connected()) return "Socket is not connected.";
   const std::string work_lib = "QTEMP";
   const std::string job = std::string(Trim(user)) + "/" + std::string(Trim(job_name));
   const std::string spooled_file(spooled_file_name);
@@ -20,14 +44,21 @@ void FetchSpooledReport(TAS400Connection& connection, std::string_view user,
     // the call for the next to remove.
     connection.RemoteCommand("DLTF FILE(" + work_lib + "/FILE1)");
     connection.RemoteCommand("CRTPF FILE(" + work_lib + "/FILE1) RCDLEN(170) SIZE(1000000 10000)");
-    connection.RemoteCommand("CPYSPLF FILE(" + spooled_file + ") TOFILE(" + work_lib +
-                             "/FILE1) JOB(" + job + ") SPLNBR(*LAST)");
+    // A refused copy (no such spooled file, because the printing command
+    // failed) stops nothing: the download below brings the new, empty work
+    // file. Its reply is the host's reason why there is no report.
+    const Reply copy =
+        connection.RemoteCommand("CPYSPLF FILE(" + spooled_file + ") TOFILE(" + work_lib +
+                                 "/FILE1) JOB(" + job + ") SPLNBR(*LAST)");
     connection.RemoteCommand("DLTSPLF FILE(" + spooled_file + ") JOB(" + job + ") SPLNBR(*LAST)");
     connection.GetMember(work_lib, "FILE1", "FILE1", lines);
-  } catch (const std::exception&) {
+    if (!Succeeded(copy)) return OneLine(copy.Text());
+  } catch (const std::exception& failure) {
     // A refused download or a broken connection leaves lines as they were:
     // GetMember replaces them only after a complete download.
+    return OneLine(failure.what());
   }
+  return std::nullopt;
 }
 
 }  // namespace velmora

@@ -3,6 +3,8 @@
 // file QTEMP/FILE1 and that work file comes back as Lines.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/as400_connection.h"
@@ -13,10 +15,14 @@ namespace velmora {
 // Fills lines with the last spooled file named spooled_file_name of the job
 // user/job_name; user and job_name are trimmed. The caller passes the user as
 // the AS400 tab holds it at the moment of the call. Returns at once when the
-// connection is not open. Never fails: every failure is swallowed and lines
-// then hold what they held before.
-void FetchSpooledReport(TAS400Connection& connection, std::string_view user,
-                        std::string_view spooled_file_name, std::string_view job_name,
-                        Lines& lines);
+// connection is not open. Never throws: a failure is swallowed, lines then
+// hold what they held before (or, when the host could not copy the spooled
+// file, the empty work file), and the host's words for it come back on one
+// line, for the caller to pass on. Nothing comes back when the report came.
+[[nodiscard]] std::optional<std::string> FetchSpooledReport(TAS400Connection& connection,
+                                                            std::string_view user,
+                                                            std::string_view spooled_file_name,
+                                                            std::string_view job_name,
+                                                            Lines& lines);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Get Files.
 #include "operations/get_files.h"
 
+#include <optional>
 #include <string_view>
 
 #include "host/spooled_report.h"
@@ -47,6 +48,30 @@ std::string FirstValue(const Lines& table, const std::string& member) {
 
 }  // namespace
 
+std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_lines,
+                                        const Lines& member_names, std::string_view report_of) {
+  std::vector<std::string> members;
+  for (const std::string& line : member_lines) {
+    const std::string_view member = Trim(line);
+    // A blank line once went to the host as LIB/FILE. and ended the list
+    // with its refusal; it names no member.
+    if (member.empty()) continue;
+    if (!SameTextIgnoringCase(member, kAllMembers)) {
+      members.emplace_back(member);
+      continue;
+    }
+    const std::size_t before = members.size();
+    for (int i = 0; i < member_names.Count(); ++i) {
+      if (!member_names.Get(i).empty()) members.emplace_back(member_names.Get(i));
+    }
+    if (members.size() == before) {
+      throw Error("No members to fetch for *ALL: the member report of " + std::string(report_of) +
+                  " lists none.");
+    }
+  }
+  return members;
+}
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
@@ -58,22 +83,26 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   Lines buffer;
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
+  std::optional<std::string> report_failure;
   {
     Lines report;
     // The user as the AS400 tab held it when the operation began: the window
     // takes no input while an operation runs, so it is still the field's text.
-    FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
+    report_failure = FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
     ParseMemberReport(report, member_names, member_texts, member_types);
   }
+  if (report_failure) Report(progress, {ProgressStep::kReportUnavailable, *report_failure});
+  const std::vector<std::string> members =
+      MembersToFetch(member_lines, member_names, lib + "/" + file);
 
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
   GetFilesResult result;
   result.folder = file_folder + kPathSeparator;
-  const std::size_t count = member_lines.size();
+  const std::size_t count = members.size();
   for (std::size_t i = 0; i < count; ++i) {
     buffer.Clear();
-    const std::string member(Trim(member_lines[i]));
+    const std::string& member = members[i];
     RefuseUnsafeMember(member);
     const bool listed = member_names.IndexOf(member) != -1;
     const std::string type = listed ? FirstValue(member_types, member) : std::string();
@@ -94,6 +123,8 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
         buffer.SaveToFile(result.folder + member + ".TEXT");
         result.files.push_back(result.folder + member + ".TEXT");
       }
+    } else if (!report_failure) {
+      Report(progress, {ProgressStep::kNotInReport, member, i + 1, count});
     }
     ++result.member_count;
   }

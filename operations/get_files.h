@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/as400_connection.h"
 #include "operations/session.h"
 #include "text/error.h"
+#include "text/lines.h"
 
 namespace velmora {
 
@@ -20,19 +22,33 @@ class UnsafeNameError : public Error {
   using Error::Error;
 };
 
+// The line of a member list that stands for every member the report lists:
+// the host's own idiom, which no member name can be, since none starts with *.
+inline constexpr std::string_view kAllMembers = "*ALL";
+
+// The members that the lines of a member list name, in order: each line
+// trimmed, blank lines skipped, and a line that is *ALL in any letter case
+// replaced by every member of member_names (the report's, in its order; empty
+// names left out). Throws Error naming report_of (LIB/FILE) when a line is
+// *ALL and member_names holds no member.
+std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_lines,
+                                        const Lines& member_names, std::string_view report_of);
+
 struct GetFilesResult {
   std::string folder;              // work folder + LIB + separator + FILE + separator
   int member_count = 0;            // members downloaded and saved
   std::vector<std::string> files;  // every local file written, in order
 };
 
-// member_lines are the lines of the member list as the user gave them; each
-// is trimmed and fetched in turn, and the download of a member comes before
-// anything is written for it. A failed download, an unwritable file or an
-// UnsafeNameError ends the list there; the files written for earlier members
-// stay. The member report is not needed: without it every member is saved
-// without extension and without description. progress hears of the connect,
-// the report and each member before it is fetched.
+// member_lines are the lines of the member list as the user gave them; they
+// become the members to fetch as MembersToFetch says, and each is fetched in
+// turn, the download of a member before anything is written for it. A failed
+// download, an unwritable file or an UnsafeNameError ends the list there; the
+// files written for earlier members stay. The member report is not needed:
+// without it every member is saved without extension and without
+// description, and progress hears why (kReportUnavailable); a member the
+// report does not list is saved the same way (kNotInReport). progress also
+// hears of the connect, the report and each member before it is fetched.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

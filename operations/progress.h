@@ -15,17 +15,39 @@ enum class ProgressStep {
   kDescribing,  // subject: LIB/FILE, whose member report is printed and fetched
   kReceiving,   // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData)
   kSending,     // subject: the file name (Put Files) or LIB/FILE.MEMBER (SetData)
+  // Warnings: the operation goes on, and the user should hear of them even
+  // after the steps that follow.
+  // Get Files could not have the member report, so the members are saved
+  // without source type and description. subject: the host's words for what
+  // failed, one line, as the host sent them (control characters not yet made
+  // visible).
+  kReportUnavailable,
+  // Get Files found no entry for a member of the list in the member report it
+  // did have; the member was saved without source type and description.
+  // subject: the member as the list gives it; index and count: its place in
+  // the list.
+  kNotInReport,
+  // Put Files is about to send a file some of whose lines are longer than
+  // the 100 characters (kSourceLineLength) a record of the source file keeps: the
+  // host cuts them. subject: the file name; count: the number of such lines
+  // (index stays 0, it is no place in a list).
+  kLongLines,
 };
 
 struct Progress {
   ProgressStep step = ProgressStep::kConnecting;
   std::string subject;
   std::size_t index = 0;    // place in the list, from 1; 0 outside a list
-  std::size_t count = 0;    // length of the list
+  std::size_t count = 0;    // length of the list (kLongLines: the number of long lines)
   std::uint64_t bytes = 0;  // bytes moved so far in the transfer under way
 
   bool operator==(const Progress&) const = default;
 };
+
+inline bool IsWarning(ProgressStep step) {
+  return step == ProgressStep::kReportUnavailable || step == ProgressStep::kNotInReport ||
+         step == ProgressStep::kLongLines;
+}
 
 using ProgressSink = std::function<void(const Progress&)>;
 

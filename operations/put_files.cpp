@@ -42,6 +42,16 @@ std::string DescriptionFor(std::string_view path, std::string_view member) {
   return text.Count() == 0 ? std::string(" ") : std::string(text.Get(0));
 }
 
+std::size_t LongLineCount(const Lines& lines) {
+  std::size_t count = 0;
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string_view line = lines.Get(i);
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end != std::string_view::npos && end >= kSourceLineLength) ++count;
+  }
+  return count;
+}
+
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress,
@@ -59,6 +69,9 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     Report(progress, {ProgressStep::kSending, std::string(name), i + 1, count});
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, member));
     lines.LoadFromFile(path);
+    if (const std::size_t long_lines = LongLineCount(lines); long_lines != 0) {
+      Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
+    }
     connection.PutMember(lib, file, member, lines, false);
     if (!type.empty()) {
       connection.RemoteCommand(

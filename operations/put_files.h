@@ -3,6 +3,7 @@
 // and the first line of member.TEXT beside it as description.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "host/as400_connection.h"
 #include "operations/session.h"
+#include "text/lines.h"
 
 namespace velmora {
 
@@ -17,6 +19,12 @@ namespace velmora {
 // characters of each record for sequence number and date, so lines of up to
 // 100 characters arrive whole.
 inline constexpr int kSourceRecordLength = 112;
+inline constexpr std::size_t kSourceLineLength = kSourceRecordLength - 12;
+
+// How many of lines are longer than kSourceLineLength characters, trailing
+// blanks not counted (the host pads records with blanks): the lines the host
+// cuts when they go into a source file of kSourceRecordLength.
+std::size_t LongLineCount(const Lines& lines);
 
 // The file name without its extension: CUST.V2.CLLE gives CUST.V2.
 std::string MemberNameOf(std::string_view name);
@@ -53,7 +61,9 @@ struct PutFilesResult {
 // the member's source type and description. The host's replies to the CL
 // commands are not examined. A file that cannot be read or an upload the host
 // refuses ends the list there; the files sent before stay sent. progress
-// hears of the connect and of each file before it is sent.
+// hears of the connect and of each file before it is sent, and of a file's
+// lines that the host will cut (kLongLines) before they go: the file is still
+// sent.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},

@@ -1,9 +1,10 @@
 // Get Files as an operation: the exact dialogue and the files written against
 // a scripted peer (the download of each member before its files, exactly
 // PORT and RETR per member once the report is in), the member report missing,
-// a stop in the middle of the list; and, against the substitute host, member
-// names and source types that would leave the member folder refused before
-// anything is fetched or written for them.
+// blank lines and *ALL in the list, the warnings when the report is missing
+// or lacks a member, and the member list rules; and, against the substitute
+// host, member names and source types that would leave the member folder
+// refused before anything is fetched or written for them.
 #include "operations/get_files.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
                                               {ProgressStep::kDescribing, "DEVLIB/QRPGLESRC"},
                                               {ProgressStep::kReceiving, "M1", 1, 3},
                                               {ProgressStep::kReceiving, "m2", 2, 3},
-                                              {ProgressStep::kReceiving, "M3", 3, 3}}));
+                                              {ProgressStep::kReceiving, "M3", 3, 3},
+                                              {ProgressStep::kNotInReport, "M3", 3, 3}}));
 }
 
 TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescription) {
@@ -162,25 +164,111 @@ TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescripti
   EXPECT_EQ(result.member_count, 2);
   EXPECT_EQ(FilesUnder(work_.Path()), (Strings{"DEVLIB/QRPGLESRC/M1", "DEVLIB/QRPGLESRC/M2"}));
   EXPECT_EQ(Local("M2"), "B\r\n");
+  // One warning with the host's words, before the members; none per member.
+  EXPECT_EQ(progress_, (std::vector<Progress>{
+                           {ProgressStep::kConnecting, peer.Address()},
+                           {ProgressStep::kDescribing, "DEVLIB/QRPGLESRC"},
+                           {ProgressStep::kReportUnavailable,
+                            "Specified member FILE1 not found in file FILE1 in library QTEMP."},
+                           {ProgressStep::kReceiving, "M1", 1, 2},
+                           {ProgressStep::kReceiving, "M2", 2, 2}}));
 }
 
-// An empty line of the list is a member with an empty name: the host is
-// asked for LIB/FILE. and refuses it, which ends the list there.
-TEST_F(GetFilesPeer, AnEmptyLineAsksForAnEmptyMemberNameAndTheRefusalEndsTheList) {
+// Blank lines name no member: they are skipped (they once went to the host
+// as LIB/FILE. and its refusal ended the list).
+TEST_F(GetFilesPeer, BlankLinesOfTheListAreSkipped) {
   ScriptedPeer peer([](PeerSession& session) {
     ReportCommands(session);
     Send(session, "RETR QTEMP/FILE1.FILE1", "");
     Send(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\n");
-    session.ExpectPort();
-    session.Expect("RETR DEVLIB/QRPGLESRC.");
-    session.Reply("501 Name DEVLIB/QRPGLESRC. not valid.");
+    Send(session, "RETR DEVLIB/QRPGLESRC.M2", "B\r\n");
     session.WaitForClose();
   });
-  EXPECT_THROW_MSG(Run(peer, {"M1", " ", "M2"}), ReplyError,
-                   "Name DEVLIB/QRPGLESRC. not valid.\r\n");
+  GetFilesResult result = Run(peer, {"", "M1", " \t", "", "M2", " "});
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(FilesUnder(work_.Path()), Strings{"DEVLIB/QRPGLESRC/M1"});
+  EXPECT_EQ(result.member_count, 2);
+  EXPECT_EQ(FilesUnder(work_.Path()), (Strings{"DEVLIB/QRPGLESRC/M1", "DEVLIB/QRPGLESRC/M2"}));
+  EXPECT_NE(
+      std::find(progress_.begin(), progress_.end(), Progress{ProgressStep::kReceiving, "M2", 2, 2}),
+      progress_.end());
+}
+
+TEST_F(GetFilesPeer, AllFetchesEveryMemberOfTheReportInItsOrder) {
+  const std::string report = ReportLine("  Membro . . . . . : MBR", "ZETA") +
+                             ReportLine("  Tipo origine . . :", "CLLE") +
+                             ReportLine("  Membro . . . . . : MBR", "ALFA") +
+                             ReportLine("  Testo 'descrizione' : TEXT", "Prima");
+  ScriptedPeer peer([&](PeerSession& session) {
+    ReportCommands(session);
+    Send(session, "RETR QTEMP/FILE1.FILE1", report);
+    Send(session, "RETR DEVLIB/QRPGLESRC.ZETA", "Z\r\n");
+    Send(session, "RETR DEVLIB/QRPGLESRC.ALFA", "A\r\n");
+    session.WaitForClose();
+  });
+  GetFilesResult result = Run(peer, {" *all "});
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(result.member_count, 2);
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/ALFA", "DEVLIB/QRPGLESRC/ALFA.TEXT",
+                     "DEVLIB/QRPGLESRC/ZETA.CLLE"}));
+  EXPECT_EQ(Local("ZETA.CLLE"), "Z\r\n");
+}
+
+TEST_F(GetFilesPeer, AllWithoutTheReportFailsBeforeFetchingAnything) {
+  ScriptedPeer peer([](PeerSession& session) {
+    ReportCommands(session);
+    session.ExpectPort();
+    session.Expect("RETR QTEMP/FILE1.FILE1");
+    session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+    session.WaitForClose();
+  });
+  EXPECT_THROW_MSG(Run(peer, {"M1", "*ALL"}), Error,
+                   "No members to fetch for *ALL: the member report of DEVLIB/QRPGLESRC lists "
+                   "none.");
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_FALSE(std::filesystem::exists(work_.Path() + "DEVLIB"));
+  EXPECT_EQ(peer.Commands().back(), "RETR QTEMP/FILE1.FILE1");
+  EXPECT_EQ(progress_.back().step, ProgressStep::kReportUnavailable);
+}
+
+struct ListCase {
+  const char* what;
+  Strings lines;
+  Strings report;  // member names as the report lists them
+  Strings members;
+};
+
+class MemberList : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(MemberList, NamesTheMembersToFetch) {
+  Lines names;
+  for (const std::string& name : GetParam().report) names.Add(name);
+  EXPECT_EQ(MembersToFetch(GetParam().lines, names, "LIB/FILE"), GetParam().members)
+      << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MemberList,
+    ::testing::Values(
+        ListCase{"trimmed, blank lines skipped", {" M1\t", "", "  ", "\r", "m2"}, {}, {"M1", "m2"}},
+        ListCase{"*ALL in any case, in its place, the report's order",
+                 {"FIRST", "*All", "LAST"},
+                 {"Z", "A"},
+                 {"FIRST", "Z", "A", "LAST"}},
+        ListCase{"empty names of the report left out", {"*ALL"}, {"", "M1", ""}, {"M1"}},
+        ListCase{"only a whole line is *ALL",
+                 {"*ALLX", "X*ALL", "*ALL M"},
+                 {"M1"},
+                 {"*ALLX", "X*ALL", "*ALL M"}}));
+
+TEST(MemberListAll, WithoutMembersInTheReportFails) {
+  Lines names;
+  names.Add("");
+  EXPECT_THROW_MSG(MembersToFetch({"M1", "*all"}, names, "LIB/FILE"), Error,
+                   "No members to fetch for *ALL: the member report of LIB/FILE lists none.");
 }
 
 // The substitute host is a Linux program that the Windows build of the tests

@@ -1,12 +1,14 @@
 // FetchSpooledReport against a scripted peer: the four CL commands and the
 // download of the work file exactly as the host sees them, and every failure
-// of the host swallowed with the lines left as they were.
+// of the host swallowed with the lines left as they were and the host's words
+// for it handed back.
 #include "host/spooled_report.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,15 +64,16 @@ class SpooledReport : public ::testing::Test {
   }
 
   // Fetches with the user and job padded as a field may hold them, into
-  // lines that already hold one line.
+  // lines that already hold one line; failure_ keeps what the call said.
   std::vector<std::string> Fetch() {
     Lines lines;
     lines.Add("before");
-    FetchSpooledReport(connection_, " DEVUSER\t ", "QPDSPFD", "QPRTJOB  ", lines);
+    failure_ = FetchSpooledReport(connection_, " DEVUSER\t ", "QPDSPFD", "QPRTJOB  ", lines);
     return All(lines);
   }
 
   TAS400Connection connection_;
+  std::optional<std::string> failure_;
 };
 
 TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
@@ -88,6 +91,7 @@ TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
   });
   Connect(peer);
   EXPECT_EQ(Fetch(), (Commands{"  Membro . . . : MBR        ORD001", "", "  Tipo origine"}));
+  EXPECT_EQ(failure_, std::nullopt);
   EXPECT_TRUE(connection_.Connected());
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
@@ -106,6 +110,7 @@ TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
   Connect(peer);
   connection_.Disconnect();
   EXPECT_EQ(Fetch(), Commands{"before"});
+  EXPECT_EQ(failure_, "Socket is not connected.");
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.Commands(), (Commands{"USER DEVUSER", "PASS secret", "TYPE I", "SYST"}));
 }
@@ -113,6 +118,7 @@ TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
 struct FailureCase {
   const char* name;
   std::function<void(PeerSession&)> after_login;
+  std::string failure;  // the host's words handed back, on one line
 };
 
 class SpooledReportFailure : public SpooledReport,
@@ -125,6 +131,36 @@ TEST_P(SpooledReportFailure, IsSwallowedAndLeavesTheLinesAsTheyWere) {
   });
   Connect(peer);
   EXPECT_EQ(Fetch(), Commands{"before"});
+  EXPECT_EQ(failure_, GetParam().failure);
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+// The printing command failed, so there was no spooled file to copy: the
+// empty work file still comes down, and the refusal of the copy is the reason.
+TEST_F(SpooledReport, ARefusedCopyGivesTheEmptyWorkFileAndTheHostsWords) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect(kDltf);
+    session.Reply("250 Command DLTF successful.");
+    Succeed(session, kCrtpf);
+    session.Expect(kCpysplf);
+    session.Reply("550-Error occurred on command CPYSPLF.");
+    session.Reply("550 CPF3309: No files named QPDSPFD are active.");
+    Succeed(session, kDltsplf);
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPort();
+    session.Expect(kRetr);
+    session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
+    session.OpenData().Close();
+    session.Reply("250 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  Connect(peer);
+  EXPECT_EQ(Fetch(), Commands{});
+  EXPECT_EQ(failure_,
+            "Error occurred on command CPYSPLF. CPF3309: No files named QPDSPFD are active.");
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
 }
@@ -141,14 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                       session.Reply(
                           "550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
                       session.WaitForClose();
-                    }},
+                    },
+                    "Specified member FILE1 not found in file FILE1 in library QTEMP."},
         FailureCase{"PortRefused",
                     [](PeerSession& session) {
                       SpooledCommands(session);
                       session.ExpectPrefix("PORT ");
                       session.Reply("501 PORT subcommand not valid.");
                       session.WaitForClose();
-                    }},
+                    },
+                    "PORT subcommand not valid."},
         FailureCase{"DataConnectionResetMidReport",
                     [](PeerSession& session) {
                       SpooledCommands(session);
@@ -160,12 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
                       data.Reset();
                       session.Reply("426 Connection closed; transfer aborted.");
                       session.WaitForClose();
-                    }},
+                    },
+                    "Socket Error # 10054 Connection reset by peer."},
         FailureCase{"HostClosesAfterTheFirstCommand",
                     [](PeerSession& session) {
                       session.Expect(kDltf);
                       session.Drop();
-                    }}),
+                    },
+                    "Connection Closed Gracefully."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
