@@ -1,7 +1,9 @@
 // velmora-cli getfiles end to end against the substitute host: source types
 // as extensions, .TEXT files, lower-case names and the member list on
 // standard input, a missing member stopping the list, a second run over the
-// first, an English-language host, and a path-escaping name refused.
+// first, *ALL, blank lines, an English-language host, and a path-escaping
+// name refused; and against a scripted host whose member report cannot be
+// had.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "tests/source_file_seed.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -150,6 +153,87 @@ TEST_F(GetFilesCommand, RefusesAPathEscapingNameWithNothingWritten) {
       << result.err;
   EXPECT_EQ(FilesUnder(work_.Path()), Strings{});
   EXPECT_EQ(Retrieved(), Strings{"RETR QTEMP/FILE1.FILE1"});
+}
+
+TEST_F(GetFilesCommand, AllFetchesEveryMemberTheReportLists) {
+  ProgramResult result = Cli({"*ALL"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.CUSTBAL",
+                                  "RETR DEVLIB/QRPGLESRC.DATEUTIL", "RETR DEVLIB/QRPGLESRC.NOTES",
+                                  "RETR DEVLIB/QRPGLESRC.ORD001"}));
+  EXPECT_EQ(FilesUnder(work_.Path()).size(), 8u);
+  EXPECT_EQ(Local("NOTES"), Crlf(SeedMembers()[3].records));
+  EXPECT_NE(result.err.find("(4 members, 8 files)\n"), std::string::npos) << result.err;
+}
+
+TEST_F(GetFilesCommand, AllInAFileWithoutMembersFailsWithAClearMessage) {
+  testing::WriteFileBytes(host_.Root() + "DEVLIB/QEMPTY/file.json",
+                          R"({"type": "*SRC", "rcdlen": 112})");
+  ProgramResult result = RunProgram(VELMORA_CLI_PATH,
+                                    {"--host", host_.Address(), "--user", "DEVUSER", "--work-dir",
+                                     work_.Path(), "getfiles", "DEVLIB", "QEMPTY", "*all"},
+                                    {{"VELMORA_PASSWORD", "Secret1"}});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("No members to fetch for *ALL: the member report of DEVLIB/QEMPTY "
+                            "lists none.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Retrieved(), Strings{"RETR QTEMP/FILE1.FILE1"});
+}
+
+// Blank lines on standard input name no member.
+TEST_F(GetFilesCommand, SkipsBlankLinesOfStandardInput) {
+  ProgramResult result = Cli({}, "\nORD001\n  \n\nCUSTBAL\n");
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ORD001",
+                                  "RETR DEVLIB/QRPGLESRC.CUSTBAL"}));
+}
+
+// A host whose report cannot be had (here the printing left no spooled file
+// to copy): the members still come, without types and descriptions, the
+// host's words are on standard error, and the exit status is 0.
+TEST(GetFilesCommandReport, UnavailableGivesAWarningAndTheMembers) {
+  testing::ScriptedPeer peer([](testing::PeerSession& session) {
+    session.Login();
+    for (int i = 0; i < 3; ++i) {
+      session.ReadCommand();
+      session.Reply("250 Command successful.");
+    }
+    session.ExpectPrefix("RCMD CPYSPLF ");
+    session.Reply("550-Error occurred on command CPYSPLF.");
+    session.Reply("550 CPF3309: No files named QPDSPFD are \x1b[2Jactive.");
+    session.ReadCommand();
+    session.Reply("250 Command successful.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    const auto send = [&](const std::string& retr, const std::string& bytes) {
+      session.ExpectPort();
+      session.Expect(retr);
+      session.Reply("150 Retrieving member.");
+      testing::DataLink data = session.OpenData();
+      data.Send(bytes);
+      data.Close();
+      session.Reply("250 File transfer completed successfully.");
+    };
+    send("RETR QTEMP/FILE1.FILE1", "");
+    send("RETR DEVLIB/QRPGLESRC.ORD001", "A\r\n");
+    session.WaitForClose();
+  });
+  TempDir work;
+  ProgramResult result = RunProgram(VELMORA_CLI_PATH,
+                                    {"--host", peer.Address(), "--user", "DEVUSER", "--work-dir",
+                                     work.Path(), "getfiles", "DEVLIB", "QRPGLESRC", "ORD001"},
+                                    {{"VELMORA_PASSWORD", "Secret1"}});
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("Reading the member descriptions of DEVLIB/QRPGLESRC...\n"
+                            "Warning: member descriptions not available: Error occurred on "
+                            "command CPYSPLF. CPF3309: No files named QPDSPFD are \\x1b[2Jactive."
+                            "\nFetching ORD001 (1/1)...\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(FilesUnder(work.Path()), Strings{"DEVLIB/QRPGLESRC/ORD001"});
+  EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001"), "A\r\n");
 }
 
 class GetFilesCommandEnglishHost : public GetFilesCommand {

@@ -1,7 +1,8 @@
 // Put Files: the names and CL commands made of a local file, the exact
 // dialogue with a scripted host, the operation against the substitute host
-// (what the host keeps, the errors that stop the list), the round trip with
-// Get Files, and velmora-cli putfiles.
+// (what the host keeps, lines it cuts and the warning before them, the errors
+// that stop the list), the round trip with Get Files, and velmora-cli
+// putfiles.
 #include "operations/put_files.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,19 @@ void TakeUpload(PeerSession& session, const std::string& command) {
   DataLink data = session.OpenData();
   data.ReceiveAll();
   session.Reply("226 File transfer completed successfully.");
+}
+
+TEST(PutFilesLongLines, CountsLinesTheHostCuts) {
+  const std::string hundred(100, 'x');
+  Lines lines;
+  for (const std::string& line : {hundred, hundred + "y", hundred + "   ", std::string(120, 'z'),
+                                  std::string(), std::string(101, ' '), " " + hundred}) {
+    lines.Add(line);
+  }
+  // Over 100: the 101 characters, the 120 and the blank-led 101; trailing
+  // blanks are the host's padding and count for nothing.
+  EXPECT_EQ(LongLineCount(lines), 3u);
+  EXPECT_EQ(LongLineCount(Lines()), 0u);
 }
 
 TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
@@ -244,6 +258,29 @@ TEST_F(PutFilesOnHost, CreatesLibraryAndSourceFileAndSetsTypeAndDescription) {
   EXPECT_NE(json.find(R"("CUST.V2":{"srctype":"CLLE","text":"")"), std::string::npos) << json;
 }
 
+TEST_F(PutFilesOnHost, WarnsOfLongLinesBeforeSendingAndTheHostCutsThemTo100) {
+  const std::string long_line(120, 'L');
+  local.Write("src/LONG.RPGLE", "SHORT\r\n" + long_line + "\r\n" + std::string(101, 'M') + "\r\n");
+  local.Write("src/FITS.RPGLE", std::string(100, 'F') + "\r\n");
+  std::vector<Progress> progress;
+  Strings sent_when_warned;
+  PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, {Src("LONG.RPGLE"), Src("FITS.RPGLE")},
+           "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
+             progress.push_back(event);
+             if (event.step == ProgressStep::kLongLines) sent_when_warned = Sent();
+           });
+  EXPECT_EQ(progress, (std::vector<Progress>{{ProgressStep::kConnecting, host.Address()},
+                                             {ProgressStep::kSending, "LONG.RPGLE", 1, 2},
+                                             {ProgressStep::kLongLines, "LONG.RPGLE", 0, 2},
+                                             {ProgressStep::kSending, "FITS.RPGLE", 2, 2}}));
+  // The warning comes before the upload of the file, which still goes.
+  EXPECT_TRUE(std::none_of(sent_when_warned.begin(), sent_when_warned.end(),
+                           [](const std::string& line) { return line.starts_with("STOR "); }));
+  EXPECT_EQ(Member("NEWLIB", "LONG"),
+            "SHORT\n" + long_line.substr(0, 100) + "\n" + std::string(100, 'M') + "\n");
+  EXPECT_EQ(Member("NEWLIB", "FITS"), std::string(100, 'F') + "\n");
+}
+
 TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
   local.Write("src/A.RPGLE", "FIRST\r\n");
   Put({Src("A.RPGLE")});
@@ -351,6 +388,28 @@ TEST(PutFilesCommand, SendsFilesWithALinePerFile) {
                             "...\nSending A.RPGLE (1/2)...\nSending B.CLLE (2/2)...\n"
                             "PutFiles -> NEWLIB/QSRC (2 members)\n");
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QSRC/B.MBR"), "B\n");
+}
+
+TEST(PutFilesCommand, WarnsOfLongLinesAndTheTraceShowsTheHostCuttingThem) {
+  HostSim host;
+  TempDir local;
+  local.Write("src/A.RPGLE", std::string(120, 'A') + "\r\n");
+  ProgramResult result =
+      RunProgram(VELMORA_CLI_PATH,
+                 {"--host", host.Address(), "--user", "TESTER", "--work-dir", local.Path(),
+                  "--trace", "putfiles", "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE"},
+                 {{"VELMORA_PASSWORD", "SECRET"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string warning =
+      "Warning: A.RPGLE has 1 line longer than 100 characters; the host cuts them\n";
+  const std::size_t warned = result.err.find(warning);
+  ASSERT_NE(warned, std::string::npos) << result.err;
+  const std::size_t cut = result.err.find(
+      "< 226-Data truncated: 1 records received for NEWLIB/QSRC.A were longer than its records.\n");
+  ASSERT_NE(cut, std::string::npos) << result.err;
+  EXPECT_LT(warned, result.err.find("> STOR NEWLIB/QSRC.A"));
+  EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QSRC/A.MBR"),
+            std::string(100, 'A') + "\n");
 }
 
 TEST(PutFilesCommand, FailureEndsWithItsMessage) {

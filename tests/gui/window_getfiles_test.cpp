@@ -1,7 +1,8 @@
 // Get Files through the window's Get Files tab against the substitute host:
 // the files written, the status line, a missing member in the middle of the
-// list, a second run, an English-language host and a path-escaping name in
-// the error box.
+// list, a second run, *ALL and blank lines, an English-language host and a
+// path-escaping name in the error box; and against a scripted host whose
+// member report cannot be had, the warning in the status line.
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include "tests/gui/gui_test_support.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_sim.h"
+#include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -128,6 +130,17 @@ TEST_F(WindowGetFilesTest, APathEscapingNameIsRefusedWithNothingWritten) {
   EXPECT_EQ(host.TranscriptLines().back(), "RETR QTEMP/FILE1.FILE1");
 }
 
+TEST_F(WindowGetFilesTest, AllFetchesEveryMemberAndBlankLinesAreSkipped) {
+  Run("\n  *All  \n\n");
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(LocalFiles(),
+            (Strings{"QRPGLESRC", "QRPGLESRC/CUSTBAL.SQLRPGLE", "QRPGLESRC/CUSTBAL.TEXT",
+                     "QRPGLESRC/DATEUTIL.RPGLE", "QRPGLESRC/DATEUTIL.TEXT", "QRPGLESRC/NOTES",
+                     "QRPGLESRC/NOTES.TEXT", "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
+  EXPECT_TRUE(status.messages.contains("Scarico CUSTBAL (1/4)..."));
+  EXPECT_EQ(status.messages.last(), "Get Files: 4 membri in DEVLIB/QRPGLESRC");
+}
+
 class WindowGetFilesEnglishHostTest : public WindowGetFilesTest {
  protected:
   WindowGetFilesEnglishHostTest() : WindowGetFilesTest("en") {}
@@ -141,6 +154,49 @@ TEST_F(WindowGetFilesEnglishHostTest, GivesTheSameTypesAndDescriptionsAsAnItalia
                      "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
   EXPECT_EQ(Local("ORD001.RPGLE"), Crlf(SeedMembers()[0].records));
   EXPECT_EQ(Local("DATEUTIL.TEXT"), "\r\n");
+}
+
+// A host whose report cannot be had: the members still come, and the
+// status line keeps the host's reason after the summary.
+TEST(WindowGetFilesReportTest, UnavailableIsSaidInTheStatusLine) {
+  testing::ScriptedPeer peer([](testing::PeerSession& session) {
+    session.Login();
+    for (int i = 0; i < 5; ++i) {
+      session.ReadCommand();
+      session.Reply("250 Command successful.");
+    }
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPort();
+    session.Expect("RETR QTEMP/FILE1.FILE1");
+    session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+    session.ExpectPort();
+    session.Expect("RETR DEVLIB/QRPGLESRC.ORD001");
+    session.Reply("150 Retrieving member.");
+    testing::DataLink data = session.OpenData();
+    data.Send("A\r\n");
+    data.Close();
+    session.Reply("250 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+  form.edtSistema->setText(QString::fromStdString(peer.Address()));
+  form.edtUtente->setText("DEVUSER");
+  form.edtPassword->setText("Secret1");
+  form.EdtLib->setText("DEVLIB");
+  form.EdtFile->setText("QRPGLESRC");
+  form.edtMemberList->setPlainText("ORD001");
+  form.Button1Click();
+  form.AS400Connection1.Disconnect();
+  EXPECT_PEER_OK(peer);
+
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001"), "A\r\n");
+  EXPECT_EQ(form.StatusLine->currentMessage(),
+            "Get Files: 1 membro in DEVLIB/QRPGLESRC - Descrizione membri non disponibile: "
+            "Specified member FILE1 not found in file FILE1 in library QTEMP.");
 }
 
 }  // namespace

@@ -248,6 +248,22 @@ TEST_F(WindowPutFilesTest, SameFileChosenTwiceIsSentTwice) {
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 2 membri in NEWLIB/QRPGLESRC");
 }
 
+TEST_F(WindowPutFilesTest, LongLinesAreNamedInTheStatusLineAndTheFileIsStillSent) {
+  local.Write("a/LONG.RPGLE", std::string(120, 'L') + "\r\n" + std::string(130, 'M') + "\r\n");
+  local.Write("a/SHORT.RPGLE", "S\r\n");
+  Pick("a", {"LONG.RPGLE", "SHORT.RPGLE"});
+  form.Button2->click();
+
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  const QString warning = "LONG.RPGLE: 2 righe oltre i 100 caratteri, troncate dall'host";
+  EXPECT_TRUE(status.messages.contains(warning)) << status.messages.join('|').toStdString();
+  // The warning outlives the steps after it: it follows the summary.
+  EXPECT_EQ(form.StatusLine->currentMessage(),
+            "Put Files: 2 membri in NEWLIB/QRPGLESRC - " + warning);
+  EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/LONG.MBR"),
+            std::string(100, 'L') + "\n" + std::string(100, 'M') + "\n");
+}
+
 TEST_F(WindowPutFilesTest, EmptyListStillConnectsAndCreatesTheLibrary) {
   form.Button2->click();
 
