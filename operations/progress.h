@@ -28,9 +28,9 @@ enum class ProgressStep {
   // the list.
   kNotInReport,
   // Put Files is about to send a file some of whose lines are longer than
-  // the 100 characters (kSourceLineLength) a record of the source file keeps: the
-  // host cuts them. subject: the file name; count: the number of such lines
-  // (index stays 0, it is no place in a list).
+  // the 100 characters (kSourceLineLength) that a record of the source file
+  // keeps: the host cuts them. subject: the file name; count: the number of
+  // such lines (index stays 0: it is no place in a list).
   kLongLines,
 };
 
