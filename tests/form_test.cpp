@@ -64,9 +64,9 @@ class FakeView final : public FormView {
   void AppendLog(const std::string& line) override { log.push_back(line); }
 
   std::map<std::string, std::string> fields = {
-      {"edtSistema", ""},    {"edtUtente", ""},    {"edtPassword", ""},  {"EdtLib", ""},
-      {"EdtFile", ""},       {"edtMemberList", ""}, {"edtLibDest", ""},  {"EdtFileDest", ""},
-      {"edtFilesDest", ""},  {"EdtLibData", ""},   {"EdtFileData", ""}, {"EdtLibSData", ""},
+      {"edtSistema", ""},   {"edtUtente", ""},     {"edtPassword", ""}, {"EdtLib", ""},
+      {"EdtFile", ""},      {"edtMemberList", ""}, {"edtLibDest", ""},  {"EdtFileDest", ""},
+      {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
       {"EdtFileSData", ""}};
   std::map<std::string, bool> checks;
   std::vector<std::string> errors, statuses, addresses, log, chosen;
@@ -149,17 +149,29 @@ struct RequiredCase {
 
 TEST_F(FormTest, ABlankLibraryOrFileStopsTheOperationBeforeItConnects) {
   const RequiredCase cases[] = {
-      {&MainForm::Button1Click, "EdtLib", "EdtFile", {{"EdtLib", " "}, {"EdtFile", "QRPGLESRC"}},
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", " "}, {"EdtFile", "QRPGLESRC"}},
        "Indicare Libreria nella scheda Get Files."},
-      {&MainForm::Button1Click, "EdtLib", "EdtFile", {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
        "Indicare Nome File nella scheda Get Files."},
-      {&MainForm::Button2Click, "edtLibDest", "EdtFileDest",
+      {&MainForm::Button2Click,
+       "edtLibDest",
+       "EdtFileDest",
        {{"edtLibDest", "\t"}, {"EdtFileDest", "QRPGLESRC"}},
        "Indicare Libreria nella scheda Put Files."},
-      {&MainForm::Button3Click, "EdtLibData", "EdtFileData",
+      {&MainForm::Button3Click,
+       "EdtLibData",
+       "EdtFileData",
        {{"EdtLibData", ""}, {"EdtFileData", "CUSTOMERS"}},
        "Indicare Libreria nella scheda GetData."},
-      {&MainForm::Button5Click, "EdtLibSData", "EdtFileSData",
+      {&MainForm::Button5Click,
+       "EdtLibSData",
+       "EdtFileSData",
        {{"EdtLibSData", "MYLIB"}, {"EdtFileSData", "  "}},
        "Indicare Nome File nella scheda SetData."},
   };

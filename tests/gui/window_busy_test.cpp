@@ -15,8 +15,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 #include <QUrl>
 #include <QWindow>
 #include <chrono>
@@ -101,8 +101,8 @@ class WindowBusyTest : public ::testing::Test {
     QWindow* window = form.windowHandle();
     QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, key, Qt::NoModifier,
                                                   text);
-    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key,
-                                                  Qt::NoModifier, text);
+    QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyRelease, key, Qt::NoModifier,
+                                                  text);
   }
 
   TempDir work;
@@ -178,8 +178,8 @@ TEST_F(WindowBusyTest, TheLogWindowShowsTheDialogueWithThePasswordMasked) {
   const QString shown = form.LogWindow1->edtLog->toPlainText();
   EXPECT_TRUE(shown.contains("> PASS ****")) << shown.toStdString();
   EXPECT_TRUE(shown.contains("< 250 ")) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(" Scritto " + QString::fromStdString(work.Path()) +
-                             "MYLIB/CUSTOMERS.DATA"))
+  EXPECT_TRUE(
+      shown.contains(" Scritto " + QString::fromStdString(work.Path()) + "MYLIB/CUSTOMERS.DATA"))
       << shown.toStdString();
   EXPECT_FALSE(shown.contains("SECRET"));
   QTest::mouseClick(form.LogWindow1->btnCopy, Qt::LeftButton);

@@ -398,6 +398,8 @@ TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
 
 TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   Edit("edtSistema")->setText("127.0.0.1:0");
+  Edit("EdtLibData")->setText("MYLIB");
+  Edit("EdtFileData")->setText("CUSTOMERS");
   form.Button3Click();
   ASSERT_EQ(desktop.errors.size(), 1u);
   EXPECT_EQ(desktop.errors[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));
