@@ -24,12 +24,17 @@ std::string ProgressLine(const Progress& progress) {
       return "Warning: " + progress.subject + " has " + std::to_string(progress.count) +
              (progress.count == 1 ? " line" : " lines") +
              " longer than 100 characters; the host cuts them";
+    case ProgressStep::kWritten:
+      // The summary at the end names the files; a line per file would bury
+      // the progress of a long list.
+      return {};
   }
   return {};
 }
 
 void PrintProgress(const Progress& progress) {
-  PrintLine(ProgressLine(progress));
+  const std::string line = ProgressLine(progress);
+  if (!line.empty()) PrintLine(line);
 }
 
 }  // namespace velmora

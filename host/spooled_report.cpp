@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "host/host_error.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -53,6 +54,8 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
     connection.RemoteCommand("DLTSPLF FILE(" + spooled_file + ") JOB(" + job + ") SPLNBR(*LAST)");
     connection.GetMember(work_lib, "FILE1", "FILE1", lines);
     if (!Succeeded(copy)) return OneLine(copy.Text());
+  } catch (const CancelledError&) {
+    throw;
   } catch (const std::exception& failure) {
     // A refused download or a broken connection leaves lines as they were:
     // GetMember replaces them only after a complete download.

@@ -48,7 +48,8 @@ struct GetFilesResult {
 // without it every member is saved without extension and without
 // description, and progress hears why (kReportUnavailable); a member the
 // report does not list is saved the same way (kNotInReport). progress also
-// hears of the connect, the report and each member before it is fetched.
+// hears of the connect, the report, each member before it is fetched and
+// each local file written.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

@@ -143,8 +143,12 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
   EXPECT_EQ(progress_, (std::vector<Progress>{{ProgressStep::kConnecting, peer.Address()},
                                               {ProgressStep::kDescribing, "DEVLIB/QRPGLESRC"},
                                               {ProgressStep::kReceiving, "M1", 1, 3},
+                                              {ProgressStep::kWritten, folder + "M1.RPGLE"},
+                                              {ProgressStep::kWritten, folder + "M1.TEXT"},
                                               {ProgressStep::kReceiving, "m2", 2, 3},
+                                              {ProgressStep::kWritten, folder + "m2"},
                                               {ProgressStep::kReceiving, "M3", 3, 3},
+                                              {ProgressStep::kWritten, folder + "M3"},
                                               {ProgressStep::kNotInReport, "M3", 3, 3}}));
 }
 
@@ -171,7 +175,9 @@ TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescripti
                            {ProgressStep::kReportUnavailable,
                             "Specified member FILE1 not found in file FILE1 in library QTEMP."},
                            {ProgressStep::kReceiving, "M1", 1, 2},
-                           {ProgressStep::kReceiving, "M2", 2, 2}}));
+                           {ProgressStep::kWritten, result.folder + "M1"},
+                           {ProgressStep::kReceiving, "M2", 2, 2},
+                           {ProgressStep::kWritten, result.folder + "M2"}}));
 }
 
 // Blank lines name no member: they are skipped (they once went to the host
