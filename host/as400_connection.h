@@ -35,6 +35,9 @@ class TAS400Connection {
   std::uint16_t Port = 21;
   std::string Username;
   std::string Password;
+  bool Passive = false;
+  bool Tls = false;
+  std::string CaFile;
 
   // Connects with automatic login. With a limit, a TCP connection not made
   // in time raises "Connect timed out."; without one the system's wait applies.
