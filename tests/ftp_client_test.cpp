@@ -75,14 +75,15 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   connection.Disconnect();
   EXPECT_PEER_OK(first);
   std::vector<std::string> commands = first.Commands();
-  ASSERT_EQ(commands.size(), 7u);
+  ASSERT_EQ(commands.size(), 8u);
   EXPECT_EQ(commands[0], "USER devuser");
   EXPECT_EQ(commands[1], "PASS secret");
   EXPECT_EQ(commands[2], "TYPE I");
   EXPECT_EQ(commands[3], "SYST");
-  EXPECT_EQ(commands[4], "TYPE A");
-  EXPECT_EQ(commands[5].substr(0, 15), "PORT 127,0,0,1,");
-  EXPECT_EQ(commands[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(commands[4], "SITE NAMEFMT 0");
+  EXPECT_EQ(commands[5], "TYPE A");
+  EXPECT_EQ(commands[6].substr(0, 15), "PORT 127,0,0,1,");
+  EXPECT_EQ(commands[7], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
 
   // The next login of the run ends with TYPE A, and its transfers send none.
   ScriptedPeer second([](PeerSession& session) {
@@ -96,10 +97,10 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   connection.Disconnect();
   EXPECT_PEER_OK(second);
   commands = second.Commands();
-  ASSERT_EQ(commands.size(), 6u);
+  ASSERT_EQ(commands.size(), 7u);
   EXPECT_EQ(commands[2], "TYPE A");
-  EXPECT_EQ(commands[4].substr(0, 5), "PORT ");
-  EXPECT_EQ(commands[5], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(commands[5].substr(0, 5), "PORT ");
+  EXPECT_EQ(commands[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
 }
 
 TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
@@ -119,7 +120,7 @@ TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
   EXPECT_EQ(lines.Count(), 0);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
-  const std::string port = peer.Commands().at(5);
+  const std::string port = peer.Commands().at(6);
   unsigned h1, h2, h3, h4, p1, p2;
   ASSERT_EQ(std::sscanf(port.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2), 6);
   EXPECT_EQ((std::vector<unsigned>{h1, h2, h3, h4}), (std::vector<unsigned>{127, 0, 0, 1}));
