@@ -511,6 +511,174 @@ TEST(HostConnection, PasswordNeverReachesTheTrace) {
   EXPECT_NE(trace.find("< 230 DEVUSER logged on.\n"), std::string::npos) << trace;
 }
 
+// A process on another address that connects to the data port first is not
+// the host: its connection is closed and the host's own is taken.
+TEST(HostConnection, DataConnectionFromAnotherAddressIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    DataLink thief = session.OpenData("127.0.0.2");
+    thief.Send("STOLEN\r\n");
+    thief.Close();
+    DataLink data = session.OpenData();
+    data.Send("REAL\r\n");
+    data.Close();
+    session.Reply(kRetrieved);
+    session.ExpectPort();
+    session.ExpectPrefix("STOR ");
+    session.Reply("150 Sending file.");
+    DataLink listener = session.OpenData("127.0.0.2");
+    EXPECT_EQ(listener.ReceiveAll(), "");
+    session.OpenData().ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  std::string trace;
+  connection.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REAL"}));
+  Lines upload;
+  upload.Add("SECRET DATA");
+  connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", upload, false);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "SECRET DATA\r\n");
+  EXPECT_NE(trace.find("* Refused a data connection from 127.0.0.2"), std::string::npos) << trace;
+}
+
+// A reply that never ends must not hold the client, nor fill its memory.
+TEST(HostConnection, EndlessMultiLineReplyFails) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220-QTCP at VELMORA.DEMO.");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+      lines += "220-and more of the same greeting, line after line\r\n";
+    try {
+      for (int i = 0; i < 200; ++i) session.Send(lines);
+    } catch (const std::exception&) {
+      // The client gave up and closed the connection.
+    }
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ProtocolError,
+                   "The host's reply is longer than 1 MiB.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, PassiveModeConnectsToTheControlPeerNotToTheReplyAddress) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    // A reply that names another host: the data connection must still go
+    // to the control connection's peer.
+    session.ExpectPasv("10,99,0,7");
+    session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+    DataLink data = session.AcceptData();
+    session.Reply(kRetrieving);
+    data.Send("REC1\r\n");
+    data.Close();
+    session.Reply(kRetrieved);
+    session.ExpectPasv();
+    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    DataLink upload = session.AcceptData();
+    session.Reply("150 Sending file.");
+    upload.ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Passive = true;
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REC1"}));
+  connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines, false);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "REC1\r\n");
+  for (const std::string& command : peer.Commands()) EXPECT_FALSE(command.starts_with("PORT"));
+}
+
+TEST(HostConnection, PassiveReplyWithoutAPortIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.Expect("PASV");
+    session.Reply("227 Entering Passive Mode.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Passive = true;
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ProtocolError,
+                   "The host's reply to PASV names no port: Entering Passive Mode.");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+// A server that refuses AUTH TLS is never sent the user or the password.
+TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
+  if (testing::RunningUnderWine()) GTEST_SKIP() << "the Windows build has no TLS";
+  for (const char* refusal : {"500 Unknown subcommand AUTH.", "502 Command not implemented.",
+                              "534 Request denied for policy reasons."}) {
+    ScriptedPeer peer([&](PeerSession& session) {
+      session.Reply("220 ready");
+      session.Expect("AUTH TLS");
+      session.Reply(refusal);
+      session.WaitForClose();
+    });
+    TAS400Connection connection;
+    PointAt(connection, peer);
+    connection.Tls = true;
+    EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                     "Host \"127.0.0.1\" refused TLS (AUTH TLS): " + std::string(refusal + 4));
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_PEER_OK(peer);
+    EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
+  }
+}
+
+// Other servers get no SITE subcommand of the IBM i host.
+TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.ExpectPrefix("USER ");
+    session.Reply("331 Please specify the password.");
+    session.ExpectPrefix("PASS ");
+    session.Reply("230 Login successful.");
+    session.Expect("TYPE I");
+    session.Reply("200 Switching to Binary mode.");
+    session.Expect("SYST");
+    session.Reply("215 UNIX Type: L8");
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("500 Unknown command.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.RemoteCommand("DSPLIB MYLIB");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(),
+            (Commands{"USER devuser", "PASS secret", "TYPE I", "SYST", "RCMD DSPLIB MYLIB"}));
+}
+
 TEST(HostConnection, ConnectLimitPassing) {
   testing::FullBacklogListener listener;
   TAS400Connection connection;
