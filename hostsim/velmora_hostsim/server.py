@@ -356,7 +356,9 @@ def _tls_session(certificate, key, required):
     """HostSession with pyftpdlib's explicit TLS on the control and data connections."""
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 
-    class TlsDataChannel(HostData, TLS_DTPHandler):
+    # HostDataChannel after pyftpdlib's TLS layer, so that the layer's own calls on a closing
+    # connection reach the host's completion replies.
+    class TlsDataChannel(TLS_DTPHandler, HostDataChannel):
         pass
 
     class TlsHostSession(HostSession, TLS_FTPHandler):
