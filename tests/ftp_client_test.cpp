@@ -632,8 +632,24 @@ TEST(HostConnection, PassiveReplyWithoutAPortIsRefused) {
 }
 
 // A server that refuses AUTH TLS is never sent the user or the password.
+#ifdef _WIN32
+// The Windows build has no TLS: it refuses before connecting, never falling
+// back to plain FTP.
+TEST(HostConnection, TlsIsRefusedBeforeConnecting) {
+  std::uint16_t port;
+  {
+    testing::FullBacklogListener closed;
+    port = closed.Port();
+  }
+  TAS400Connection connection;
+  connection.Host = "127.0.0.1:" + std::to_string(port);
+  connection.Tls = true;
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                   "Secure connections (TLS) are not available in this build of Velmora: clear "
+                   "the TLS setting to connect to host \"127.0.0.1\" without them.");
+}
+#else
 TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
-  if (testing::RunningUnderWine()) GTEST_SKIP() << "the Windows build has no TLS";
   for (const char* refusal : {"500 Unknown subcommand AUTH.", "502 Command not implemented.",
                               "534 Request denied for policy reasons."}) {
     ScriptedPeer peer([&](PeerSession& session) {
@@ -652,6 +668,7 @@ TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
     EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
   }
 }
+#endif
 
 // Other servers get no SITE subcommand of the IBM i host.
 TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
