@@ -12,9 +12,9 @@
 namespace velmora {
 
 struct HostLogin {
-  std::string host;
-  std::string user;
-  std::string password;
+  std::string host{};
+  std::string user{};
+  std::string password{};
   bool passive = false;   // passive data connections (PASV) instead of active ones
   bool tls = false;       // explicit TLS (AUTH TLS) on control and data connections
   std::string ca_file{};  // PEM certificates trusted beside the system's; a full path

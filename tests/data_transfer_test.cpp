@@ -198,5 +198,22 @@ TEST(DataTransferAgainstVsftpd, GetAndSetData) {
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
 }
 
+TEST(DataTransferAgainstVsftpd, PassiveMode) {
+  testing::Vsftpd server;
+  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1\n");
+  std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
+  TempDir work;
+  TAS400Connection connection;
+  HostLogin login{.host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
+  EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
+  WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
+  SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
+  const std::string log = server.Log();
+  EXPECT_NE(log.find("\"PASV\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"SITE"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace velmora
