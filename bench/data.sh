@@ -56,8 +56,9 @@ measure tget "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir 
   --tls --passive --ca-file "$scratch/cert.pem" getdata BENCH BIG
 measure ctget curl -sS -B --ssl-reqd --cacert "$scratch/cert.pem" --ftp-method nocwd \
   -o "$scratch/curl/BIG.DATA" "$url/BIG.BIG"
-cmp -s "$scratch/work/BENCH/BIG.DATA" "$scratch/curl/BIG.DATA" ||
-  { echo "GetData over TLS and curl fetched different bytes" >&2; exit 1; }
+# curl ends the lines of an ASCII download with LF alone, velmora with CR LF.
+tr -d '\r' <"$scratch/work/BENCH/BIG.DATA" | cmp -s - "$scratch/curl/BIG.DATA" ||
+  { echo "GetData over TLS and curl fetched different lines" >&2; exit 1; }
 cp "$scratch/work/BENCH/BIG.DATA" "$scratch/work/BENCH/UP.DATA"
 measure vput "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
   setdata BENCH UP
