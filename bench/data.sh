@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # GetData and SetData of a large data member against vsftpd on loopback,
-# side by side with curl moving the same path in ASCII mode in the same run.
-# Prints wall time and peak memory of each and their ratios.
+# side by side with curl moving the same path in ASCII mode in the same run,
+# and GetData over explicit TLS against curl --ssl-reqd on the same vsftpd,
+# both in passive mode. Prints wall time and peak memory of each and their
+# ratios.
 #
 #   bench/data.sh [BUILD_DIR] [LINES]   (defaults: build-bench, 3000000)
 set -euo pipefail
@@ -27,7 +29,10 @@ with open(path, "w", buffering=1 << 20) as out:
                   f"{i * 7 % 1000000:07d} {i % 13:02d} EUR 000000000{i % 10} 0000\n")
 PY
 size=$(stat -c %s "$scratch/root/BENCH/BIG.BIG")
-start_vsftpd "$scratch/root" "$scratch/vsftpd.log"
+# A certificate for the loopback address, trusted by both clients as their CA.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
+  -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+start_vsftpd "$scratch/root" "$scratch/vsftpd.log" "$scratch/cert.pem" "$scratch/key.pem"
 url="ftp://127.0.0.1:$VSFTPD_PORT/BENCH"
 export VELMORA_PASSWORD=bench
 
@@ -47,6 +52,13 @@ measure() {
 measure vget "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
   getdata BENCH BIG
 measure cget curl -sS -B -P 127.0.0.1 --ftp-method nocwd -o "$scratch/curl/BIG.DATA" "$url/BIG.BIG"
+measure tget "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
+  --tls --passive --ca-file "$scratch/cert.pem" getdata BENCH BIG
+measure ctget curl -sS -B --ssl-reqd --cacert "$scratch/cert.pem" --ftp-method nocwd \
+  -o "$scratch/curl/BIG.DATA" "$url/BIG.BIG"
+# curl ends the lines of an ASCII download with LF alone, velmora with CR LF.
+tr -d '\r' <"$scratch/work/BENCH/BIG.DATA" | cmp -s - "$scratch/curl/BIG.DATA" ||
+  { echo "GetData over TLS and curl fetched different lines" >&2; exit 1; }
 cp "$scratch/work/BENCH/BIG.DATA" "$scratch/work/BENCH/UP.DATA"
 measure vput "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous --work-dir "$scratch/work" \
   setdata BENCH UP
@@ -63,7 +75,10 @@ echo "Data member: $lines lines, $(awk "BEGIN{printf \"%.1f\", $size / 1048576}"
 printf '%-8s %12s %12s %12s %14s\n' "" "velmora (s)" "curl (s)" "time ratio" "velmora MiB"
 printf '%-8s %12s %12s %12s %14s\n' GetData "$vget_wall" "$cget_wall" "$(ratio "$vget_wall" "$cget_wall")" "$(mib "$vget_rss")"
 printf '%-8s %12s %12s %12s %14s\n' SetData "$vput_wall" "$cput_wall" "$(ratio "$vput_wall" "$cput_wall")" "$(mib "$vput_rss")"
+printf '%-8s %12s %12s %12s %14s\n' "Get TLS" "$tget_wall" "$ctget_wall" "$(ratio "$tget_wall" "$ctget_wall")" "$(mib "$tget_rss")"
 echo "GetData peak memory / member size: $(awk "BEGIN{printf \"%.2f\", $vget_rss * 1024 / $size}")" \
   "(curl: $(mib "$cget_rss") MiB)"
+echo "GetData over TLS peak memory / member size: $(awk "BEGIN{printf \"%.2f\", $tget_rss * 1024 / $size}")" \
+  "(curl: $(mib "$ctget_rss") MiB)"
 echo "SetData peak memory / member size: $(awk "BEGIN{printf \"%.2f\", $vput_rss * 1024 / $size}")" \
   "(curl: $(mib "$cput_rss") MiB)"

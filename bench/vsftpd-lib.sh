@@ -14,11 +14,23 @@ build_cli() {
   cli=$build/cli/velmora-cli
 }
 
-# start_vsftpd ROOT LOGFILE: starts vsftpd, sets VSFTPD_PORT and VSFTPD_PID.
+# start_vsftpd ROOT LOGFILE [CERT KEY]: starts vsftpd, sets VSFTPD_PORT and
+# VSFTPD_PID. With a certificate and its key it also offers explicit TLS
+# (plain sessions still work), data connections reusing the control
+# connection's TLS session as vsftpd requires by default.
 start_vsftpd() {
-  local root=$1 log=$2 conf
+  local root=$1 log=$2 cert=${3:-} key=${4:-} conf tls=""
   conf=$(mktemp)
   VSFTPD_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  if [ -n "$cert" ]; then
+    tls="ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=NO
+force_anon_data_ssl=NO
+ssl_ciphers=HIGH
+rsa_cert_file=$cert
+rsa_private_key_file=$key"
+  fi
   cat >"$conf" <<CONF
 listen=YES
 listen_address=127.0.0.1
@@ -37,6 +49,7 @@ anon_mkdir_write_enable=YES
 anon_umask=022
 allow_writeable_chroot=YES
 port_enable=YES
+pasv_enable=YES
 connect_from_port_20=NO
 ascii_upload_enable=YES
 ascii_download_enable=YES
@@ -49,6 +62,7 @@ log_ftp_protocol=YES
 vsftpd_log_file=$log
 dual_log_enable=NO
 syslog_enable=NO
+$tls
 CONF
   /usr/sbin/vsftpd "$conf" &
   VSFTPD_PID=$!

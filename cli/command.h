@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ struct GlobalOptions {
   std::string user;
   std::string work_dir;
   bool trace = false;
+  // Unset: the Passivo, TLS and CertificatoCA keys of Velmora.ini.
+  std::optional<bool> passive;
+  std::optional<bool> tls;
+  std::optional<std::string> ca_file;
 };
 
 // Bad usage found after parsing: shown with the help, exit status 2.
@@ -27,9 +32,9 @@ class UsageError : public Error {
   using Error::Error;
 };
 
-// The work folder (with its trailing separator), the login (host and user
-// from the options or from Velmora.ini, the password from VELMORA_PASSWORD or
-// the terminal) and the one connection of the run.
+// The work folder (with its trailing separator), the login (host, user and
+// connection mode from the options or from Velmora.ini, the password from
+// VELMORA_PASSWORD or the terminal) and the one connection of the run.
 struct Session {
   explicit Session(const GlobalOptions& options);
 

@@ -32,6 +32,19 @@ int main(int argc, char** argv) {
   app.add_option("--user", options.user, "User profile on the host");
   app.add_option("--work-dir", options.work_dir, "Work folder (default: current directory)");
   app.add_flag("--trace", options.trace, "Show the FTP dialogue on standard error");
+  app.add_flag_callback(
+      "--passive", [&] { options.passive = true; },
+      "Passive data connections (PASV); default: Passivo in Velmora.ini");
+  app.add_flag_callback(
+      "--no-passive", [&] { options.passive = false; }, "Active data connections (PORT)");
+  app.add_flag_callback(
+      "--tls", [&] { options.tls = true; }, "Explicit FTP over TLS; default: TLS in Velmora.ini");
+  app.add_flag_callback(
+      "--no-tls", [&] { options.tls = false; }, "Plain FTP");
+  app.add_option_function<std::string>(
+      "--ca-file", [&](const std::string& file) { options.ca_file = file; },
+      "PEM certificates to trust besides the system's; default: CertificatoCA in "
+      "Velmora.ini (relative to the work folder)");
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);

@@ -25,6 +25,13 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
                                     : options.host;
   login.user = options.user.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[1], "")
                                     : options.user;
+  const ConnectionSettings saved = LoadConnectionSettings(work_folder);
+  login.passive = options.passive.value_or(saved.passive);
+  login.tls = options.tls.value_or(saved.tls);
+  // A file named on the command line is taken from the current folder, as
+  // every path there; the one in Velmora.ini from the work folder.
+  login.ca_file = options.ca_file ? std::filesystem::absolute(*options.ca_file).string()
+                                  : CaFilePath(work_folder, saved.ca_file);
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

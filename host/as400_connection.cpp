@@ -30,7 +30,8 @@ std::string MemberPath(std::string_view lib, std::string_view file, std::string_
 
 void TAS400Connection::Connect(std::optional<std::chrono::milliseconds> connect_limit) {
   HostAddress address = ParseHostAddress(Host, Port);
-  client_.ConnectAndLogin(address.name, address.port, {Username, Password}, connect_limit);
+  client_.ConnectAndLogin(address.name, address.port, {Username, Password}, connect_limit,
+                          {Passive, Tls, CaFile});
 }
 
 void TAS400Connection::ConnectIfClosed() {

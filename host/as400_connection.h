@@ -23,8 +23,9 @@ struct HostAddress {
 HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
 
 // Transfers are active-mode (the client listens and the host connects to it)
-// and ASCII: the host's FTP server turns records into text lines and back. The
-// first transfer of a run switches the client from binary to ASCII, and it
+// unless Passive is set, in plain FTP unless Tls is set (CaFile: further
+// trusted certificates, a full path), and ASCII: the host's FTP server turns records into text
+// lines and back. The first transfer of a run switches the client from binary to ASCII, and it
 // stays ASCII across reconnections.
 //
 // Connect, GetMember and PutMember throw what FtpClient throws; GetMember
@@ -35,6 +36,9 @@ class TAS400Connection {
   std::uint16_t Port = 21;
   std::string Username;
   std::string Password;
+  bool Passive = false;
+  bool Tls = false;
+  std::string CaFile;
 
   // Connects with automatic login. With a limit, a TCP connection not made
   // in time raises "Connect timed out."; without one the system's wait applies.

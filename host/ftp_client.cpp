@@ -1,13 +1,22 @@
 // The FTP client: one blocking-with-deadline primitive over Asio (start an
-// operation, run the context for at most the limit, close and drain when it
-// has not finished) and the RFC 959 steps built on it.
+// operation, run the context for at most the limit, then cancel what is still
+// under way and drain its handlers) and the RFC 959 and RFC 4217 steps built
+// on it. TLS is OpenSSL through Asio's SSL support where the build has it
+// (VELMORA_TLS); elsewhere a session that asks for TLS is refused.
 #include "host/ftp_client.h"
 
 #include <algorithm>
 #include <array>
 #include <asio/connect.hpp>
-#include <asio/read.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
+#ifdef VELMORA_TLS
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <asio/ssl.hpp>
+#endif
 
 #include "host/host_error.h"
 #include "host/socket_errors.h"
@@ -26,6 +35,7 @@ constexpr milliseconds kIdleSlice{25};
 constexpr char kReplyTimeout[] = "Timed out waiting for the host's reply.";
 constexpr char kSendTimeout[] = "Timed out sending a command to the host.";
 constexpr char kDataOpenTimeout[] = "Timed out waiting for the host to open the data connection.";
+constexpr char kDataConnectTimeout[] = "Timed out connecting to the host's data port.";
 constexpr char kDataReadTimeout[] = "Timed out waiting for data from the host.";
 constexpr char kDataWriteTimeout[] = "Timed out sending data to the host.";
 
@@ -51,16 +61,156 @@ std::string ForTrace(std::string_view line) {
   return std::string(line);
 }
 
-}  // namespace
-
-FtpClient::FtpClient() : control_(io_) {}
-
-FtpClient::~FtpClient() {
-  Disconnect();
+// The reply's text on one line, for a message that goes on after it.
+std::string OneLine(const Reply& reply) {
+  std::string text = reply.Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
+bool NamesOs400(const Reply& reply) {
+  return !reply.lines.empty() && reply.lines.front().find("OS/400") != std::string::npos;
+}
+
+// One connection to the host: a TCP socket, with TLS on top of it once the
+// session is protected.
+class Channel {
+ public:
+  explicit Channel(asio::io_context& io) : socket_(io) {}
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  tcp::socket& Socket() { return socket_; }
+  bool IsOpen() const { return socket_.is_open(); }
+
+  template <typename Handler>
+  void ReadSome(asio::mutable_buffer buffer, Handler&& handler) {
+#ifdef VELMORA_TLS
+    if (tls_) return tls_->async_read_some(buffer, std::forward<Handler>(handler));
+#endif
+    socket_.async_read_some(buffer, std::forward<Handler>(handler));
+  }
+  template <typename Handler>
+  void Write(asio::const_buffer buffer, Handler&& handler) {
+#ifdef VELMORA_TLS
+    if (tls_) return asio::async_write(*tls_, buffer, std::forward<Handler>(handler));
+#endif
+    asio::async_write(socket_, buffer, std::forward<Handler>(handler));
+  }
+  void Cancel() {
+    std::error_code ignored;
+    socket_.cancel(ignored);
+  }
+  // Closes the socket; the TLS state goes at Reset, once the handlers of the
+  // aborted operations have run.
+  void Close() {
+    std::error_code ignored;
+    socket_.close(ignored);
+  }
+  void Reset() {
+#ifdef VELMORA_TLS
+    tls_.reset();
+#endif
+  }
+
+#ifdef VELMORA_TLS
+  asio::ssl::stream<tcp::socket&>& StartTls(asio::ssl::context& context) {
+    return tls_.emplace(socket_, context);
+  }
+  asio::ssl::stream<tcp::socket&>* Tls() {
+    return tls_ ? &*tls_ : nullptr;
+  }
+#endif
+
+ private:
+  tcp::socket socket_;
+#ifdef VELMORA_TLS
+  std::optional<asio::ssl::stream<tcp::socket&>> tls_;
+#endif
+};
+
+// The end of a download: the host closed the data connection, with TLS's
+// close_notify or without it (the completion reply on the protected control
+// connection says whether the transfer was whole).
+bool EndOfData(const std::error_code& error) {
+#ifdef VELMORA_TLS
+  if (error == asio::ssl::error::stream_truncated) return true;
+#endif
+  return error == asio::error::eof;
+}
+
+}  // namespace
+
+class FtpClient::Impl {
+ public:
+  Impl() : control_(io_) {}
+  ~Impl() { Disconnect(); }
+
+  void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
+                       std::optional<milliseconds> connect_limit, const ConnectionMode& mode);
+  bool Connected() const { return control_.IsOpen(); }
+  void Disconnect();
+  Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
+  void SetTransferType(TransferType type);
+  MemoryStream Retrieve(std::string_view command);
+  void Store(std::string_view command, const Lines& lines);
+
+  std::function<void()> idle_;
+  std::function<void(std::string_view)> trace_;
+  WaitLimits limits_;
+  bool cancelled_ = false;
+
+ private:
+  asio::ip::address_v4 Resolve(const std::string& host);
+  void ConnectSocket(const tcp::endpoint& endpoint, std::optional<milliseconds> limit);
+  void Login(const Credentials& credentials);
+  void SendLine(std::string_view line);
+  std::optional<Reply> TakeReply();
+  // A reply within limit of silence, else TimeoutError with the connection
+  // closed; WaitForReply gives nothing instead and leaves it open.
+  Reply ReadReply(milliseconds limit);
+  std::optional<Reply> WaitForReply(milliseconds limit);
+  Reply Expect(const Reply& reply, std::initializer_list<int> accepted);
+  void Trace(const std::string& line);
+
+  void OpenDataConnection(std::string_view command, std::initializer_list<int> accepted,
+                          Channel& data);
+  tcp::acceptor OpenDataListener();
+  void AcceptData(tcp::acceptor& listener, Channel& data);
+  void ConnectPassive(Channel& data);
+  void WriteData(Channel& data, std::string_view bytes);
+  void EndUpload(Channel& data);
+  void ReadCompletion();
+  void SkipReplyAfterBreak();
+  [[noreturn]] void FailTransfer(Channel& data, const std::error_code& error);
+  void CloseControl();
+
+  void StartTls();
+  void SecureData(Channel& data);
+#ifdef VELMORA_TLS
+  void Handshake(Channel& channel, const std::string& where);
+#endif
+
+  template <typename Done>
+  bool RunUntil(Done done, milliseconds limit);
+  template <typename Done, typename Abort>
+  bool Wait(Done done, milliseconds limit, Abort abort);
+  [[noreturn]] void TimedOut(const std::string& message);
+
+  asio::io_context io_;
+  Channel control_;
+  ReplyReader replies_;
+  TransferType transfer_type_ = TransferType::kBinary;
+  ConnectionMode mode_;
+  std::string host_;  // as typed, for the certificate check and the messages
+  Clock::time_point last_idle_;
+#ifdef VELMORA_TLS
+  std::optional<asio::ssl::context> tls_context_;
+#endif
+};
+
 template <typename Done>
-bool FtpClient::RunUntil(Done done, milliseconds limit) {
+bool FtpClient::Impl::RunUntil(Done done, milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   while (!done()) {
     if (cancelled_) return false;
@@ -80,26 +230,53 @@ bool FtpClient::RunUntil(Done done, milliseconds limit) {
   return true;
 }
 
-void FtpClient::CloseControl() {
-  std::error_code ignored;
-  control_.close(ignored);
+// The one network wait: runs the operations under way until done() or the
+// limit, then cancels whatever has not finished and runs the handlers out,
+// so that none of them refers to the caller's locals once it returns.
+template <typename Done, typename Abort>
+bool FtpClient::Impl::Wait(Done done, milliseconds limit, Abort abort) {
+  const bool settled = RunUntil(done, limit);
+  abort();
   io_.restart();
   io_.run();
-  received_.clear();
+  return settled;
 }
 
-void FtpClient::TimedOut(const std::string& message) {
+void FtpClient::Impl::CloseControl() {
+  control_.Close();
+  io_.restart();
+  io_.run();
+  control_.Reset();
+  replies_.Clear();
+}
+
+void FtpClient::Impl::TimedOut(const std::string& message) {
   CloseControl();
   if (cancelled_) throw CancelledError();
   throw TimeoutError(message);
 }
 
-void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
-                                const Credentials& credentials,
-                                std::optional<milliseconds> connect_limit) {
+void FtpClient::Impl::Trace(const std::string& line) {
+  if (trace_) trace_(line);
+}
+
+void FtpClient::Impl::ConnectAndLogin(const std::string& host, std::uint16_t port,
+                                      const Credentials& credentials,
+                                      std::optional<milliseconds> connect_limit,
+                                      const ConnectionMode& mode) {
   cancelled_ = false;
   CheckCommandLine("USER " + credentials.user);
   CheckCommandLine("PASS " + credentials.password);
+#ifndef VELMORA_TLS
+  if (mode.tls) {
+    throw TlsError(
+        "Secure connections (TLS) are not available in this build of Velmora: clear "
+        "the TLS setting to connect to host \"" +
+        host + "\" without them.");
+  }
+#endif
+  mode_ = mode;
+  host_ = host;
   ConnectSocket(tcp::endpoint(Resolve(host), port), connect_limit);
   try {
     Login(credentials);
@@ -109,7 +286,7 @@ void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
   }
 }
 
-asio::ip::address_v4 FtpClient::Resolve(const std::string& host) {
+asio::ip::address_v4 FtpClient::Impl::Resolve(const std::string& host) {
   std::error_code error;
   asio::ip::address_v4 address = asio::ip::make_address_v4(host, error);
   if (!error) return address;
@@ -124,10 +301,8 @@ asio::ip::address_v4 FtpClient::Resolve(const std::string& host) {
                            result = lookup_error;
                            found = std::move(results);
                          });
-  if (!RunUntil([&] { return result.has_value(); }, limits_.system_connect)) {
-    resolver.cancel();
-    io_.restart();
-    io_.run();
+  if (!Wait([&] { return result.has_value(); }, limits_.system_connect,
+            [&] { resolver.cancel(); })) {
     if (cancelled_) throw CancelledError();
     throw TimeoutError("Timed out looking up the host name " + host + ".");
   }
@@ -136,107 +311,95 @@ asio::ip::address_v4 FtpClient::Resolve(const std::string& host) {
   return found.begin()->endpoint().address().to_v4();
 }
 
-void FtpClient::ConnectSocket(const tcp::endpoint& endpoint, std::optional<milliseconds> limit) {
+void FtpClient::Impl::ConnectSocket(const tcp::endpoint& endpoint,
+                                    std::optional<milliseconds> limit) {
   Disconnect();
   std::optional<std::error_code> result;
-  control_.async_connect(endpoint, [&](std::error_code error) { result = error; });
-  if (!RunUntil([&] { return result.has_value(); }, limit.value_or(limits_.system_connect))) {
+  control_.Socket().async_connect(endpoint, [&](std::error_code error) { result = error; });
+  if (!Wait([&] { return result.has_value(); }, limit.value_or(limits_.system_connect),
+            [&] { control_.Cancel(); })) {
     CloseControl();
     if (cancelled_) throw CancelledError();
     if (limit) throw TimeoutError("Connect timed out.");
-    throw SocketError(10060, "Connection timed out.");
+    ThrowSocketError(asio::error::timed_out);
   }
   if (*result) {
     CloseControl();
     ThrowSocketError(*result);
   }
   std::error_code ignored;
-  control_.set_option(tcp::no_delay(true), ignored);
+  control_.Socket().set_option(tcp::no_delay(true), ignored);
 }
 
-void FtpClient::Login(const Credentials& credentials) {
+void FtpClient::Impl::Login(const Credentials& credentials) {
   Expect(ReadReply(limits_.reply), {220});
+  if (mode_.tls) StartTls();
   Reply user = SendCommand("USER " + credentials.user, {230, 331});
   if (user.code == 331) SendCommand("PASS " + credentials.password, {230});
   SendCommand(transfer_type_ == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
-  SendCommand("SYST", {200, 215, 500});
+  Reply system = SendCommand("SYST", {200, 215, 500});
+  // The IBM i server's naming format is a host setting; LIB/FILE.MEMBER
+  // paths need format 0.
+  if (system.code == 215 && NamesOs400(system)) SendCommand("SITE NAMEFMT 0", {});
 }
 
-bool FtpClient::Connected() const {
-  return control_.is_open();
-}
-
-void FtpClient::Disconnect() {
-  if (!control_.is_open()) return;
+void FtpClient::Impl::Disconnect() {
+  if (!control_.IsOpen()) return;
   std::error_code ignored;
-  control_.shutdown(tcp::socket::shutdown_send, ignored);
+  control_.Socket().shutdown(tcp::socket::shutdown_send, ignored);
   CloseControl();
 }
 
-void CheckCommandLine(std::string_view line) {
-  std::size_t bad = line.find_first_of(std::string_view("\r\n\0", 3));
-  if (bad != std::string_view::npos) {
-    throw ProtocolError("The command for the host holds a line break or a NUL character: " +
-                        ForTrace(line.substr(0, bad)));
-  }
-}
-
-void FtpClient::SendLine(std::string_view line) {
+void FtpClient::Impl::SendLine(std::string_view line) {
   CheckCommandLine(line);
-  if (!control_.is_open()) throw SocketError(10057, "Socket is not connected.");
-  if (trace_) trace_("> " + ForTrace(line));
+  if (!control_.IsOpen()) ThrowSocketError(asio::error::not_connected);
+  Trace("> " + ForTrace(line));
   std::string bytes = std::string(line) + "\r\n";
   std::optional<std::error_code> result;
-  asio::async_write(control_, asio::buffer(bytes),
-                    [&](std::error_code error, std::size_t) { result = error; });
-  if (!RunUntil([&] { return result.has_value(); }, limits_.reply)) TimedOut(kSendTimeout);
+  control_.Write(asio::buffer(bytes), [&](std::error_code error, std::size_t) { result = error; });
+  if (!Wait([&] { return result.has_value(); }, limits_.reply, [&] { control_.Cancel(); })) {
+    TimedOut(kSendTimeout);
+  }
   if (*result) {
     CloseControl();
     ThrowSocketError(*result);
   }
 }
 
-std::optional<Reply> FtpClient::TakeReply() {
-  ReplyScan scan;
+std::optional<Reply> FtpClient::Impl::TakeReply() {
+  std::optional<Reply> reply;
   try {
-    scan = ScanReply(received_);
+    reply = replies_.Take();
   } catch (const ProtocolError&) {
     CloseControl();
     throw;
   }
-  if (!scan.reply) return std::nullopt;
-  received_.erase(0, scan.consumed);
-  if (trace_) {
-    for (const std::string& line : scan.reply->lines) trace_("< " + line);
+  if (reply) {
+    for (const std::string& line : reply->lines) Trace("< " + line);
   }
-  return scan.reply;
+  return reply;
 }
 
-Reply FtpClient::ReadReply(milliseconds limit) {
+Reply FtpClient::Impl::ReadReply(milliseconds limit) {
   std::optional<Reply> reply = WaitForReply(limit);
   if (!reply) TimedOut(kReplyTimeout);
   return std::move(*reply);
 }
 
-std::optional<Reply> FtpClient::WaitForReply(milliseconds limit) {
+std::optional<Reply> FtpClient::Impl::WaitForReply(milliseconds limit) {
   std::array<char, 4096> buffer;
   for (;;) {
     if (std::optional<Reply> reply = TakeReply()) return reply;
-    if (!control_.is_open()) throw SocketError(10057, "Socket is not connected.");
+    if (!control_.IsOpen()) ThrowSocketError(asio::error::not_connected);
     std::optional<std::error_code> result;
     std::size_t count = 0;
-    control_.async_read_some(asio::buffer(buffer), [&](std::error_code error, std::size_t n) {
+    control_.ReadSome(asio::buffer(buffer), [&](std::error_code error, std::size_t n) {
       result = error;
       count = n;
     });
-    const bool settled = RunUntil([&] { return result.has_value(); }, limit);
-    if (!settled) {
-      std::error_code ignored;
-      control_.cancel(ignored);
-      io_.restart();
-      io_.run();
-    }
-    received_.append(buffer.data(), count);
+    const bool settled =
+        Wait([&] { return result.has_value(); }, limit, [&] { control_.Cancel(); });
+    replies_.Append(std::string_view(buffer.data(), count));
     if (!settled) return TakeReply();
     if (*result && count == 0) {
       CloseControl();
@@ -245,71 +408,207 @@ std::optional<Reply> FtpClient::WaitForReply(milliseconds limit) {
   }
 }
 
-Reply FtpClient::Expect(const Reply& reply, std::initializer_list<int> accepted) {
+Reply FtpClient::Impl::Expect(const Reply& reply, std::initializer_list<int> accepted) {
   if (!Accepts(reply.code, accepted)) throw ReplyError(reply.Text());
   return reply;
 }
 
-Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> accepted) {
+Reply FtpClient::Impl::SendCommand(std::string_view line, std::initializer_list<int> accepted) {
   SendLine(line);
   return Expect(ReadReply(limits_.reply), accepted);
 }
 
-void FtpClient::SetTransferType(TransferType type) {
+void FtpClient::Impl::SetTransferType(TransferType type) {
   if (type == transfer_type_) return;
-  if (control_.is_open()) SendCommand(type == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
+  if (control_.IsOpen()) SendCommand(type == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
   transfer_type_ = type;
 }
 
-tcp::acceptor FtpClient::OpenDataListener() {
+#ifdef VELMORA_TLS
+
+namespace {
+
+// The host's name (or address) that its certificate must carry, and the name
+// the client asks for in the handshake.
+void CheckHostName(SSL* ssl, const std::string& host) {
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  std::error_code not_address;
+  asio::ip::make_address(host, not_address);
+  if (!not_address) {
+    X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+    return;
+  }
+  X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+  SSL_set_tlsext_host_name(ssl, host.c_str());
+}
+
+}  // namespace
+
+void FtpClient::Impl::StartTls() {
+  // A new context for each session, so that a CA file given for an earlier
+  // one is not trusted any more.
+  asio::ssl::context& context = tls_context_.emplace(asio::ssl::context::tls_client);
+  SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
   std::error_code error;
-  tcp::endpoint local = control_.local_endpoint(error);
+  context.set_default_verify_paths(error);
+  if (!mode_.ca_file.empty()) {
+    context.load_verify_file(mode_.ca_file, error);
+    if (error) {
+      throw TlsError("The certificate file \"" + mode_.ca_file +
+                     "\" cannot be read: " + MessageForDisplay(error.message()));
+    }
+  }
+  context.set_verify_mode(asio::ssl::verify_peer);
+  Reply auth = SendCommand("AUTH TLS", {});
+  if (auth.code != 234) {
+    throw TlsError("Host \"" + host_ +
+                   "\" refused TLS (AUTH TLS): " + MessageForDisplay(OneLine(auth)));
+  }
+  // Bytes that came after the 234 were sent in clear and are not the
+  // protected session's: they are dropped.
+  replies_.Clear();
+  CheckHostName(control_.StartTls(context).native_handle(), host_);
+  Handshake(control_, "");
+  SSL* ssl = control_.Tls()->native_handle();
+  Trace(std::string("* TLS ") + SSL_get_version(ssl) + ", cipher " + SSL_get_cipher_name(ssl));
+  SendCommand("PBSZ 0", {200});
+  SendCommand("PROT P", {200});
+}
+
+// The data connection resumes the control connection's TLS session, as
+// servers such as vsftpd require, so that no other party can take it over.
+void FtpClient::Impl::SecureData(Channel& data) {
+  SSL* ssl = data.StartTls(*tls_context_).native_handle();
+  CheckHostName(ssl, host_);
+  SSL_set_session(ssl, SSL_get_session(control_.Tls()->native_handle()));
+  try {
+    Handshake(data, " on the data connection");
+  } catch (const TlsError&) {
+    data.Close();
+    SkipReplyAfterBreak();
+    throw;
+  }
+}
+
+void FtpClient::Impl::Handshake(Channel& channel, const std::string& where) {
+  asio::ssl::stream<tcp::socket&>& tls = *channel.Tls();
+  std::optional<std::error_code> result;
+  tls.async_handshake(asio::ssl::stream_base::client,
+                      [&](std::error_code error) { result = error; });
+  if (!Wait([&] { return result.has_value(); }, limits_.reply, [&] { channel.Cancel(); })) {
+    channel.Close();
+    TimedOut("Timed out in the TLS handshake with host \"" + host_ + "\"" + where + ".");
+  }
+  if (!*result) return;
+  const long verified = SSL_get_verify_result(tls.native_handle());
+  if (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+    throw TlsError("The certificate of host \"" + host_ +
+                   "\" is for another host: " + X509_verify_cert_error_string(verified) + ".");
+  }
+  if (verified != X509_V_OK) {
+    throw TlsError("The certificate of host \"" + host_ +
+                   "\" is not trusted: " + X509_verify_cert_error_string(verified) + ".");
+  }
+  throw TlsError("The TLS handshake with host \"" + host_ + "\"" + where +
+                 " failed: " + MessageForDisplay(result->message()));
+}
+
+#else
+
+void FtpClient::Impl::StartTls() {}
+void FtpClient::Impl::SecureData(Channel&) {}
+
+#endif
+
+tcp::acceptor FtpClient::Impl::OpenDataListener() {
+  std::error_code error;
+  tcp::endpoint local = control_.Socket().local_endpoint(error);
   if (error) ThrowSocketError(error);
   tcp::acceptor listener(io_);
   listener.open(tcp::v4(), error);
   if (!error) listener.bind(tcp::endpoint(local.address(), 0), error);
   if (!error) listener.listen(1, error);
-  if (error)
-    throw SocketError(10048, "Could not bind socket. Address and port are already in use.");
+  if (error) {
+    throw SocketError(SocketErrorNumber(asio::error::address_in_use),
+                      "Could not bind socket. Address and port are already in use.");
+  }
   return listener;
 }
 
-tcp::socket FtpClient::OpenDataConnection(std::string_view command,
-                                          std::initializer_list<int> accepted) {
-  tcp::acceptor listener = OpenDataListener();
-  SendCommand(PortCommand(listener.local_endpoint()), {200});
-  SendCommand(command, accepted);
-  return AcceptData(listener);
+void FtpClient::Impl::OpenDataConnection(std::string_view command,
+                                         std::initializer_list<int> accepted, Channel& data) {
+  if (mode_.passive) {
+    ConnectPassive(data);
+    SendCommand(command, accepted);
+  } else {
+    tcp::acceptor listener = OpenDataListener();
+    SendCommand(PortCommand(listener.local_endpoint()), {200});
+    SendCommand(command, accepted);
+    AcceptData(listener, data);
+  }
+  if (mode_.tls) SecureData(data);
+}
+
+// The data connection goes to the port named by the 227 reply, at the
+// address of the control connection's peer: the address inside the reply may
+// be another host's (a bounce) or a private one behind NAT.
+void FtpClient::Impl::ConnectPassive(Channel& data) {
+  Reply reply = SendCommand("PASV", {227});
+  std::optional<std::uint16_t> port = PassivePort(reply);
+  if (!port) throw ProtocolError("The host's reply to PASV names no port: " + OneLine(reply));
+  std::error_code error;
+  const tcp::endpoint host = control_.Socket().remote_endpoint(error);
+  if (error) ThrowSocketError(error);
+  std::optional<std::error_code> result;
+  data.Socket().async_connect(tcp::endpoint(host.address(), *port),
+                              [&](std::error_code connect_error) { result = connect_error; });
+  if (!Wait([&] { return result.has_value(); }, limits_.data_open, [&] { data.Cancel(); })) {
+    data.Close();
+    TimedOut(kDataConnectTimeout);
+  }
+  if (*result) ThrowSocketError(*result);
 }
 
 // Waits for the host to connect to the listener, and at the same time for a
 // reply on the control connection: a host that cannot open the data
-// connection says so there (425) instead of connecting.
-tcp::socket FtpClient::AcceptData(tcp::acceptor& listener) {
-  tcp::socket data(io_);
+// connection says so there (425) instead of connecting. A connection from
+// any address but the control connection's peer is not the host's: it is
+// closed, and the wait goes on within the same limit.
+void FtpClient::Impl::AcceptData(tcp::acceptor& listener, Channel& data) {
+  std::error_code error;
+  const asio::ip::address host = control_.Socket().remote_endpoint(error).address();
+  if (error) ThrowSocketError(error);
   const Clock::time_point deadline = Clock::now() + limits_.data_open;
   std::array<char, 4096> buffer;
   for (;;) {
     std::optional<std::error_code> accepted;
     std::optional<std::error_code> read;
     std::size_t count = 0;
-    listener.async_accept(data, [&](std::error_code error) { accepted = error; });
-    control_.async_read_some(asio::buffer(buffer), [&](std::error_code error, std::size_t n) {
-      read = error;
+    tcp::endpoint peer;
+    listener.async_accept(data.Socket(), peer,
+                          [&](std::error_code accept_error) { accepted = accept_error; });
+    control_.ReadSome(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
+      read = read_error;
       count = n;
     });
     milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    bool settled = RunUntil([&] { return accepted || read; }, std::max(left, milliseconds{0}));
-    std::error_code ignored;
-    listener.cancel(ignored);
-    control_.cancel(ignored);
-    io_.restart();
-    io_.run();
-    received_.append(buffer.data(), count);
+    const bool settled = Wait([&] { return accepted || read; }, std::max(left, milliseconds{0}),
+                              [&] {
+                                std::error_code ignored;
+                                listener.cancel(ignored);
+                                control_.Cancel();
+                              });
+    replies_.Append(std::string_view(buffer.data(), count));
     if (!settled) TimedOut(kDataOpenTimeout);
-    if (accepted && !*accepted) return data;
-    if (accepted && *accepted != asio::error::operation_aborted) ThrowSocketError(*accepted);
-    if (*read && count == 0) {
+    if (accepted && !*accepted) {
+      if (peer.address() == host) return;
+      Trace("* Refused a data connection from " + peer.address().to_string() +
+            ": not the host's address " + host.to_string() + ".");
+      data.Close();
+    } else if (accepted && *accepted != asio::error::operation_aborted) {
+      ThrowSocketError(*accepted);
+    }
+    if (*read && *read != asio::error::operation_aborted && count == 0) {
       CloseControl();
       ThrowSocketError(*read);
     }
@@ -317,7 +616,7 @@ tcp::socket FtpClient::AcceptData(tcp::acceptor& listener) {
   }
 }
 
-void FtpClient::ReadCompletion() {
+void FtpClient::Impl::ReadCompletion() {
   Reply reply = ReadReply(limits_.reply);
   if (IsBrokenTransfer(reply.code)) {
     SkipReplyAfterBreak();
@@ -329,16 +628,15 @@ void FtpClient::ReadCompletion() {
 // Some hosts that report a broken transfer with 426 or 450 send one more
 // reply, others none. Reading it keeps the control connection in step for the
 // next command; a host that has nothing more to say is given a short wait.
-void FtpClient::SkipReplyAfterBreak() {
+void FtpClient::Impl::SkipReplyAfterBreak() {
   try {
     WaitForReply(limits_.after_abort);
   } catch (const Error&) {
   }
 }
 
-void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
-  std::error_code ignored;
-  data.close(ignored);
+void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) {
+  data.Close();
   // The host reports the broken transfer on the control connection; reading
   // its replies keeps the connection usable for the next command.
   try {
@@ -349,54 +647,125 @@ void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
   ThrowSocketError(error);
 }
 
-MemoryStream FtpClient::Retrieve(std::string_view command) {
+MemoryStream FtpClient::Impl::Retrieve(std::string_view command) {
   CheckCommandLine(command);
-  tcp::socket data = OpenDataConnection(command, {125, 150, 154});
+  Channel data(io_);
+  OpenDataConnection(command, {125, 150, 154}, data);
   MemoryStream stream;
   for (;;) {
     std::span<char> space = stream.FreeSpace();
     std::optional<std::error_code> result;
     std::size_t count = 0;
-    data.async_read_some(asio::buffer(space.data(), space.size()),
-                         [&](std::error_code error, std::size_t n) {
-                           result = error;
-                           count = n;
-                         });
-    if (!RunUntil([&] { return result.has_value(); }, limits_.data_silence)) {
-      std::error_code ignored;
-      data.close(ignored);
+    data.ReadSome(asio::buffer(space.data(), space.size()),
+                  [&](std::error_code error, std::size_t n) {
+                    result = error;
+                    count = n;
+                  });
+    if (!Wait([&] { return result.has_value(); }, limits_.data_silence, [&] { data.Cancel(); })) {
+      data.Close();
       TimedOut(kDataReadTimeout);
     }
     stream.Commit(count);
-    if (*result == asio::error::eof) break;
+    if (EndOfData(*result)) break;
     if (*result) FailTransfer(data, *result);
   }
-  std::error_code ignored;
-  data.close(ignored);
+  data.Close();
   ReadCompletion();
   return stream;
 }
 
-void FtpClient::WriteData(tcp::socket& data, std::string_view bytes) {
+void FtpClient::Impl::WriteData(Channel& data, std::string_view bytes) {
   std::optional<std::error_code> result;
-  asio::async_write(data, asio::buffer(bytes.data(), bytes.size()),
-                    [&](std::error_code error, std::size_t) { result = error; });
-  if (!RunUntil([&] { return result.has_value(); }, limits_.data_silence)) {
-    std::error_code ignored;
-    data.close(ignored);
+  data.Write(asio::buffer(bytes.data(), bytes.size()),
+             [&](std::error_code error, std::size_t) { result = error; });
+  if (!Wait([&] { return result.has_value(); }, limits_.data_silence, [&] { data.Cancel(); })) {
+    data.Close();
     TimedOut(kDataWriteTimeout);
   }
   if (*result) FailTransfer(data, *result);
 }
 
-void FtpClient::Store(std::string_view command, const Lines& lines) {
-  CheckCommandLine(command);
-  tcp::socket data = OpenDataConnection(command, {125, 150});
-  lines.WriteText(kStorePiece, [&](std::string_view piece) { WriteData(data, piece); });
+// The end of the data: with TLS a close_notify first, so that the host can
+// tell the end from a cut; then the shutdown of the sending side and the close.
+void FtpClient::Impl::EndUpload(Channel& data) {
+#ifdef VELMORA_TLS
+  if (asio::ssl::stream<tcp::socket&>* tls = data.Tls()) {
+    bool done = false;
+    tls->async_shutdown([&](std::error_code) { done = true; });
+    Wait([&] { return done; }, limits_.after_abort, [&] { data.Cancel(); });
+  }
+#endif
   std::error_code ignored;
-  data.shutdown(tcp::socket::shutdown_send, ignored);
-  data.close(ignored);
+  data.Socket().shutdown(tcp::socket::shutdown_send, ignored);
+  data.Close();
+}
+
+void FtpClient::Impl::Store(std::string_view command, const Lines& lines) {
+  CheckCommandLine(command);
+  Channel data(io_);
+  OpenDataConnection(command, {125, 150}, data);
+  lines.WriteText(FtpClient::kStorePiece, [&](std::string_view piece) { WriteData(data, piece); });
+  EndUpload(data);
   ReadCompletion();
+}
+
+void CheckCommandLine(std::string_view line) {
+  std::size_t bad = line.find_first_of(std::string_view("\r\n\0", 3));
+  if (bad != std::string_view::npos) {
+    throw ProtocolError("The command for the host holds a line break or a NUL character: " +
+                        ForTrace(line.substr(0, bad)));
+  }
+}
+
+FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::SetIdleHook(std::function<void()> idle) {
+  impl_->idle_ = std::move(idle);
+}
+
+void FtpClient::SetTrace(std::function<void(std::string_view)> trace) {
+  impl_->trace_ = std::move(trace);
+}
+
+void FtpClient::SetWaitLimits(const WaitLimits& limits) {
+  impl_->limits_ = limits;
+}
+
+void FtpClient::Cancel() {
+  impl_->cancelled_ = true;
+}
+
+void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
+                                const Credentials& credentials,
+                                std::optional<milliseconds> connect_limit,
+                                const ConnectionMode& mode) {
+  impl_->ConnectAndLogin(host, port, credentials, connect_limit, mode);
+}
+
+bool FtpClient::Connected() const {
+  return impl_->Connected();
+}
+
+void FtpClient::Disconnect() {
+  impl_->Disconnect();
+}
+
+Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> accepted) {
+  return impl_->SendCommand(line, accepted);
+}
+
+void FtpClient::SetTransferType(TransferType type) {
+  impl_->SetTransferType(type);
+}
+
+MemoryStream FtpClient::Retrieve(std::string_view command) {
+  return impl_->Retrieve(command);
+}
+
+void FtpClient::Store(std::string_view command, const Lines& lines) {
+  impl_->Store(command, lines);
 }
 
 }  // namespace velmora

@@ -1,15 +1,16 @@
 // An FTP client after RFC 959 over standalone Asio: control connection with
-// automatic login, commands and replies, and active-mode data connections
-// that carry whole transfers to and from memory. Every wait is bounded; while
-// it waits, the client calls an idle hook so that a window can repaint.
+// automatic login, commands and replies, and active or passive data
+// connections that carry whole transfers to and from memory, in plain FTP or
+// explicit FTP over TLS (RFC 4217). Every wait is bounded; while it waits,
+// the client calls an idle hook so that a window can repaint. The network
+// machinery stays inside ftp_client.cpp.
 #pragma once
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,14 +38,28 @@ struct Credentials {
   std::string password;
 };
 
+// How data connections are opened and whether the session is protected.
+struct ConnectionMode {
+  // PASV: the client connects to the port the host names, at the control
+  // connection's peer address; otherwise PORT, and the host connects back.
+  bool passive = false;
+  // AUTH TLS before USER, then PBSZ 0 and PROT P: control and data
+  // connections protected, the host's certificate checked against the
+  // system's trusted certificates, ca_file and the host name.
+  bool tls = false;
+  std::string ca_file{};  // PEM file of further trusted certificates; empty: none
+};
+
 // Throws ProtocolError when line holds CR, LF or NUL: such a line would carry
 // a second command to the host.
 void CheckCommandLine(std::string_view line);
 
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
-// closed), CancelledError when it gives up after Cancel, ReplyError for a reply code the step does
-// not accept, ProtocolError for an over-long reply line or a command line holding CR, LF or NUL.
+// closed), CancelledError when it gives up after Cancel, ReplyError for a
+// reply code the step does not accept, TlsError
+// when TLS cannot be set up, ProtocolError for an over-long reply line or
+// reply, or a command line holding CR, LF or NUL.
 class FtpClient {
  public:
   FtpClient();
@@ -52,23 +67,27 @@ class FtpClient {
   FtpClient(const FtpClient&) = delete;
   FtpClient& operator=(const FtpClient&) = delete;
 
-  void SetIdleHook(std::function<void()> idle) { idle_ = std::move(idle); }
-  // Receives every command sent ("> USER X", the password as ****) and every
-  // reply line ("< 331 Enter password.").
-  void SetTrace(std::function<void(std::string_view)> trace) { trace_ = std::move(trace); }
-  void SetWaitLimits(const WaitLimits& limits) { limits_ = limits; }
+  void SetIdleHook(std::function<void()> idle);
+  // Receives every command sent ("> USER X", the password as ****), every
+  // reply line ("< 331 Enter password.") and the client's own notes ("* ...":
+  // the TLS version and cipher, a refused data connection).
+  void SetTrace(std::function<void(std::string_view)> trace);
+  void SetWaitLimits(const WaitLimits& limits);
   // Called from the idle hook: the wait under way, and every later one until
   // the next ConnectAndLogin, gives up as a timeout does (data and control
   // connections closed) but raises CancelledError.
-  void Cancel() { cancelled_ = true; }
+  void Cancel();
 
-  // Opens the control connection and logs in: greeting 220, USER (230 or
-  // 331), PASS only after 331, TYPE of the current transfer type, SYST. With a
-  // connect limit, a TCP connection not made within it raises "Connect timed
-  // out."; without one the system's own wait applies. Any failure closes the
-  // connection.
+  // Opens the control connection and logs in: greeting 220, with TLS AUTH TLS
+  // (234), the handshake, PBSZ 0 and PROT P (200), then USER (230 or 331),
+  // PASS only after 331, TYPE of the current transfer type, SYST, and SITE
+  // NAMEFMT 0 when SYST names OS/400 (any reply). With a connect limit, a TCP
+  // connection not made within it raises "Connect timed out."; without one
+  // the system's own wait applies. Any failure closes the connection; a TLS
+  // failure happens before USER is sent.
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
-                       std::optional<std::chrono::milliseconds> connect_limit);
+                       std::optional<std::chrono::milliseconds> connect_limit,
+                       const ConnectionMode& mode = {});
   // Whether a control connection is held; no traffic, so a connection the
   // host dropped while idle counts until the next command fails.
   bool Connected() const;
@@ -82,7 +101,9 @@ class FtpClient {
   // Sends "TYPE A" or "TYPE I" when the type changes and a connection is open.
   void SetTransferType(TransferType type);
 
-  // command is "RETR <path>": the whole file into a new stream.
+  // command is "RETR <path>": the whole file into a new stream. In active
+  // mode only a data connection from the control connection's peer address
+  // is taken; any other is closed at once.
   MemoryStream Retrieve(std::string_view command);
   // command is "STOR <path>" or "APPE <path>": uploads GetText() of lines in
   // pieces of at most kStorePiece bytes.
@@ -91,41 +112,8 @@ class FtpClient {
   static constexpr std::size_t kStorePiece = 32768;
 
  private:
-  asio::ip::address_v4 Resolve(const std::string& host);
-  void ConnectSocket(const asio::ip::tcp::endpoint& endpoint,
-                     std::optional<std::chrono::milliseconds> limit);
-  void Login(const Credentials& credentials);
-  void SendLine(std::string_view line);
-  std::optional<Reply> TakeReply();
-  // A reply within limit of silence, else TimeoutError with the connection
-  // closed; WaitForReply gives nothing instead and leaves it open.
-  Reply ReadReply(std::chrono::milliseconds limit);
-  std::optional<Reply> WaitForReply(std::chrono::milliseconds limit);
-  Reply Expect(const Reply& reply, std::initializer_list<int> accepted);
-
-  asio::ip::tcp::acceptor OpenDataListener();
-  asio::ip::tcp::socket OpenDataConnection(std::string_view command,
-                                           std::initializer_list<int> accepted);
-  asio::ip::tcp::socket AcceptData(asio::ip::tcp::acceptor& listener);
-  void WriteData(asio::ip::tcp::socket& data, std::string_view bytes);
-  void ReadCompletion();
-  void SkipReplyAfterBreak();
-  [[noreturn]] void FailTransfer(asio::ip::tcp::socket& data, const std::error_code& error);
-  void CloseControl();
-
-  template <typename Done>
-  bool RunUntil(Done done, std::chrono::milliseconds limit);
-  [[noreturn]] void TimedOut(const std::string& message);
-
-  asio::io_context io_;
-  asio::ip::tcp::socket control_;
-  std::string received_;
-  TransferType transfer_type_ = TransferType::kBinary;
-  WaitLimits limits_;
-  std::function<void()> idle_;
-  bool cancelled_ = false;
-  std::chrono::steady_clock::time_point last_idle_;
-  std::function<void(std::string_view)> trace_;
+  class Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace velmora

@@ -46,6 +46,13 @@ class ReplyError : public Error {
   using Error::Error;
 };
 
+// TLS could not be set up: the host refused AUTH TLS, the handshake failed,
+// or the host's certificate is not trusted or not for the host's name.
+class TlsError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Any other breach of the protocol: an over-long reply line, a reply that is
 // not one, a command line that would carry a line break.
 class ProtocolError : public Error {

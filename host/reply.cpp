@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <utility>
 
 #include "host/host_error.h"
 
@@ -61,6 +63,69 @@ ReplyScan ScanReply(std::string_view bytes) {
     reply.lines.emplace_back(line);
     if (EndsReply(line, reply.lines.front().substr(0, 3))) return {std::move(reply), at};
   }
+}
+
+std::optional<std::uint16_t> PassivePort(const Reply& reply) {
+  if (reply.lines.empty()) return std::nullopt;
+  std::string_view text = std::string_view(reply.lines.front()).substr(3);
+  const std::size_t first = text.find_first_of("0123456789");
+  if (first == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(first);
+  unsigned values[6];
+  for (int i = 0; i < 6; ++i) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), values[i]);
+    if (error != std::errc() || values[i] > 255) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    if (i < 5) {
+      if (text.empty() || text.front() != ',') return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  const unsigned port = values[4] * 256 + values[5];
+  if (port == 0) return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
+std::optional<Reply> ReplyReader::Take() {
+  for (;;) {
+    const std::size_t lf = pending_.find('\n', seen_);
+    const std::size_t line_end = lf == std::string::npos ? pending_.size() : lf;
+    std::size_t length = line_end - line_;
+    if (length > 0 && pending_[line_end - 1] == '\r') --length;
+    if (length > kMaxReplyLine) throw ProtocolError("Max line length exceeded.");
+    if (line_end > kMaxReply) {
+      throw ProtocolError("The host's reply is longer than " + std::to_string(kMaxReply / 1048576) +
+                          " MiB.");
+    }
+    if (lf == std::string::npos) {
+      seen_ = pending_.size();
+      return std::nullopt;
+    }
+    std::string_view line = std::string_view(pending_).substr(line_, length);
+    line_ = seen_ = lf + 1;
+    bool ends = false;
+    if (reply_.lines.empty()) {
+      if (!StartsWithCode(line)) {
+        throw ProtocolError("The host sent a line that is not an FTP reply: " + std::string(line));
+      }
+      reply_.code = std::stoi(std::string(line.substr(0, 3)));
+      ends = line.size() == 3 || line[3] != '-';
+    } else {
+      ends = EndsReply(line, std::string_view(reply_.lines.front()).substr(0, 3));
+    }
+    reply_.lines.emplace_back(line);
+    if (ends) {
+      pending_.erase(0, line_);
+      line_ = seen_ = 0;
+      return std::exchange(reply_, Reply());
+    }
+  }
+}
+
+void ReplyReader::Clear() {
+  pending_.clear();
+  line_ = seen_ = 0;
+  reply_ = Reply();
 }
 
 }  // namespace velmora

@@ -39,6 +39,11 @@ const KnownError* Find(const std::error_code& error) {
 
 }  // namespace
 
+int SocketErrorNumber(const std::error_code& error) {
+  const KnownError* known = Find(error);
+  return known ? known->number : error.value();
+}
+
 void ThrowSocketError(const std::error_code& error) {
   if (error == asio::error::eof) throw ConnectionClosedError();
   if (const KnownError* known = Find(error)) throw SocketError(known->number, known->text);

@@ -6,6 +6,10 @@
 
 namespace velmora {
 
+// The Windows socket error number for a system error, the error's own value
+// when it has none.
+int SocketErrorNumber(const std::error_code& error);
+
 // Throws SocketError, or ConnectionClosedError for an orderly close by the host.
 [[noreturn]] void ThrowSocketError(const std::error_code& error);
 

@@ -10,6 +10,9 @@ void ConnectSession(TAS400Connection& connection, const HostLogin& login,
   connection.Host = login.host;
   connection.Username = login.user;
   connection.Password = login.password;
+  connection.Passive = login.passive;
+  connection.Tls = login.tls;
+  connection.CaFile = login.ca_file;
   Report(progress, {ProgressStep::kConnecting, login.host});
   connection.Connect(connect_limit);
 }

@@ -13,16 +13,19 @@
 namespace velmora {
 
 struct HostLogin {
-  std::string host;
-  std::string user;
-  std::string password;
+  std::string host{};
+  std::string user{};
+  std::string password{};
+  bool passive = false;   // passive data connections (PASV) instead of active ones
+  bool tls = false;       // explicit TLS (AUTH TLS) on control and data connections
+  std::string ca_file{};  // PEM certificates trusted beside the system's; a full path
 };
 
 // The limit on the TCP connection attempt of Get Files, GetData and SetData.
 inline constexpr std::chrono::milliseconds kConnectLimit{1000};
 
-// Closes the connection if it is open, copies host, user and password into it
-// and connects with automatic login.
+// Closes the connection if it is open, copies host, user, password and the
+// connection mode into it and connects with automatic login.
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
                     std::optional<std::chrono::milliseconds> connect_limit,
                     const ProgressSink& progress);

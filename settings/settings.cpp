@@ -1,6 +1,8 @@
 // Loading and saving the window's remembered fields.
 #include "settings/settings.h"
 
+#include <filesystem>
+
 #include "settings/ini_file.h"
 #include "text/error.h"
 #include "text/local_file.h"
@@ -32,6 +34,39 @@ void SaveSettings(const std::string& work_folder, const SettingsFields& fields) 
   for (std::string_view key : kSettingsKeys) {
     settings.WriteString(kSettingsSection, key, fields.FieldText(key));
   }
+}
+
+namespace {
+
+constexpr std::string_view kPassiveKey = "Passivo";
+constexpr std::string_view kTlsKey = "TLS";
+constexpr std::string_view kCaFileKey = "CertificatoCA";
+
+bool ReadSwitch(const IniFile& settings, std::string_view key) {
+  return settings.ReadString(kSettingsSection, key, "0") == "1";
+}
+
+}  // namespace
+
+ConnectionSettings LoadConnectionSettings(const std::string& work_folder) {
+  const IniFile settings(SettingsPath(work_folder));
+  ConnectionSettings connection;
+  connection.passive = ReadSwitch(settings, kPassiveKey);
+  connection.tls = ReadSwitch(settings, kTlsKey);
+  connection.ca_file = settings.ReadString(kSettingsSection, kCaFileKey, "");
+  return connection;
+}
+
+void SaveConnectionSettings(const std::string& work_folder, const ConnectionSettings& connection) {
+  IniFile settings(SettingsPath(work_folder));
+  settings.WriteString(kSettingsSection, kPassiveKey, connection.passive ? "1" : "0");
+  settings.WriteString(kSettingsSection, kTlsKey, connection.tls ? "1" : "0");
+  settings.WriteString(kSettingsSection, kCaFileKey, connection.ca_file);
+}
+
+std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
+  if (ca_file.empty() || std::filesystem::path(ca_file).has_root_directory()) return ca_file;
+  return work_folder + ca_file;
 }
 
 }  // namespace velmora

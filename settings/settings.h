@@ -40,4 +40,25 @@ void LoadSettings(const std::string& work_folder, SettingsFields& fields);
 // as in LoadSettings and stops the rest.
 void SaveSettings(const std::string& work_folder, const SettingsFields& fields);
 
+// How the connection to the host is made: passive data connections, explicit
+// TLS, and a PEM file of certificates trusted beside the system's. Kept in
+// the keys Passivo, TLS and CertificatoCA of section PARAMS.
+struct ConnectionSettings {
+  bool passive = false;
+  bool tls = false;
+  std::string ca_file;
+};
+
+// Passivo and TLS read as true only when they hold "1": a missing key or any
+// other value is 0, so older files keep active mode over plain FTP.
+// CertificatoCA is returned as stored; see CaFilePath.
+ConnectionSettings LoadConnectionSettings(const std::string& work_folder);
+// Writes the three keys (0 or 1, and the path as given); throws as
+// SaveSettings.
+void SaveConnectionSettings(const std::string& work_folder, const ConnectionSettings& settings);
+
+// The CA file to use: empty stays empty, a relative path is taken from the
+// work folder, an absolute one is kept.
+std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);
+
 }  // namespace velmora

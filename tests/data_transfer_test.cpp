@@ -83,14 +83,15 @@ TEST_F(DataCommandTest, GetDataWritesTheMemberWithCrLf) {
             std::string::npos)
       << result.err;
   std::vector<std::string> dialogue = host_.TranscriptLines();
-  ASSERT_EQ(dialogue.size(), 7u);
+  ASSERT_EQ(dialogue.size(), 8u);
   EXPECT_EQ(dialogue[0], "USER devuser");
   EXPECT_EQ(dialogue[1], "PASS ****");
   EXPECT_EQ(dialogue[2], "TYPE I");
   EXPECT_EQ(dialogue[3], "SYST");
-  EXPECT_EQ(dialogue[4], "TYPE A");
-  EXPECT_EQ(dialogue[5].substr(0, 5), "PORT ");
-  EXPECT_EQ(dialogue[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(dialogue[4], "SITE NAMEFMT 0");
+  EXPECT_EQ(dialogue[5], "TYPE A");
+  EXPECT_EQ(dialogue[6].substr(0, 5), "PORT ");
+  EXPECT_EQ(dialogue[7], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
   EXPECT_EQ(result.out.find("Secret1"), std::string::npos);
   EXPECT_EQ(result.err.find("Secret1"), std::string::npos);
 }
@@ -120,7 +121,8 @@ TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
   EXPECT_NE(result.err.find("Cannot open file \"" + path + "\". No such file or directory."),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(host_.TranscriptLines(), (Commands{"USER devuser", "PASS ****", "TYPE I", "SYST"}));
+  EXPECT_EQ(host_.TranscriptLines(),
+            (Commands{"USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"}));
 }
 
 TEST_F(DataCommandTest, FailedDownloadWritesNothing) {
@@ -194,6 +196,23 @@ TEST(DataTransferAgainstVsftpd, GetAndSetData) {
   WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
   SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
+}
+
+TEST(DataTransferAgainstVsftpd, PassiveMode) {
+  testing::Vsftpd server;
+  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1\n");
+  std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
+  TempDir work;
+  TAS400Connection connection;
+  HostLogin login{.host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
+  EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
+  WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
+  SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
+  const std::string log = server.Log();
+  EXPECT_NE(log.find("\"PASV\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"SITE"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -75,14 +75,15 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   connection.Disconnect();
   EXPECT_PEER_OK(first);
   std::vector<std::string> commands = first.Commands();
-  ASSERT_EQ(commands.size(), 7u);
+  ASSERT_EQ(commands.size(), 8u);
   EXPECT_EQ(commands[0], "USER devuser");
   EXPECT_EQ(commands[1], "PASS secret");
   EXPECT_EQ(commands[2], "TYPE I");
   EXPECT_EQ(commands[3], "SYST");
-  EXPECT_EQ(commands[4], "TYPE A");
-  EXPECT_EQ(commands[5].substr(0, 15), "PORT 127,0,0,1,");
-  EXPECT_EQ(commands[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(commands[4], "SITE NAMEFMT 0");
+  EXPECT_EQ(commands[5], "TYPE A");
+  EXPECT_EQ(commands[6].substr(0, 15), "PORT 127,0,0,1,");
+  EXPECT_EQ(commands[7], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
 
   // The next login of the run ends with TYPE A, and its transfers send none.
   ScriptedPeer second([](PeerSession& session) {
@@ -96,10 +97,10 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   connection.Disconnect();
   EXPECT_PEER_OK(second);
   commands = second.Commands();
-  ASSERT_EQ(commands.size(), 6u);
+  ASSERT_EQ(commands.size(), 7u);
   EXPECT_EQ(commands[2], "TYPE A");
-  EXPECT_EQ(commands[4].substr(0, 5), "PORT ");
-  EXPECT_EQ(commands[5], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(commands[5].substr(0, 5), "PORT ");
+  EXPECT_EQ(commands[6], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
 }
 
 TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
@@ -119,7 +120,7 @@ TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
   EXPECT_EQ(lines.Count(), 0);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
-  const std::string port = peer.Commands().at(5);
+  const std::string port = peer.Commands().at(6);
   unsigned h1, h2, h3, h4, p1, p2;
   ASSERT_EQ(std::sscanf(port.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2), 6);
   EXPECT_EQ((std::vector<unsigned>{h1, h2, h3, h4}), (std::vector<unsigned>{127, 0, 0, 1}));
@@ -508,6 +509,191 @@ TEST(HostConnection, PasswordNeverReachesTheTrace) {
   EXPECT_NE(trace.find("> PASS ****\n"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("secret"), std::string::npos) << trace;
   EXPECT_NE(trace.find("< 230 DEVUSER logged on.\n"), std::string::npos) << trace;
+}
+
+// A process on another address that connects to the data port first is not
+// the host: its connection is closed and the host's own is taken.
+TEST(HostConnection, DataConnectionFromAnotherAddressIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    session.Reply(kRetrieving);
+    DataLink thief = session.OpenData("127.0.0.2");
+    thief.Send("STOLEN\r\n");
+    thief.Close();
+    DataLink data = session.OpenData();
+    data.Send("REAL\r\n");
+    data.Close();
+    session.Reply(kRetrieved);
+    session.ExpectPort();
+    session.ExpectPrefix("STOR ");
+    session.Reply("150 Sending file.");
+    DataLink listener = session.OpenData("127.0.0.2");
+    EXPECT_EQ(listener.ReceiveAll(), "");
+    session.OpenData().ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  std::string trace;
+  connection.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REAL"}));
+  Lines upload;
+  upload.Add("SECRET DATA");
+  connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", upload, false);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "SECRET DATA\r\n");
+  EXPECT_NE(trace.find("* Refused a data connection from 127.0.0.2"), std::string::npos) << trace;
+}
+
+// A reply that never ends must not hold the client, nor fill its memory.
+TEST(HostConnection, EndlessMultiLineReplyFails) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220-QTCP at VELMORA.DEMO.");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+      lines += "220-and more of the same greeting, line after line\r\n";
+    try {
+      for (int i = 0; i < 200; ++i) session.Send(lines);
+    } catch (const std::exception&) {
+      // The client gave up and closed the connection.
+    }
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ProtocolError,
+                   "The host's reply is longer than 1 MiB.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+TEST(HostConnection, PassiveModeConnectsToTheControlPeerNotToTheReplyAddress) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    // A reply that names another host: the data connection must still go
+    // to the control connection's peer.
+    session.ExpectPasv("10,99,0,7");
+    session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+    DataLink data = session.AcceptData();
+    session.Reply(kRetrieving);
+    data.Send("REC1\r\n");
+    data.Close();
+    session.Reply(kRetrieved);
+    session.ExpectPasv();
+    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    DataLink upload = session.AcceptData();
+    session.Reply("150 Sending file.");
+    upload.ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Passive = true;
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REC1"}));
+  connection.PutMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines, false);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "REC1\r\n");
+  for (const std::string& command : peer.Commands()) EXPECT_FALSE(command.starts_with("PORT"));
+}
+
+TEST(HostConnection, PassiveReplyWithoutAPortIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.Expect("PASV");
+    session.Reply("227 Entering Passive Mode.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Passive = true;
+  connection.Connect(1000ms);
+  Lines lines;
+  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ProtocolError,
+                   "The host's reply to PASV names no port: Entering Passive Mode.");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+// A server that refuses AUTH TLS is never sent the user or the password.
+#ifdef _WIN32
+// The Windows build has no TLS: it refuses before connecting, never falling
+// back to plain FTP.
+TEST(HostConnection, TlsIsRefusedBeforeConnecting) {
+  std::uint16_t port;
+  {
+    testing::FullBacklogListener closed;
+    port = closed.Port();
+  }
+  TAS400Connection connection;
+  connection.Host = "127.0.0.1:" + std::to_string(port);
+  connection.Tls = true;
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                   "Secure connections (TLS) are not available in this build of Velmora: clear "
+                   "the TLS setting to connect to host \"127.0.0.1\" without them.");
+}
+#else
+TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
+  for (const char* refusal : {"500 Unknown subcommand AUTH.", "502 Command not implemented.",
+                              "534 Request denied for policy reasons."}) {
+    ScriptedPeer peer([&](PeerSession& session) {
+      session.Reply("220 ready");
+      session.Expect("AUTH TLS");
+      session.Reply(refusal);
+      session.WaitForClose();
+    });
+    TAS400Connection connection;
+    PointAt(connection, peer);
+    connection.Tls = true;
+    EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                     "Host \"127.0.0.1\" refused TLS (AUTH TLS): " + std::string(refusal + 4));
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_PEER_OK(peer);
+    EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
+  }
+}
+#endif
+
+// Other servers get no SITE subcommand of the IBM i host.
+TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.ExpectPrefix("USER ");
+    session.Reply("331 Please specify the password.");
+    session.ExpectPrefix("PASS ");
+    session.Reply("230 Login successful.");
+    session.Expect("TYPE I");
+    session.Reply("200 Switching to Binary mode.");
+    session.Expect("SYST");
+    session.Reply("215 UNIX Type: L8");
+    session.Expect("RCMD DSPLIB MYLIB");
+    session.Reply("500 Unknown command.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.RemoteCommand("DSPLIB MYLIB");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(),
+            (Commands{"USER devuser", "PASS secret", "TYPE I", "SYST", "RCMD DSPLIB MYLIB"}));
 }
 
 TEST(HostConnection, ConnectLimitPassing) {

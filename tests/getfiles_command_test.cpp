@@ -90,8 +90,8 @@ TEST_F(GetFilesCommand, WritesSourceTypesAsExtensionsAndDescriptionsInTextFiles)
   EXPECT_EQ(Local("NOTES.TEXT"), "Appunti di sviluppo: citt\xE0\r\n");
 
   Strings dialogue = host_.TranscriptLines();
-  ASSERT_GE(dialogue.size(), 10u);
-  EXPECT_EQ(Strings(dialogue.begin() + 4, dialogue.begin() + 10),
+  ASSERT_GE(dialogue.size(), 11u);
+  EXPECT_EQ(Strings(dialogue.begin() + 5, dialogue.begin() + 11),
             (Strings{"RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)",
                      "RCMD DLTF FILE(QTEMP/FILE1)",
                      "RCMD CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)",

@@ -196,7 +196,7 @@ TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
   EXPECT_TRUE(connection.Connected());
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(peer.Commands().size(), 5u);
+  EXPECT_EQ(peer.Commands().size(), 6u);
 }
 
 #ifndef _WIN32

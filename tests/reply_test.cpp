@@ -115,6 +115,61 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostAddressTest,
                                            HostCase{"PUB400.COM:65535", "PUB400.COM", 65535},
                                            HostCase{"", "", 21}));
 
+// The reader over pieces gives what ScanReply gives over the whole, however
+// the bytes are cut.
+TEST(ReplyReader, AgreesWithScanReplyAtEveryCut) {
+  const std::string bytes =
+      "220-QTCP at HOST.\r\n220 ready\r\n331 Enter password.\n250-first\r\n  inner\r\n"
+      "226 other\r\n250\r\n";
+  std::vector<Reply> expected;
+  for (std::string_view rest = bytes; !rest.empty();) {
+    ReplyScan scan = ScanReply(rest);
+    ASSERT_TRUE(scan.reply.has_value());
+    expected.push_back(*scan.reply);
+    rest.remove_prefix(scan.consumed);
+  }
+  for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+    ReplyReader reader;
+    std::vector<Reply> taken;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      reader.Append(std::string_view(bytes).substr(at, piece));
+      while (std::optional<Reply> reply = reader.Take()) taken.push_back(std::move(*reply));
+    }
+    ASSERT_EQ(taken.size(), expected.size()) << piece;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      EXPECT_EQ(taken[i].code, expected[i].code) << piece;
+      EXPECT_EQ(taken[i].lines, expected[i].lines) << piece;
+    }
+    EXPECT_TRUE(reader.Empty());
+  }
+}
+
+TEST(ReplyReader, CapsAWholeReply) {
+  ReplyReader reader;
+  reader.Append("220-start\r\n");
+  const std::string line = std::string(1000, 'x') + "\r\n";
+  std::size_t added = 0;
+  try {
+    for (; added < 2 * kMaxReply; added += line.size()) {
+      reader.Append(line);
+      EXPECT_FALSE(reader.Take().has_value());
+    }
+    FAIL() << "an endless reply was taken";
+  } catch (const ProtocolError& error) {
+    EXPECT_STREQ(error.what(), "The host's reply is longer than 1 MiB.");
+  }
+  EXPECT_LE(added, kMaxReply);
+}
+
+TEST(PassivePort, TakesTheLastTwoNumbers) {
+  EXPECT_EQ(PassivePort({227, {"227 Entering Passive Mode (10,1,2,3,19,137)."}}), 5001);
+  EXPECT_EQ(PassivePort({227, {"227 =127,0,0,1,0,21"}}), 21);
+  for (std::string bad : {"227 Entering Passive Mode.", "227 (1,2,3,4,5)", "227 (1,2,3,4,256,1)",
+                          "227 (1,2,3,4,0,0)"}) {
+    EXPECT_FALSE(PassivePort({227, {bad}}).has_value()) << bad;
+  }
+}
+
 TEST(HostAddress, RefusesABadPort) {
   for (std::string bad : {"host:", "host:0", "host:65536", "host:21x", "host:-1"}) {
     EXPECT_THROW(ParseHostAddress(bad, 21), Error) << bad;

@@ -123,5 +123,44 @@ TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
   EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\n");
 }
 
+TEST(ConnectionSettings, MissingOrUnknownValuesReadAsOff) {
+  TempDir dir;
+  ConnectionSettings none = LoadConnectionSettings(dir.Path());
+  EXPECT_FALSE(none.passive);
+  EXPECT_FALSE(none.tls);
+  EXPECT_EQ(none.ca_file, "");
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\nPassivo=yes\r\nTLS=2\r\n");
+  ConnectionSettings unknown = LoadConnectionSettings(dir.Path());
+  EXPECT_FALSE(unknown.passive);
+  EXPECT_FALSE(unknown.tls);
+  dir.Write("Velmora.ini", "[params]\r\npassivo= 1 \r\nTLS=1\r\nCertificatoCA=certs\\ca.pem\r\n");
+  ConnectionSettings on = LoadConnectionSettings(dir.Path());
+  EXPECT_TRUE(on.passive);
+  EXPECT_TRUE(on.tls);
+  EXPECT_EQ(on.ca_file, "certs\\ca.pem");
+}
+
+TEST(ConnectionSettings, SaveWritesTheThreeKeysBesideTheOthers) {
+  TempDir dir;
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\n");
+  SaveConnectionSettings(dir.Path(), {.passive = true, .tls = false, .ca_file = "ca.pem"});
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=AS400\r\nPassivo=1\r\nTLS=0\r\nCertificatoCA=ca.pem\r\n");
+  ConnectionSettings back = LoadConnectionSettings(dir.Path());
+  EXPECT_TRUE(back.passive);
+  EXPECT_FALSE(back.tls);
+  EXPECT_EQ(back.ca_file, "ca.pem");
+}
+
+TEST(ConnectionSettings, RelativeCaFileIsTakenFromTheWorkFolder) {
+  EXPECT_EQ(CaFilePath("/work/", ""), "");
+  EXPECT_EQ(CaFilePath("/work/", "ca.pem"), "/work/ca.pem");
+#ifdef _WIN32
+  EXPECT_EQ(CaFilePath("C:\\work\\", "C:\\certs\\ca.pem"), "C:\\certs\\ca.pem");
+#else
+  EXPECT_EQ(CaFilePath("/work/", "/etc/ssl/ca.pem"), "/etc/ssl/ca.pem");
+#endif
+}
+
 }  // namespace
 }  // namespace velmora

@@ -96,10 +96,10 @@ TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
   Commands commands = peer.Commands();
-  ASSERT_EQ(commands.size(), 11u);
-  EXPECT_EQ(Commands(commands.begin() + 4, commands.end()),
-            (Commands{kDltf, kCrtpf, kCpysplf, kDltsplf, "TYPE A", commands[9], kRetr}));
-  EXPECT_TRUE(commands[9].starts_with("PORT 127,0,0,1,")) << commands[9];
+  ASSERT_EQ(commands.size(), 12u);
+  EXPECT_EQ(Commands(commands.begin() + 5, commands.end()),
+            (Commands{kDltf, kCrtpf, kCpysplf, kDltsplf, "TYPE A", commands[10], kRetr}));
+  EXPECT_TRUE(commands[10].starts_with("PORT 127,0,0,1,")) << commands[10];
 }
 
 TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
@@ -112,7 +112,8 @@ TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
   EXPECT_EQ(Fetch(), Commands{"before"});
   EXPECT_EQ(failure_, "Socket is not connected.");
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(peer.Commands(), (Commands{"USER DEVUSER", "PASS secret", "TYPE I", "SYST"}));
+  EXPECT_EQ(peer.Commands(),
+            (Commands{"USER DEVUSER", "PASS secret", "TYPE I", "SYST", "SITE NAMEFMT 0"}));
 }
 
 struct FailureCase {

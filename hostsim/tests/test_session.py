@@ -153,3 +153,47 @@ class Jobs(HostSimTestCase):
         self.assertEqual(command_reply(ftp, "RETR QTEMP/WORK.WORK")[:4], "550 ")
         self.assertTrue(re.fullmatch(r"\d{6}", os.listdir(self.host.path("_qtemp"))[0]))
         self.assertEqual(len(os.listdir(self.host.path("_qtemp"))), 1)
+
+
+class NamingFormat(HostSimTestCase):
+    def test_site_namefmt_sets_and_reports_the_format(self):
+        ftp = self.connect()
+        cases = [
+            ("SITE NAMEFMT", '250  Now using naming format "0".'),
+            ("SITE NAMEFMT 1", '250  Now using naming format "1".'),
+            ("SITE NAMEFMT", '250  Now using naming format "1".'),
+            ("SITE NAMEFMT 0", '250  Now using naming format "0".'),
+            ("SITE NAMEFMT 2", "501 Naming format 2 not supported."),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(command_reply(ftp, line), expected)
+
+
+class NamingFormatOne(HostSimTestCase):
+    options = ("--namefmt", "1", "--demo")
+
+    def test_library_paths_fail_until_format_0(self):
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        self.assertEqual(command_reply(ftp, "SITE NAMEFMT"), '250  Now using naming format "1".')
+        ftp.makepasv()
+        self.assertEqual(command_reply(ftp, "RETR DEMOLIB/CUSTOMERS.CUSTOMERS"), "550 No such path or directory.")
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        ftp.sendcmd("SITE NAMEFMT 0")
+        preliminary, data, completion = retrieve(ftp, "DEMOLIB/CUSTOMERS.CUSTOMERS", active=False)
+        self.assertEqual(completion, "250 File transfer completed successfully.")
+        self.assertTrue(data.startswith(b"100001"))
+
+
+class PassiveOnly(HostSimTestCase):
+    options = ("--passive-only", "--demo")
+
+    def test_port_is_refused_and_pasv_works(self):
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        self.assertEqual(command_reply(ftp, "PORT 127,0,0,1,4,1"), "425 Unable to open data connection.")
+        preliminary, data, completion = retrieve(ftp, "DEMOLIB/CUSTOMERS.CUSTOMERS", active=False)
+        self.assertEqual(completion, "250 File transfer completed successfully.")
+        self.assertTrue(data.startswith(b"100001"))

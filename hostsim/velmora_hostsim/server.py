@@ -2,7 +2,8 @@
 
 The control connection carries the host's 8-bit text (latin-1 here, bytes passed unchanged).
 Members are named LIB/FILE.MEMBER (naming format 0), letter case ignored; ASCII transfers turn
-records into lines and lines into records (store.MemberUpload); RCMD runs a CL command.
+records into lines and lines into records (store.MemberUpload); RCMD runs a CL command. Started
+with --tls, the sessions may be protected by explicit TLS (AUTH TLS, PBSZ, PROT).
 """
 
 import argparse
@@ -11,9 +12,10 @@ import os
 import signal
 import sys
 
-# The host speaks plain FTP: keep pyftpdlib from loading its TLS support (pyOpenSSL), which would
-# take most of the server's start-up time.
-sys.modules.setdefault("OpenSSL", None)
+# Unless started with --tls the host speaks plain FTP: keep pyftpdlib from loading its TLS support
+# (pyOpenSSL) then, which would take most of the server's start-up time.
+if "--tls" not in sys.argv[1:]:
+    sys.modules.setdefault("OpenSSL", None)
 
 from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds  # noqa: E402
 from pyftpdlib.ioloop import AsyncChat  # noqa: E402
@@ -42,9 +44,11 @@ HOST_SUBCOMMANDS.update(
         "STOR": _subcommand("Syntax: STOR <SP> LIB/FILE.MEMBER"),
         "APPE": _subcommand("Syntax: APPE <SP> LIB/FILE.MEMBER"),
         "RCMD": _subcommand("Syntax: RCMD <SP> CL-command"),
-        "SITE NAMEFMT": _subcommand("Syntax: SITE NAMEFMT <SP> 0"),
+        "SITE NAMEFMT": dict(_subcommand("Syntax: SITE NAMEFMT [<SP> 0|1]"), arg=None),
     }
 )
+# Added to a session class for --tls: pyftpdlib's own handling of these.
+TLS_SUBCOMMANDS = ("AUTH", "PBSZ", "PROT")
 
 # pyftpdlib's own texts for which the host has others.
 _HOST_TEXTS = {"200 Active data connection established.": "200 PORT subcommand request successful."}
@@ -87,8 +91,9 @@ class RecordProducer:
         return b""
 
 
-class HostDataChannel(DTPHandler):
-    """The data connection, with the host's completion replies; an upload is committed at its end."""
+class HostData:
+    """What the host adds to a data connection, plain or protected: its completion replies, and an
+    upload committed at its end."""
 
     def enable_receiving(self, type, cmd):
         # The upload turns lines into records itself, so the bytes arrive unchanged.
@@ -122,6 +127,10 @@ class HostDataChannel(DTPHandler):
         self.close()
 
 
+class HostDataChannel(HostData, DTPHandler):
+    """A plain data connection."""
+
+
 class HostSession(FTPHandler):
     """One FTP session, which is one job on the host. Configured by main() through class attributes."""
 
@@ -130,9 +139,12 @@ class HostSession(FTPHandler):
     host = None
     users = {}
     transcript = None
+    passive_only = False
+    initial_namefmt = "0"
 
     def __init__(self, conn, server, ioloop=None):
         self.job = None
+        self.namefmt = self.initial_namefmt
         super().__init__(conn, server, ioloop)
 
     def handle(self):
@@ -228,10 +240,28 @@ class HostSession(FTPHandler):
         self.respond(f'257 "{CURRENT_LIBRARY}" is current library.')
 
     def ftp_SITE_NAMEFMT(self, line):
-        if line.strip() == "0":
-            self.respond('250  Now using naming format "0".')
+        # A bare SITE NAMEFMT reports the format in use.
+        wanted = line.strip() or self.namefmt
+        if wanted in ("0", "1"):
+            self.namefmt = wanted
+            self.respond(f'250  Now using naming format "{wanted}".')
         else:
-            self.respond(f"501 Naming format {line.strip()} not supported.")
+            self.respond(f"501 Naming format {wanted} not supported.")
+
+    def ftp_PORT(self, line):
+        # Behind a firewall the host cannot connect back to the client.
+        if self.passive_only:
+            self.respond("425 Unable to open data connection.")
+            return
+        super().ftp_PORT(line)
+
+    def _path_refused(self, path):
+        """Under naming format 1 a path is an integrated file system path: LIB/FILE.MEMBER names
+        nothing there."""
+        if self.namefmt == "1":
+            self.respond("550 No such path or directory.")
+            return True
+        return False
 
     def ftp_RCMD(self, line):
         try:
@@ -242,6 +272,8 @@ class HostSession(FTPHandler):
             self.respond(f"250 Command {line} successful.")
 
     def ftp_RETR(self, path):
+        if self._path_refused(path):
+            return
         name = _object_name(path)
         if name is None:
             self.respond(f"501 Name {path} not valid.")
@@ -266,6 +298,8 @@ class HostSession(FTPHandler):
             self.data_channel.handle_error()
 
     def ftp_STOR(self, path, append=False):
+        if self._path_refused(path):
+            return
         name = _object_name(path)
         if name is None:
             self.respond(f"501 Name {path} not valid.")
@@ -319,7 +353,33 @@ def _arguments(argv):
     parser.add_argument("--demo", action="store_true", help="create the demo library DEMOLIB if it is missing")
     parser.add_argument("--transcript", metavar="FILE", help="write every command line received to FILE")
     parser.add_argument("--language", choices=("it", "en"), default="it", help="language of printed reports")
-    return parser.parse_args(argv)
+    parser.add_argument("--namefmt", choices=("0", "1"), default="0", help="naming format at the start of a session")
+    parser.add_argument("--passive-only", action="store_true", help="refuse PORT with 425, as behind a firewall")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer explicit TLS with this certificate")
+    parser.add_argument("--tls-required", action="store_true", help="with --tls: refuse USER and PASS before AUTH")
+    args = parser.parse_args(argv)
+    if args.tls_required and not args.tls:
+        parser.error("--tls-required needs --tls")
+    return args
+
+
+def _tls_session(certificate, key, required):
+    """HostSession with pyftpdlib's explicit TLS on the control and data connections."""
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+    # HostDataChannel after pyftpdlib's TLS layer, so that the layer's own calls on a closing
+    # connection reach the host's completion replies.
+    class TlsDataChannel(TLS_DTPHandler, HostDataChannel):
+        pass
+
+    class TlsHostSession(HostSession, TLS_FTPHandler):
+        proto_cmds = dict(HOST_SUBCOMMANDS, **{name: TLS_FTPHandler.proto_cmds[name] for name in TLS_SUBCOMMANDS})
+        dtp_handler = TlsDataChannel
+        certfile = certificate
+        keyfile = key
+        tls_control_required = required
+
+    return TlsHostSession
 
 
 def main(argv):
@@ -333,10 +393,13 @@ def main(argv):
     HostSession.users = dict(args.user)
     transcript = open(args.transcript, "a", encoding="latin-1", newline="\n") if args.transcript else None
     HostSession.transcript = transcript
+    HostSession.passive_only = args.passive_only
+    HostSession.initial_namefmt = args.namefmt
+    session = _tls_session(*args.tls, args.tls_required) if args.tls else HostSession
     stopping = []
     for signum in (signal.SIGTERM, signal.SIGINT):
         signal.signal(signum, lambda number, frame: stopping.append(number))
-    server = FTPServer(args.listen, HostSession)
+    server = FTPServer(args.listen, session)
     address, port = server.address
     print(f"listening on {address}:{port}", flush=True)
     # One poll at a time, so that a signal stops the server between two events, never inside one.

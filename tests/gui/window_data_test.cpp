@@ -71,9 +71,9 @@ TEST_F(WindowDataTest, GetDataWritesTheMemberAsLibFileDotData) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"),
             "000001Rossi Mario   Milano\r\n000002Bianchi \xC8\r\n\r\n000004X\r\n");
-  EXPECT_EQ(Dialogue(),
-            (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST", "TYPE A",
-                                      "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
+  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
+                                                  "SITE NAMEFMT 0", "TYPE A", "PORT",
+                                                  "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
   const QString address = QString::fromStdString(host.Address());
   EXPECT_EQ(status.messages,
             (QStringList{"Connessione a " + address + "...", "Scarico MYLIB/CUSTOMERS.CUSTOMERS...",
@@ -106,7 +106,8 @@ TEST_F(WindowDataTest, SetDataSendsTheLocalFileAsTheMember) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "MYLIB/ORDERS/ORDERS.MBR"), "A0001 12,50 \xC8\n");
   EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
-                                                  "TYPE A", "PORT", "STOR MYLIB/ORDERS.ORDERS"}));
+                                                  "SITE NAMEFMT 0", "TYPE A", "PORT",
+                                                  "STOR MYLIB/ORDERS.ORDERS"}));
   EXPECT_EQ(status.messages.last(), "SetData: 1 riga in MYLIB/ORDERS.ORDERS");
 }
 
@@ -118,7 +119,8 @@ TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsAfterConnectingBeforeAnyTr
   EXPECT_EQ(desktop.ErrorTexts(),
             QStringList{QString::fromStdString("Cannot open file \"" + work.Path() +
                                                "MYLIB/NONE.DATA\". No such file or directory.")});
-  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST"}));
+  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
+                                                  "SITE NAMEFMT 0"}));
   EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: non riuscito");
 }
 

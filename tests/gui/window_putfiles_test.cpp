@@ -268,8 +268,8 @@ TEST_F(WindowPutFilesTest, EmptyListStillConnectsAndCreatesTheLibrary) {
   form.Button2->click();
 
   EXPECT_TRUE(desktop.errors.empty());
-  EXPECT_EQ(host.TranscriptLines(),
-            (Strings{"USER TESTER", "PASS ****", "TYPE I", "SYST", "RCMD CRTLIB LIB(NEWLIB)"}));
+  EXPECT_EQ(host.TranscriptLines(), (Strings{"USER TESTER", "PASS ****", "TYPE I", "SYST",
+                                             "SITE NAMEFMT 0", "RCMD CRTLIB LIB(NEWLIB)"}));
   EXPECT_TRUE(form.AS400Connection1.Connected());
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 0 membri in NEWLIB/QRPGLESRC");
 }

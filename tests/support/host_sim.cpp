@@ -31,6 +31,12 @@ HostSim::HostSim(HostSimOptions options) {
   if (options.demo) args.push_back("--demo");
   if (!options.language.empty()) args.insert(args.end(), {"--language", options.language});
   if (options.transcript) args.insert(args.end(), {"--transcript", files_.Path() + "transcript"});
+  if (options.passive_only) args.push_back("--passive-only");
+  if (!options.namefmt.empty()) args.insert(args.end(), {"--namefmt", options.namefmt});
+  if (!options.tls_certificate.empty()) {
+    args.insert(args.end(), {"--tls", options.tls_certificate, options.tls_key});
+  }
+  if (options.tls_required) args.push_back("--tls-required");
   process_.emplace("/usr/bin/python3", args, files_.Path() + "stdout", files_.Path() + "stderr");
 
   const auto deadline = BoundedIo::Clock::now() + kDefaultWait;

@@ -23,6 +23,12 @@ struct HostSimOptions {
   std::string root{};
   // The server's script, run with /usr/bin/python3; empty: hostsim's own.
   std::string program{};
+  bool passive_only = false;  // PORT refused with 425
+  std::string namefmt{};      // initial naming format, "0" or "1"; empty: the host's default
+  // Explicit TLS with this certificate and key (PEM files); empty: plain FTP.
+  std::string tls_certificate{};
+  std::string tls_key{};
+  bool tls_required = false;  // USER refused before AUTH TLS
 };
 
 class HostSim {

@@ -167,6 +167,8 @@ void PeerSession::Login() {
   }
   Expect("SYST");
   Reply("215  OS/400 is the remote operating system. The TCP/IP version is \"V7R5M0\".");
+  Expect("SITE NAMEFMT 0");
+  Reply("250  Now using naming format \"0\".");
 }
 
 void PeerSession::ExpectPort() {
@@ -174,10 +176,30 @@ void PeerSession::ExpectPort() {
   Reply("200 PORT subcommand request successful.");
 }
 
-DataLink PeerSession::OpenData() {
+DataLink PeerSession::OpenData(const std::string& source_address) {
   if (!port_) throw std::logic_error("opening the data connection: no valid PORT command received");
   asio::ip::tcp::socket data(record_.io.Context());
+  if (!source_address.empty()) {
+    data.open(asio::ip::tcp::v4());
+    data.bind({asio::ip::make_address_v4(source_address), 0});
+  }
   record_.io.Connect(data, *port_, "opening the data connection");
+  return DataLink(record_, std::move(data));
+}
+
+void PeerSession::ExpectPasv(std::string_view named_address) {
+  Expect("PASV");
+  passive_.emplace(record_.io.Context(),
+                   asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const std::uint16_t port = passive_->local_endpoint().port();
+  Reply("227 Entering Passive Mode (" + std::string(named_address) + "," +
+        std::to_string(port >> 8) + "," + std::to_string(port & 0xFF) + ").");
+}
+
+DataLink PeerSession::AcceptData() {
+  if (!passive_) throw std::logic_error("accepting the data connection: no PASV received");
+  asio::ip::tcp::socket data = record_.io.Accept(*passive_, "accepting the data connection");
+  passive_.reset();
   return DataLink(record_, std::move(data));
 }
 

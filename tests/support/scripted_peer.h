@@ -26,7 +26,7 @@ namespace detail {
 struct PeerRecord;
 }
 
-// The peer's end of one active-mode data connection.
+// The peer's end of one data connection.
 class DataLink {
  public:
   DataLink(DataLink&&) noexcept = default;
@@ -67,13 +67,19 @@ class PeerSession {
   // with `prefix`; the script goes on either way.
   void Expect(std::string_view command);
   std::string ExpectPrefix(std::string_view prefix);  // returns the whole command
-  // Greeting, USER (331), PASS (230), TYPE A or TYPE I (200), SYST (215),
-  // with the host's own reply texts.
+  // Greeting, USER (331), PASS (230), TYPE A or TYPE I (200), SYST (215
+  // naming OS/400), SITE NAMEFMT 0 (250), with the host's own reply texts.
   void Login();
   // A PORT command, answered "200 PORT subcommand request successful.".
   void ExpectPort();
-  // Connects to the address of the last PORT command received.
-  DataLink OpenData();
+  // Connects to the address of the last PORT command received, from the
+  // given loopback source address (any port) or the system's choice.
+  DataLink OpenData(const std::string& source_address = "");
+  // A PASV command, answered 227 with the port of a new loopback listener
+  // and the address numbers given ("127,0,0,1": the real one).
+  void ExpectPasv(std::string_view named_address = "127,0,0,1");
+  // The client's connection to the listener of the last PASV.
+  DataLink AcceptData();
   // Reads until the client closes the control connection, recording the
   // lines that arrive as commands.
   void WaitForClose();
@@ -88,6 +94,7 @@ class PeerSession {
   asio::ip::tcp::socket control_;
   std::string pending_;
   std::optional<asio::ip::tcp::endpoint> port_;
+  std::optional<asio::ip::tcp::acceptor> passive_;
 };
 
 class ScriptedPeer {

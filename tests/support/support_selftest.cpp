@@ -120,6 +120,7 @@ TEST(ScriptedPeerTest, RecordsTheDialogueAndDataBothWays) {
   EXPECT_EQ(client.Command("TYPE A"), "200 Representation type is ASCII nonprint.");
   EXPECT_EQ(client.Command("SYST"),
             "215  OS/400 is the remote operating system. The TCP/IP version is \"V7R5M0\".");
+  EXPECT_EQ(client.Command("SITE NAMEFMT 0"), "250  Now using naming format \"0\".");
   EXPECT_EQ(client.Port(), "200 PORT subcommand request successful.");
   client.Send("RETR LIB/FILE.MBR");
   EXPECT_EQ(client.ReadReply(), "150 Retrieving member MBR in file FILE in library LIB.");
@@ -141,9 +142,9 @@ TEST(ScriptedPeerTest, RecordsTheDialogueAndDataBothWays) {
   for (std::string& command : commands) {
     if (command.starts_with("PORT 127,0,0,1,")) command = "PORT";
   }
-  EXPECT_EQ(commands,
-            (std::vector<std::string>{"USER tester", "PASS secret", "TYPE A", "SYST", "PORT",
-                                      "RETR LIB/FILE.MBR", "PORT", "STOR LIB/FILE.NEW", "QUIT"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"USER tester", "PASS secret", "TYPE A", "SYST",
+                                                "SITE NAMEFMT 0", "PORT", "RETR LIB/FILE.MBR",
+                                                "PORT", "STOR LIB/FILE.NEW", "QUIT"}));
   EXPECT_EQ(peer.ReceivedData(), upload);
 }
 

@@ -26,6 +26,17 @@ std::uint16_t FreeLoopbackPort() {
   return probe.local_endpoint().port();
 }
 
+std::string TlsConfig(const std::optional<VsftpdTls>& tls) {
+  if (!tls) return "";
+  return "ssl_enable=YES\n"
+         "allow_anon_ssl=YES\n"
+         "force_anon_logins_ssl=YES\n"
+         "force_anon_data_ssl=YES\n"
+         "ssl_ciphers=HIGH\n"
+         "rsa_cert_file=" +
+         tls->certificate + "\nrsa_private_key_file=" + tls->key + "\n";
+}
+
 std::string Config(std::uint16_t port, const std::string& root, const std::string& log,
                    const std::string& banner) {
   return "listen=YES\n"
@@ -48,6 +59,7 @@ std::string Config(std::uint16_t port, const std::string& root, const std::strin
          "anon_mkdir_write_enable=YES\n"
          "anon_umask=022\n"
          "port_enable=YES\n"
+         "pasv_enable=YES\n"
          "connect_from_port_20=NO\n"
          "ascii_upload_enable=YES\n"
          "ascii_download_enable=YES\n"
@@ -67,7 +79,8 @@ std::string Config(std::uint16_t port, const std::string& root, const std::strin
 
 }  // namespace
 
-Vsftpd::Vsftpd() : root_(files_.Path() + "root/") {
+Vsftpd::Vsftpd(std::optional<VsftpdTls> tls)
+    : tls_(std::move(tls)), root_(files_.Path() + "root/") {
   std::filesystem::create_directories(root_);
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (Start()) return;
@@ -86,7 +99,8 @@ bool Vsftpd::Start() {
   std::random_device random;
   const std::string banner =
       "velmora test server " + std::to_string(random()) + "-" + std::to_string(random());
-  WriteFileBytes(config, Config(port_, root_, files_.Path() + "vsftpd.log", banner));
+  WriteFileBytes(config,
+                 Config(port_, root_, files_.Path() + "vsftpd.log", banner) + TlsConfig(tls_));
   process_.emplace("/usr/sbin/vsftpd", std::vector<std::string>{config}, files_.Path() + "stdout",
                    files_.Path() + "stderr");
 

@@ -1,6 +1,8 @@
 // Debian's vsftpd (/usr/sbin/vsftpd) running for one test on a free loopback
 // port, serving a temporary folder to anonymous users for downloads and
-// uploads, with PORT (active mode) allowed. The host path LIB/FILE.MEMBER is
+// uploads, with PORT (active mode) and PASV allowed, and explicit TLS when
+// given a certificate (data connections must then reuse the control
+// connection's TLS session, vsftpd's default). The host path LIB/FILE.MEMBER is
 // the file "FILE.MEMBER" in the folder "LIB" under Root(). POSIX only, like
 // process.h.
 #pragma once
@@ -14,12 +16,17 @@
 
 namespace velmora::testing {
 
+struct VsftpdTls {
+  std::string certificate;  // PEM files
+  std::string key;
+};
+
 class Vsftpd {
  public:
   // The login it accepts; "USER anonymous" is answered 230 without PASS.
   static constexpr const char* kUser = "anonymous";
 
-  Vsftpd();
+  explicit Vsftpd(std::optional<VsftpdTls> tls = std::nullopt);
   Vsftpd(const Vsftpd&) = delete;
   Vsftpd& operator=(const Vsftpd&) = delete;
 
@@ -33,6 +40,7 @@ class Vsftpd {
  private:
   bool Start();
 
+  std::optional<VsftpdTls> tls_;
   TempDir files_;
   std::string root_;
   std::optional<ChildProcess> process_;

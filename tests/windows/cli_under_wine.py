@@ -206,9 +206,10 @@ class CliUnderWine(unittest.TestCase):
         self.assertIn(text_mode(b"GetData MYLIB/CUSTOMERS.CUSTOMERS -> MYLIB\\CUSTOMERS.DATA"
                                 b" (2 lines)\n"), result.err)
         commands = self.host.commands()
-        self.assertEqual(commands[:5], ["USER devuser", "PASS ****", "TYPE I", "SYST", "TYPE A"])
-        self.assertTrue(commands[5].startswith("PORT 127,0,0,1,"), commands)
-        self.assertEqual(commands[6:], ["RETR MYLIB/CUSTOMERS.CUSTOMERS"])
+        self.assertEqual(commands[:6],
+                         ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0", "TYPE A"])
+        self.assertTrue(commands[6].startswith("PORT 127,0,0,1,"), commands)
+        self.assertEqual(commands[7:], ["RETR MYLIB/CUSTOMERS.CUSTOMERS"])
 
     def test_setdata_sends_the_local_file_whatever_its_line_ends(self):
         write_file(self.local_path(), b"000009 BIANCHI\r\n000010 NERI\n000011 GIALLI\r000012 \xe0")
@@ -252,7 +253,8 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(result.code, 1)
         expected = ('Cannot open file "%s\\MYLIB\\CUSTOMERS.DATA". ' % windows_path(self.work))
         self.assertIn(b"\r\n" + expected.encode(), result.err)
-        self.assertEqual(self.host.commands(), ["USER devuser", "PASS ****", "TYPE I", "SYST"])
+        self.assertEqual(self.host.commands(),
+                         ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"])
 
     def test_refused_connection_has_the_windows_socket_error_number_and_text(self):
         result = self.cli(["getdata", "MYLIB", "CUSTOMERS"], host="127.0.0.1:%d" % closed_port())
