@@ -9,10 +9,12 @@
 namespace velmora {
 
 // "Connecting to HOST...", "Fetching MEMBER (n/total)...", "Sending
-// LIB/FILE.FILE..." and the like.
+// LIB/FILE.FILE... 12.4 MB" and the like.
 std::string ProgressLine(const Progress& progress);
 
-// Prints ProgressLine(progress) on standard error.
+// Prints ProgressLine(progress) on standard error, one line per event: the
+// operations send the bytes of a transfer at most four times a second, so a
+// log of a long transfer grows by a few lines a second at most.
 void PrintProgress(const Progress& progress);
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <memory>
 
 #include "host/host_error.h"
 #include "host/socket_errors.h"
@@ -331,28 +332,32 @@ void FtpClient::SkipReplyAfterBreak() {
   }
 }
 
-void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
+// Closes the data connection of a transfer that cannot go on. The host
+// reports the broken transfer on the control connection; reading its replies
+// keeps the connection usable for the next command.
+void FtpClient::AbandonTransfer(tcp::socket& data) {
   std::error_code ignored;
   data.close(ignored);
-  // The host reports the broken transfer on the control connection; reading
-  // its replies keeps the connection usable for the next command.
   try {
     std::optional<Reply> reply = WaitForReply(limits_.after_abort);
     if (reply && IsBrokenTransfer(reply->code)) SkipReplyAfterBreak();
   } catch (const Error&) {
   }
+}
+
+void FtpClient::FailTransfer(tcp::socket& data, const std::error_code& error) {
+  AbandonTransfer(data);
   ThrowSocketError(error);
 }
 
-MemoryStream FtpClient::Retrieve(std::string_view command) {
+void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {
   CheckCommandLine(command);
   tcp::socket data = OpenDataConnection(command, {125, 150, 154});
-  MemoryStream stream;
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kRetrievePiece);
   for (;;) {
-    std::span<char> space = stream.FreeSpace();
     std::optional<std::error_code> result;
     std::size_t count = 0;
-    data.async_read_some(asio::buffer(space.data(), space.size()),
+    data.async_read_some(asio::buffer(buffer.get(), kRetrievePiece),
                          [&](std::error_code error, std::size_t n) {
                            result = error;
                            count = n;
@@ -362,14 +367,20 @@ MemoryStream FtpClient::Retrieve(std::string_view command) {
       data.close(ignored);
       TimedOut(kDataReadTimeout);
     }
-    stream.Commit(count);
+    if (count > 0) {
+      try {
+        sink(std::string_view(buffer.get(), count));
+      } catch (...) {
+        AbandonTransfer(data);
+        throw;
+      }
+    }
     if (*result == asio::error::eof) break;
     if (*result) FailTransfer(data, *result);
   }
   std::error_code ignored;
   data.close(ignored);
   ReadCompletion();
-  return stream;
 }
 
 void FtpClient::WriteData(tcp::socket& data, std::string_view bytes) {
@@ -384,10 +395,25 @@ void FtpClient::WriteData(tcp::socket& data, std::string_view bytes) {
   if (*result) FailTransfer(data, *result);
 }
 
-void FtpClient::Store(std::string_view command, const Lines& lines) {
+void FtpClient::Store(std::string_view command, const DataSource& source) {
   CheckCommandLine(command);
   tcp::socket data = OpenDataConnection(command, {125, 150});
-  lines.WriteText(kStorePiece, [&](std::string_view piece) { WriteData(data, piece); });
+  std::unique_ptr<char[]> piece = std::make_unique<char[]>(kStorePiece);
+  for (;;) {
+    std::size_t count = 0;
+    try {
+      count = source(std::span<char>(piece.get(), kStorePiece));
+    } catch (...) {
+      // Closed in order, the connection would tell the host that the upload
+      // is complete; a reset tells it that the upload broke off.
+      std::error_code ignored;
+      data.set_option(asio::socket_base::linger(true, 0), ignored);
+      AbandonTransfer(data);
+      throw;
+    }
+    if (count == 0) break;
+    WriteData(data, std::string_view(piece.get(), count));
+  }
   std::error_code ignored;
   data.shutdown(tcp::socket::shutdown_send, ignored);
   data.close(ignored);

@@ -27,12 +27,15 @@ struct GetFilesResult {
 };
 
 // member_lines are the lines of the member list as the user gave them; each
-// is trimmed and fetched in turn, and the download of a member comes before
-// anything is written for it. A failed download, an unwritable file or an
-// UnsafeNameError ends the list there; the files written for earlier members
-// stay. The member report is not needed: without it every member is saved
-// without extension and without description. progress hears of the connect,
-// the report and each member before it is fetched.
+// is trimmed and fetched in turn, streamed to its file, which replaces an
+// older one only once the download is complete (as its .TEXT file does when
+// written). A failed download, an unwritable file or an UnsafeNameError ends
+// the list there, leaving that member's older files as they were; the files
+// written for earlier members stay. The member report is not needed: without
+// it every member is saved without extension and without description; a
+// report larger than kMaxMemberInMemory is refused with TooLargeError.
+// progress hears of the connect, the report and each member before it is
+// fetched, then of the bytes received for it.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
