@@ -1,7 +1,8 @@
 // An FTP client after RFC 959 over standalone Asio: control connection with
 // automatic login, commands and replies, and active-mode data connections
-// whose bytes stream to and from the caller a piece at a time. Every wait is bounded; while
-// it waits, the client calls an idle hook so that a window can repaint.
+// whose bytes stream to and from the caller a piece at a time. Every wait is
+// bounded; while it waits, the client calls an idle hook so that a window can
+// repaint.
 #pragma once
 
 #include <asio/io_context.hpp>
