@@ -6,6 +6,10 @@
 // not a regular file.
 #include "text/line_stream.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

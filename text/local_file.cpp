@@ -193,7 +193,15 @@ void ReplacingFile::Commit() {
   CloseTemporary();
   CheckReplaceable(path_);
   if (!MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    ThrowFileError("Cannot create file", path_, LastSystemError());
+    const DWORD error = GetLastError();
+    // A file that another program holds open for its attributes alone (the
+    // shell, a virus scanner) could be overwritten but cannot be renamed
+    // over; ReplaceFile swaps the contents while such a handle stays open.
+    if (error != ERROR_ACCESS_DENIED ||
+        !ReplaceFileA(path_.c_str(), temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                      nullptr, nullptr)) {
+      ThrowFileError("Cannot create file", path_, error);
+    }
   }
   temporary_.clear();
 }
