@@ -12,9 +12,9 @@ std::string ProgressLine(const Progress& progress) {
     case ProgressStep::kDescribing:
       return "Reading the member descriptions of " + progress.subject + "...";
     case ProgressStep::kReceiving:
-      return "Fetching " + progress.subject + PlaceInList(progress) + "...";
+      return "Fetching " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kSending:
-      return "Sending " + progress.subject + PlaceInList(progress) + "...";
+      return "Sending " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kReportUnavailable:
       return "Warning: member descriptions not available: " + WithVisibleControls(progress.subject);
     case ProgressStep::kNotInReport:

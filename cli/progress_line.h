@@ -9,10 +9,13 @@
 namespace velmora {
 
 // "Connecting to HOST...", "Fetching MEMBER (n/total)...", "Sending
-// LIB/FILE.FILE..." and the like; nothing for a local file written.
+// LIB/FILE.FILE... 12.4 MB" and the like; nothing for a local file written.
 std::string ProgressLine(const Progress& progress);
 
-// Prints ProgressLine(progress), when there is one, on standard error.
+// Prints ProgressLine(progress), when there is one, on standard error, one
+// line per event: the operations send the bytes of a transfer at most four
+// times a second, so a log of a long transfer grows by a few lines a second
+// at most.
 void PrintProgress(const Progress& progress);
 
 }  // namespace velmora

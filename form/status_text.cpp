@@ -19,9 +19,9 @@ std::string StatusText(const Progress& progress) {
     case ProgressStep::kDescribing:
       return "Descrizione membri di " + progress.subject + "...";
     case ProgressStep::kReceiving:
-      return "Scarico " + progress.subject + PlaceInList(progress) + "...";
+      return "Scarico " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kSending:
-      return "Invio " + progress.subject + PlaceInList(progress) + "...";
+      return "Invio " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kWritten:
       return "Scritto " + progress.subject;
     case ProgressStep::kReportUnavailable:

@@ -1,11 +1,48 @@
 // Login and member transfer on the host connection.
 #include "host/as400_connection.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
+#include "host/host_error.h"
+#include "text/byte_blocks.h"
 #include "text/error.h"
 
 namespace velmora {
+namespace {
+
+// GetText() of Lines handed out a buffer at a time: each line, then CR LF.
+class LinesText {
+ public:
+  explicit LinesText(const Lines& lines) : lines_(lines) {}
+
+  std::size_t Read(std::span<char> buffer) {
+    constexpr std::string_view kLineEnd = "\r\n";
+    std::size_t filled = 0;
+    while (filled < buffer.size() && index_ < lines_.Count()) {
+      const std::string_view line = lines_.Get(index_);
+      const std::string_view rest =
+          offset_ < line.size() ? line.substr(offset_) : kLineEnd.substr(offset_ - line.size());
+      const std::size_t count = std::min(rest.size(), buffer.size() - filled);
+      std::memcpy(buffer.data() + filled, rest.data(), count);
+      filled += count;
+      offset_ += count;
+      if (offset_ == line.size() + kLineEnd.size()) {
+        ++index_;
+        offset_ = 0;
+      }
+    }
+    return filled;
+  }
+
+ private:
+  const Lines& lines_;
+  int index_ = 0;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
 
 HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port) {
   std::size_t colon = host.rfind(':');
@@ -38,24 +75,44 @@ void TAS400Connection::ConnectIfClosed() {
   if (!Connected()) Connect(std::nullopt);
 }
 
-bool TAS400Connection::GetMember(std::string_view lib, std::string_view file,
-                                 std::string_view member, Lines& lines) {
+void TAS400Connection::GetMember(std::string_view lib, std::string_view file,
+                                 std::string_view member, const DataSink& sink) {
   const std::string command = "RETR " + MemberPath(lib, file, member);
   CheckCommandLine(command);
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
-  MemoryStream received = client_.Retrieve(command);
+  client_.Retrieve(command, sink);
+}
+
+void TAS400Connection::PutMember(std::string_view lib, std::string_view file,
+                                 std::string_view member, const DataSource& source, bool append) {
+  const std::string command = (append ? "APPE " : "STOR ") + MemberPath(lib, file, member);
+  CheckCommandLine(command);
+  ConnectIfClosed();
+  client_.SetTransferType(TransferType::kAscii);
+  client_.Store(command, source);
+}
+
+bool TAS400Connection::GetMember(std::string_view lib, std::string_view file,
+                                 std::string_view member, Lines& lines) {
+  MemoryStream received;
+  GetMember(lib, file, member, [&](std::string_view bytes) {
+    if (received.Size() + bytes.size() > kMaxMemberInMemory) {
+      throw TooLargeError("Member " + MemberPath(lib, file, member) + " is larger than " +
+                          std::to_string(kMaxMemberInMemory >> 20) +
+                          " MiB, more than is read into memory.");
+    }
+    received.Write(bytes);
+  });
   lines.SetText(std::move(received));
   return true;
 }
 
 bool TAS400Connection::PutMember(std::string_view lib, std::string_view file,
                                  std::string_view member, const Lines& lines, bool append) {
-  const std::string command = (append ? "APPE " : "STOR ") + MemberPath(lib, file, member);
-  CheckCommandLine(command);
-  ConnectIfClosed();
-  client_.SetTransferType(TransferType::kAscii);
-  client_.Store(command, lines);
+  LinesText text(lines);
+  PutMember(
+      lib, file, member, [&](std::span<char> buffer) { return text.Read(buffer); }, append);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The connection to the IBM i host: the FTP client with the host, user and
 // password that the window copies in before each operation, and the transfer
-// of one member, named LIB/FILE.MEMBER, in either direction as Lines.
+// of one member, named LIB/FILE.MEMBER, in either direction: streamed a piece
+// at a time, or whole as Lines.
 #pragma once
 
 #include <chrono>
@@ -28,8 +29,13 @@ HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
 // lines and back. The first transfer of a run switches the client from binary to ASCII, and it
 // stays ASCII across reconnections.
 //
+// The most that GetMember into Lines holds in memory: a member report of
+// Get Files is far smaller, and larger members stream to their files.
+inline constexpr std::uint64_t kMaxMemberInMemory = std::uint64_t{256} << 20;
+
 // Connect, GetMember and PutMember throw what FtpClient throws; GetMember
-// leaves lines as they were when it fails.
+// into Lines also throws TooLargeError for a member larger than
+// kMaxMemberInMemory, and leaves lines as they were when it fails.
 class TAS400Connection {
  public:
   std::string Host;
@@ -45,6 +51,14 @@ class TAS400Connection {
   void Connect(std::optional<std::chrono::milliseconds> connect_limit);
   bool Connected() const { return client_.Connected(); }
   void Disconnect() { client_.Disconnect(); }
+
+  // The member's bytes go to sink as they arrive, as the host sends them;
+  // the call returns once the host has confirmed the transfer complete.
+  void GetMember(std::string_view lib, std::string_view file, std::string_view member,
+                 const DataSink& sink);
+  // Uploads what source gives until it gives no more bytes.
+  void PutMember(std::string_view lib, std::string_view file, std::string_view member,
+                 const DataSource& source, bool append);
 
   bool GetMember(std::string_view lib, std::string_view file, std::string_view member,
                  Lines& lines);

@@ -17,6 +17,7 @@
 
 #include <asio/ssl.hpp>
 #endif
+#include <memory>
 
 #include "host/host_error.h"
 #include "host/socket_errors.h"
@@ -152,8 +153,8 @@ class FtpClient::Impl {
   void Disconnect();
   Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
   void SetTransferType(TransferType type);
-  MemoryStream Retrieve(std::string_view command);
-  void Store(std::string_view command, const Lines& lines);
+  void Retrieve(std::string_view command, const DataSink& sink);
+  void Store(std::string_view command, const DataSource& source);
 
   std::function<void()> idle_;
   std::function<void(std::string_view)> trace_;
@@ -182,6 +183,7 @@ class FtpClient::Impl {
   void EndUpload(Channel& data);
   void ReadCompletion();
   void SkipReplyAfterBreak();
+  void AbandonTransfer(Channel& data);
   [[noreturn]] void FailTransfer(Channel& data, const std::error_code& error);
   void CloseControl();
 
@@ -635,28 +637,32 @@ void FtpClient::Impl::SkipReplyAfterBreak() {
   }
 }
 
-void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) {
+// Closes the data connection of a transfer that cannot go on. The host
+// reports the broken transfer on the control connection; reading its replies
+// keeps the connection usable for the next command.
+void FtpClient::Impl::AbandonTransfer(Channel& data) {
   data.Close();
-  // The host reports the broken transfer on the control connection; reading
-  // its replies keeps the connection usable for the next command.
   try {
     std::optional<Reply> reply = WaitForReply(limits_.after_abort);
     if (reply && IsBrokenTransfer(reply->code)) SkipReplyAfterBreak();
   } catch (const Error&) {
   }
+}
+
+void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) {
+  AbandonTransfer(data);
   ThrowSocketError(error);
 }
 
-MemoryStream FtpClient::Impl::Retrieve(std::string_view command) {
+void FtpClient::Impl::Retrieve(std::string_view command, const DataSink& sink) {
   CheckCommandLine(command);
   Channel data(io_);
   OpenDataConnection(command, {125, 150, 154}, data);
-  MemoryStream stream;
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(FtpClient::kRetrievePiece);
   for (;;) {
-    std::span<char> space = stream.FreeSpace();
     std::optional<std::error_code> result;
     std::size_t count = 0;
-    data.ReadSome(asio::buffer(space.data(), space.size()),
+    data.ReadSome(asio::buffer(buffer.get(), FtpClient::kRetrievePiece),
                   [&](std::error_code error, std::size_t n) {
                     result = error;
                     count = n;
@@ -665,13 +671,19 @@ MemoryStream FtpClient::Impl::Retrieve(std::string_view command) {
       data.Close();
       TimedOut(kDataReadTimeout);
     }
-    stream.Commit(count);
+    if (count > 0) {
+      try {
+        sink(std::string_view(buffer.get(), count));
+      } catch (...) {
+        AbandonTransfer(data);
+        throw;
+      }
+    }
     if (EndOfData(*result)) break;
     if (*result) FailTransfer(data, *result);
   }
   data.Close();
   ReadCompletion();
-  return stream;
 }
 
 void FtpClient::Impl::WriteData(Channel& data, std::string_view bytes) {
@@ -700,11 +712,26 @@ void FtpClient::Impl::EndUpload(Channel& data) {
   data.Close();
 }
 
-void FtpClient::Impl::Store(std::string_view command, const Lines& lines) {
+void FtpClient::Impl::Store(std::string_view command, const DataSource& source) {
   CheckCommandLine(command);
   Channel data(io_);
   OpenDataConnection(command, {125, 150}, data);
-  lines.WriteText(FtpClient::kStorePiece, [&](std::string_view piece) { WriteData(data, piece); });
+  std::unique_ptr<char[]> piece = std::make_unique<char[]>(FtpClient::kStorePiece);
+  for (;;) {
+    std::size_t count = 0;
+    try {
+      count = source(std::span<char>(piece.get(), FtpClient::kStorePiece));
+    } catch (...) {
+      // Closed in order, the connection would tell the host that the upload
+      // is complete; a reset tells it that the upload broke off.
+      std::error_code ignored;
+      data.Socket().set_option(asio::socket_base::linger(true, 0), ignored);
+      AbandonTransfer(data);
+      throw;
+    }
+    if (count == 0) break;
+    WriteData(data, std::string_view(piece.get(), count));
+  }
   EndUpload(data);
   ReadCompletion();
 }
@@ -760,12 +787,12 @@ void FtpClient::SetTransferType(TransferType type) {
   impl_->SetTransferType(type);
 }
 
-MemoryStream FtpClient::Retrieve(std::string_view command) {
-  return impl_->Retrieve(command);
+void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {
+  impl_->Retrieve(command, sink);
 }
 
-void FtpClient::Store(std::string_view command, const Lines& lines) {
-  impl_->Store(command, lines);
+void FtpClient::Store(std::string_view command, const DataSource& source) {
+  impl_->Store(command, source);
 }
 
 }  // namespace velmora

@@ -1,9 +1,9 @@
 // An FTP client after RFC 959 over standalone Asio: control connection with
 // automatic login, commands and replies, and active or passive data
-// connections that carry whole transfers to and from memory, in plain FTP or
-// explicit FTP over TLS (RFC 4217). Every wait is bounded; while it waits,
-// the client calls an idle hook so that a window can repaint. The network
-// machinery stays inside ftp_client.cpp.
+// connections whose bytes stream to and from the caller a piece at a time, in
+// plain FTP or explicit FTP over TLS (RFC 4217). Every wait is bounded; while
+// it waits, the client calls an idle hook so that a window can repaint. The
+// network machinery stays inside ftp_client.cpp.
 #pragma once
 
 #include <chrono>
@@ -12,12 +12,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "host/reply.h"
-#include "text/byte_blocks.h"
-#include "text/lines.h"
 
 namespace velmora {
 
@@ -32,6 +31,12 @@ struct WaitLimits {
   std::chrono::milliseconds after_abort{5000};       // the reply that follows a 426 or 450
   std::chrono::milliseconds system_connect{120000};  // a connect with the system's own wait
 };
+
+// Takes the bytes of a download in order, a piece at a time as they arrive.
+using DataSink = std::function<void(std::string_view)>;
+// Fills the start of its buffer with the next bytes of an upload and returns
+// their count; 0 ends the upload.
+using DataSource = std::function<std::size_t(std::span<char>)>;
 
 struct Credentials {
   std::string user;
@@ -101,15 +106,20 @@ class FtpClient {
   // Sends "TYPE A" or "TYPE I" when the type changes and a connection is open.
   void SetTransferType(TransferType type);
 
-  // command is "RETR <path>": the whole file into a new stream. In active
+  // command is "RETR <path>": hands the file's bytes to sink as they arrive
+  // and returns once the host has confirmed the transfer complete. An
+  // exception from sink abandons the transfer and leaves Retrieve. In active
   // mode only a data connection from the control connection's peer address
   // is taken; any other is closed at once.
-  MemoryStream Retrieve(std::string_view command);
-  // command is "STOR <path>" or "APPE <path>": uploads GetText() of lines in
-  // pieces of at most kStorePiece bytes.
-  void Store(std::string_view command, const Lines& lines);
+  void Retrieve(std::string_view command, const DataSink& sink);
+  // command is "STOR <path>" or "APPE <path>": uploads what source gives, in
+  // pieces of at most kStorePiece bytes. An exception from source breaks the
+  // data connection off with a reset, so that the host does not take the
+  // upload as complete, and leaves Store.
+  void Store(std::string_view command, const DataSource& source);
 
   static constexpr std::size_t kStorePiece = 32768;
+  static constexpr std::size_t kRetrievePiece = 256 * 1024;
 
  private:
   class Impl;

@@ -53,6 +53,12 @@ class TlsError : public Error {
   using Error::Error;
 };
 
+// A member too large for the whole of it to be held in memory.
+class TooLargeError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Any other breach of the protocol: an over-long reply line, a reply that is
 // not one, a command line that would carry a line break.
 class ProtocolError : public Error {

@@ -56,6 +56,10 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
     if (!Succeeded(copy)) return OneLine(copy.Text());
   } catch (const CancelledError&) {
     throw;
+  } catch (const TooLargeError&) {
+    // Not a missing report but one that cannot be read: swallowed, it would
+    // have every member saved without its type and description unannounced.
+    throw;
   } catch (const std::exception& failure) {
     // A refused download or a broken connection leaves lines as they were:
     // GetMember replaces them only after a complete download.

@@ -15,8 +15,9 @@ namespace velmora {
 // Fills lines with the last spooled file named spooled_file_name of the job
 // user/job_name; user and job_name are trimmed. The caller passes the user as
 // the AS400 tab holds it at the moment of the call. Returns at once when the
-// connection is not open. Fails only when the user cancels
-// (CancelledError): every other failure is swallowed, lines then
+// connection is not open. Fails only when the user cancels (CancelledError)
+// or the report is larger than kMaxMemberInMemory (TooLargeError): every
+// other failure is swallowed, lines then
 // hold what they held before (or, when the host could not copy the spooled
 // file, the empty work file), and the host's words for it come back on one
 // line, for the caller to pass on. Nothing comes back when the report came.

@@ -1,8 +1,8 @@
 // GetData and SetData.
 #include "operations/data_transfer.h"
 
-#include "text/lines.h"
-#include "text/local_file.h"
+#include "operations/member_file.h"
+#include "text/line_stream.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -17,13 +17,10 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& file, const ProgressSink& progress) {
   ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
-  Lines lines;
-  Report(progress, {ProgressStep::kReceiving, result.member_path});
-  connection.GetMember(lib, file, file, lines);
-  CreateFolder(work_folder + lib);
-  lines.SaveToFile(result.local_path);
+  TransferProgress received(progress, {ProgressStep::kReceiving, result.member_path});
+  result.line_count = static_cast<int>(DownloadMember(
+      connection, lib, file, file, {work_folder + lib}, result.local_path, received));
   Report(progress, {ProgressStep::kWritten, result.local_path});
-  result.line_count = lines.Count();
   return result;
 }
 
@@ -32,11 +29,19 @@ DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& file, const ProgressSink& progress) {
   ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
-  Lines lines;
-  lines.LoadFromFile(result.local_path);
-  Report(progress, {ProgressStep::kSending, result.member_path});
-  connection.PutMember(lib, file, file, lines, false);
-  result.line_count = lines.Count();
+  // Opened after connecting and before anything is sent: a missing file
+  // fails with the connection made and no upload begun.
+  TextFileReader local(result.local_path);
+  TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});
+  connection.PutMember(
+      lib, file, file,
+      [&](std::span<char> buffer) {
+        const std::size_t count = local.Read(buffer);
+        sent.Moved(count);
+        return count;
+      },
+      false);
+  result.line_count = static_cast<int>(local.LineCount());
   return result;
 }
 

@@ -15,9 +15,13 @@ struct DataTransferResult {
   int line_count = 0;
 };
 
-// work_folder ends with the platform's path separator. Both throw what the
-// connection and the local file throw; GetData writes nothing when the
-// download fails, SetData sends nothing when the local file cannot be read.
+// work_folder ends with the platform's path separator. Both stream: memory
+// stays the same whatever the member's size. Both throw what the connection
+// and the local file throw. GetData writes nothing when the host refuses the
+// download and replaces LIB/FILE.DATA only once the download is complete: any
+// failure leaves the older file as it was and no temporary file behind.
+// SetData sends nothing when the local file cannot be opened, and sends the
+// bytes that Lines::LoadFromFile followed by PutMember would send.
 DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress = {});

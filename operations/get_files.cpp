@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/spooled_report.h"
+#include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "text/lines.h"
 #include "text/local_file.h"
@@ -80,7 +81,6 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   Lines member_names;
   Lines member_texts;
   Lines member_types;
-  Lines buffer;
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
   std::optional<std::string> report_failure;
@@ -101,27 +101,24 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   result.folder = file_folder + kPathSeparator;
   const std::size_t count = members.size();
   for (std::size_t i = 0; i < count; ++i) {
-    buffer.Clear();
     const std::string& member = members[i];
     RefuseUnsafeMember(member);
     const bool listed = member_names.IndexOf(member) != -1;
     const std::string type = listed ? FirstValue(member_types, member) : std::string();
     RefuseUnsafeType(member, type);
 
-    Report(progress, {ProgressStep::kReceiving, member, i + 1, count});
-    connection.GetMember(lib, file, member, buffer);
-    CreateFolder(lib_folder);
-    CreateFolder(file_folder);
     const std::string name = type.empty() ? member : member + "." + type;
-    buffer.SaveToFile(result.folder + name);
+    TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
+    DownloadMember(connection, lib, file, member, {lib_folder, file_folder}, result.folder + name,
+                   received);
     result.files.push_back(result.folder + name);
     Report(progress, {ProgressStep::kWritten, result.files.back()});
     if (listed) {
       int text = member_texts.IndexOfName(member);
       if (text != -1) {
-        buffer.Clear();
-        buffer.Add(member_texts.ValueFromIndex(text));
-        buffer.SaveToFile(result.folder + member + ".TEXT");
+        Lines description;
+        description.Add(member_texts.ValueFromIndex(text));
+        description.SaveToFile(result.folder + member + ".TEXT");
         result.files.push_back(result.folder + member + ".TEXT");
         Report(progress, {ProgressStep::kWritten, result.files.back()});
       }

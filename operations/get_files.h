@@ -42,14 +42,17 @@ struct GetFilesResult {
 
 // member_lines are the lines of the member list as the user gave them; they
 // become the members to fetch as MembersToFetch says, and each is fetched in
-// turn, the download of a member before anything is written for it. A failed
-// download, an unwritable file or an UnsafeNameError ends the list there; the
-// files written for earlier members stay. The member report is not needed:
-// without it every member is saved without extension and without
-// description, and progress hears why (kReportUnavailable); a member the
-// report does not list is saved the same way (kNotInReport). progress also
-// hears of the connect, the report, each member before it is fetched and
-// each local file written.
+// turn, streamed to its file, which replaces an older one only once the
+// download is complete (as its .TEXT file does when written). A failed
+// download, an unwritable file or an UnsafeNameError ends the list there,
+// leaving that member's older files as they were; the files written for
+// earlier members stay. The member report is not needed: without it every
+// member is saved without extension and without description, and progress
+// hears why (kReportUnavailable); a member the report does not list is saved
+// the same way (kNotInReport); a report larger than kMaxMemberInMemory is
+// refused with TooLargeError. progress also hears of the connect, the report,
+// each member before it is fetched, the bytes received for it, and each local
+// file written.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

@@ -3,10 +3,13 @@
 // the command line word these events for their users.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -61,5 +64,51 @@ inline std::string PlaceInList(const Progress& progress) {
 inline void Report(const ProgressSink& progress, const Progress& event) {
   if (progress) progress(event);
 }
+
+// A byte count as a status shows it: "850 bytes", "12.4 KB", "12.4 MB",
+// "2.1 GB" (decimal units, one decimal).
+inline std::string ByteCount(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  const char* unit = bytes < 1000000 ? "KB" : bytes < 1000000000 ? "MB" : "GB";
+  const double scale = bytes < 1000000 ? 1e3 : bytes < 1000000000 ? 1e6 : 1e9;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / scale, unit);
+  return text;
+}
+
+// " 12.4 MB" once a transfer has moved bytes, nothing before.
+inline std::string BytesMoved(const Progress& progress) {
+  if (progress.bytes == 0) return {};
+  return " " + ByteCount(progress.bytes);
+}
+
+// The events of one transfer: the step as it starts (bytes 0), then the bytes
+// moved so far at most once per kInterval, so that a status line or a log is
+// refreshed a few times a second however fast the bytes come.
+class TransferProgress {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{250};
+
+  TransferProgress(const ProgressSink& sink, Progress event)
+      : sink_(sink), event_(std::move(event)), last_(std::chrono::steady_clock::now()) {
+    Report(sink_, event_);
+  }
+
+  void Moved(std::size_t bytes) {
+    event_.bytes += bytes;
+    if (!sink_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval) return;
+    last_ = now;
+    sink_(event_);
+  }
+
+  std::uint64_t Bytes() const { return event_.bytes; }
+
+ private:
+  const ProgressSink& sink_;
+  Progress event_;
+  std::chrono::steady_clock::time_point last_;
+};
 
 }  // namespace velmora

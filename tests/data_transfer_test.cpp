@@ -1,30 +1,42 @@
 // GetData and SetData end to end: velmora-cli against the substitute host,
-// and the same operations against Debian's vsftpd, a server no one here
-// wrote, on loopback.
+// the same operations against Debian's vsftpd, a server no one here wrote, on
+// loopback, and against the scripted peer for the exact bytes of an upload
+// and the downloads that break off (the old .DATA must survive them all).
 #include "operations/data_transfer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "host/host_error.h"
+#include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
+#include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vsftpd.h"
+#include "text/lines.h"
 
 namespace velmora {
 namespace {
 
+using testing::DataLink;
 using testing::HostSim;
 using testing::HostSimOptions;
+using testing::PeerSession;
 using testing::ProgramResult;
 using testing::RunProgram;
+using testing::ScriptedPeer;
 using testing::TempDir;
 using Commands = std::vector<std::string>;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -213,6 +225,213 @@ TEST(DataTransferAgainstVsftpd, PassiveMode) {
   EXPECT_NE(log.find("\"PASV\""), std::string::npos) << log;
   EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
   EXPECT_EQ(log.find("\"SITE"), std::string::npos) << log;
+}
+
+// A write that the system refuses half way (here the file size limit of the
+// process, which holds for root too, as a full disk would): the message is
+// today's, the old file keeps its bytes and no temporary file is left.
+TEST_F(DataCommandTest, FailedWriteKeepsTheOldFile) {
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records += "RECORD " + std::to_string(i) + "\n";
+  WriteFile(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", records);
+  WriteFile(work_ + "MYLIB/CUSTOMERS.DATA", "older\r\n");
+  // ulimit -f counts blocks of 512 bytes: 64 KiB.
+  std::vector<std::string> args = {"-c",
+                                   "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"",
+                                   VELMORA_CLI_PATH,
+                                   "--host",
+                                   host_.Address(),
+                                   "--user",
+                                   "devuser",
+                                   "--work-dir",
+                                   work_,
+                                   "getdata",
+                                   "MYLIB",
+                                   "CUSTOMERS"};
+  ProgramResult result = RunProgram("/bin/sh", args, {{"VELMORA_PASSWORD", "Secret1"}});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_NE(result.err.find("\nStream write error.\n"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(work_ + "MYLIB/CUSTOMERS.DATA"), "older\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_ + "MYLIB"), {}), 1);
+}
+
+// A NUL is a byte of its line like any other, both ways.
+TEST(DataTransferAgainstVsftpd, NulBytesTravelBothWays) {
+  testing::Vsftpd server;
+  const std::string member = "A\0B  \n\0\0\nC\0\n"s;
+  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", member);
+  std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
+  TempDir work;
+  TAS400Connection connection;
+  HostLogin login{server.Address(), testing::Vsftpd::kUser, "unused"};
+  EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
+  EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "A\0B  \r\n\0\0\r\nC\0\r\n"s);
+  std::filesystem::remove(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS");
+  EXPECT_EQ(SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
+  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), member);
+}
+
+// Against the scripted peer: an upload's exact bytes, and downloads that
+// break off after some of the member has been written.
+class DataTransferPeer : public ::testing::Test {
+ protected:
+  DataTransferPeer() {
+    WaitLimits limits;
+    limits.after_abort = 500ms;
+    connection_.Client().SetWaitLimits(limits);
+  }
+
+  HostLogin Login(const ScriptedPeer& peer) const { return {peer.Address(), "DEVUSER", "SECRET"}; }
+  std::string Path() const { return work_.Path() + "MYLIB/CUSTOMERS.DATA"; }
+  std::vector<std::string> NamesInLib() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work_.Path() + "MYLIB")) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TAS400Connection connection_;
+  TempDir work_;
+};
+
+void StartRetrieve(PeerSession& session) {
+  session.Login();
+  session.Expect("TYPE A");
+  session.Reply("200 Representation type is ASCII nonprint.");
+  session.ExpectPort();
+  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  session.Reply("150 Retrieving member CUSTOMERS in file CUSTOMERS in library MYLIB.");
+}
+
+// A CR that ends one network read and the LF that starts the next are one
+// line end; the bytes written are those that Lines gives.
+TEST_F(DataTransferPeer, GetDataJoinsACrLfSplitBetweenReads) {
+  ScriptedPeer peer([](PeerSession& session) {
+    StartRetrieve(session);
+    DataLink data = session.OpenData();
+    data.Send("A\0\r"s);
+    std::this_thread::sleep_for(100ms);
+    data.Send("\nB\n\rC");
+    data.Close();
+    session.Reply("250 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  EXPECT_EQ(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS").line_count, 4);
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  Lines lines;
+  lines.SetText("A\0\r\nB\n\rC"s);
+  EXPECT_EQ(ReadFile(Path()), lines.GetText());
+  EXPECT_EQ(ReadFile(Path()), "A\0\r\nB\r\n\r\nC\r\n"s);
+}
+
+struct BreakCase {
+  const char* label;
+  bool reset;                        // the data connection reset, else closed in order
+  std::vector<std::string> replies;  // the completion replies after it
+  std::string message;
+};
+
+class GetDataBroken : public DataTransferPeer, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
+  WriteFile(Path(), "older\r\n");
+  ScriptedPeer peer([](PeerSession& session) {
+    StartRetrieve(session);
+    DataLink data = session.OpenData();
+    data.Send(std::string(600000, 'x') + "\n");
+    // The client has written part of the member by now.
+    std::this_thread::sleep_for(100ms);
+    if (GetParam().reset) {
+      data.Reset();
+    } else {
+      data.Close();
+    }
+    for (const std::string& reply : GetParam().replies) session.Reply(reply);
+    session.WaitForClose();
+  });
+  EXPECT_THROW_MSG(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"), Error,
+                   GetParam().message);
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(ReadFile(Path()), "older\r\n");
+  EXPECT_EQ(NamesInLib(), std::vector<std::string>{"CUSTOMERS.DATA"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, GetDataBroken,
+    ::testing::Values(BreakCase{"Reset",
+                                true,
+                                {"426 Connection closed; transfer aborted."},
+                                "Socket Error # 10054\r\nConnection reset by peer."},
+                      BreakCase{
+                          "Aborted",
+                          false,
+                          {"426 Connection closed; transfer aborted.", "226 Abort successful."},
+                          "Connection closed; transfer aborted.\r\n"}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.label); });
+
+// The window's cancel will come as an exception from inside the transfer; the
+// progress callback is such a place.
+TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
+  WriteFile(Path(), "older\r\n");
+  ScriptedPeer peer([](PeerSession& session) {
+    StartRetrieve(session);
+    DataLink data = session.OpenData();
+    data.Send("REC1\n");
+    std::this_thread::sleep_for(TransferProgress::kInterval + 100ms);
+    try {
+      data.Send(std::string(600000, 'y'));
+    } catch (const std::exception&) {
+      // The client may close its end while this is still under way.
+    }
+    data.Close();
+    session.Reply("250 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  auto cancel = [](const Progress& event) {
+    if (event.bytes > 0) throw Error("Cancelled.");
+  };
+  EXPECT_THROW_MSG(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS", cancel),
+                   Error, "Cancelled.");
+  connection_.Disconnect();
+  peer.Finish();
+  EXPECT_EQ(ReadFile(Path()), "older\r\n");
+  EXPECT_EQ(NamesInLib(), std::vector<std::string>{"CUSTOMERS.DATA"});
+}
+
+// SetData reads the file a piece at a time and sends what Lines.LoadFromFile
+// and PutMember would: CR LF after every line, the last one included, NULs
+// kept.
+TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
+  std::string text = "REC1\nREC2\r\n\0X\r\r"s;
+  for (int i = 0; i < 30000; ++i) text += "RECORD " + std::to_string(i) + "\r";
+  text += "LAST WITHOUT LINE END";
+  WriteFile(Path(), text);
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPort();
+    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
+    session.OpenData().ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
+    session.WaitForClose();
+  });
+  std::vector<Progress> events;
+  DataTransferResult result = SetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS",
+                                      [&](const Progress& event) { events.push_back(event); });
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  Lines lines;
+  lines.LoadFromFile(Path());
+  EXPECT_EQ(peer.ReceivedData(), lines.GetText());
+  EXPECT_TRUE(peer.ReceivedData().ends_with("29999\r\nLAST WITHOUT LINE END\r\n"));
+  EXPECT_EQ(result.line_count, lines.Count());
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1], (Progress{ProgressStep::kSending, "MYLIB/CUSTOMERS.CUSTOMERS"}));
 }
 
 }  // namespace

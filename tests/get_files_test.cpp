@@ -277,6 +277,33 @@ TEST(MemberListAll, WithoutMembersInTheReportFails) {
                    "No members to fetch for *ALL: the member report of LIB/FILE lists none.");
 }
 
+// The report is the one download held in memory: beyond 256 MiB it is
+// refused with a message, not swallowed as a missing report would be.
+TEST_F(GetFilesPeer, AReportLargerThan256MiBIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    ReportCommands(session);
+    session.ExpectPort();
+    session.Expect("RETR QTEMP/FILE1.FILE1");
+    session.Reply("150 Retrieving member.");
+    DataLink data = session.OpenData();
+    const std::string mebibyte(1 << 20, ' ');
+    try {
+      for (int i = 0; i <= 256; ++i) data.Send(mebibyte);
+    } catch (const std::exception&) {
+      // The client closes its end once it has refused the report.
+    }
+    data.Close();
+    session.Reply("426 Connection closed; transfer aborted.");
+    session.WaitForClose();
+  });
+  EXPECT_THROW_MSG(Run(peer, {"M1"}), TooLargeError,
+                   "Member QTEMP/FILE1.FILE1 is larger than 256 MiB, more than is read into "
+                   "memory.");
+  connection_.Disconnect();
+  peer.Finish();
+  EXPECT_FALSE(std::filesystem::exists(work_.Path() + "DEVLIB"));
+}
+
 // The substitute host is a Linux program that the Windows build of the tests
 // cannot start (tests/support/host_sim.h is POSIX only).
 #ifndef _WIN32

@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"a\n\rb", {"a", "", "b"}},
                       SplitCase{"a\rb\nc", {"a", "b", "c"}}, SplitCase{"a\r\r\nb", {"a", "", "b"}},
                       SplitCase{"a\n\nb\n", {"a", "", "b"}}, SplitCase{"\n", {""}},
-                      SplitCase{"a\0b\r\nc"s, {"a"}}, SplitCase{"a\r\n\0b"s, {"a"}},
-                      SplitCase{"\0a"s, {}}, SplitCase{"\xe0\xff\tx \r\n", {"\xe0\xff\tx "}}));
+                      SplitCase{"a\0b\r\nc"s, {"a\0b"s, "c"}},
+                      SplitCase{"a\r\n\0b"s, {"a", "\0b"s}}, SplitCase{"\0"s, {"\0"s}},
+                      SplitCase{"\0\r\0"s, {"\0"s, "\0"s}},
+                      SplitCase{"\xe0\xff\tx \r\n", {"\xe0\xff\tx "}}));
 
 // A download arrives in several blocks. Line ends, CR LF pairs and NULs that
 // fall on a block boundary must split exactly as they do in one piece.

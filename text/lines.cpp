@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "text/line_stream.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
 
@@ -13,81 +14,43 @@ namespace {
 
 constexpr std::size_t kAppendBlockSize = 64 * 1024;
 constexpr std::size_t kFileWritePiece = 256 * 1024;
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineEnd = kCrLf;
 
 }  // namespace
 
-// Walks text that may be spread over several blocks and adds its lines. A line
-// runs to the next CR or LF; after it one CR and then one LF are skipped, so
-// CR LF, CR and LF each end one line. The first NUL ends the text. A line that
-// straddles two blocks is gathered and copied; all others stay where they are.
+// Adds the lines of text that may be spread over several blocks, split by
+// LineSplitter. A line that straddles two blocks is gathered and copied; all
+// others stay where they are.
 class Lines::Splitter {
  public:
   explicit Splitter(Lines& lines) : lines_(lines) {}
 
-  static const char* Find(const char* from, const char* to, char c) {
-    const void* found = std::memchr(from, c, static_cast<std::size_t>(to - from));
-    return found ? static_cast<const char*>(found) : to;
-  }
-
-  // Returns false once a NUL has ended the text; the line before it is then
-  // already added.
-  bool Feed(std::string_view block) {
-    const char* p = block.data();
-    const char* end = p + block.size();
-    if (skip_lf_ && p < end) {
-      if (*p == '\n') ++p;
-      skip_lf_ = false;
-    }
-    const char* start = p;
-    // The next LF is searched once and kept, so text of lone CRs is not
-    // searched again for each line; CR and NUL are searched only before it.
-    const char* lf = Find(p, end, '\n');
-    while (p < end) {
-      if (lf < p) lf = Find(p, end, '\n');
-      const char* stop = Find(p, lf, '\r');
-      stop = Find(p, stop, '\0');
-      if (stop == end) break;
-      char c = *stop;
-      if (c == '\0') {
-        partial_.append(start, stop);
-        Finish();
-        return false;
+  void Feed(std::string_view block) {
+    splitter_.Feed(block, [this](std::string_view piece, bool ended) {
+      if (!ended) {
+        partial_.append(piece);
+      } else if (partial_.empty()) {
+        lines_.lines_.push_back(piece);
+      } else {
+        partial_.append(piece);
+        AddPartial();
       }
-      EndLine(std::string_view(start, stop - start));
-      p = stop + 1;
-      if (c == '\r') {
-        if (p == end) {
-          skip_lf_ = true;
-        } else if (*p == '\n') {
-          ++p;
-        }
-      }
-      start = p;
-    }
-    if (start < end) partial_.append(start, end);
-    return true;
+    });
   }
 
   void Finish() {
-    if (partial_.empty()) return;
+    if (splitter_.InLine()) AddPartial();
+  }
+
+ private:
+  void AddPartial() {
     lines_.Add(partial_);
     partial_.clear();
   }
 
- private:
-  void EndLine(std::string_view tail) {
-    if (partial_.empty()) {
-      lines_.lines_.push_back(tail);
-      return;
-    }
-    partial_.append(tail);
-    Finish();
-  }
-
   Lines& lines_;
+  LineSplitter splitter_;
   std::string partial_;
-  bool skip_lf_ = false;
 };
 
 std::string_view Lines::Get(int index) const {
@@ -134,9 +97,7 @@ void Lines::SetText(MemoryStream&& stream) {
   Clear();
   std::vector<ByteBlock> adopted = stream.TakeBlocks();
   Splitter splitter(*this);
-  for (const ByteBlock& block : adopted) {
-    if (!splitter.Feed(block.View())) break;
-  }
+  for (const ByteBlock& block : adopted) splitter.Feed(block.View());
   splitter.Finish();
   // Blocks added for straddling lines go after the adopted ones; views stay
   // valid because moving a block never moves its bytes.
@@ -214,9 +175,9 @@ void Lines::LoadFromFile(const std::string& path) {
 }
 
 void Lines::SaveToFile(const std::string& path) const {
-  FileWriter file(path);
+  ReplacingFile file(path);
   WriteText(kFileWritePiece, [&](std::string_view piece) { file.Write(piece); });
-  file.Close();
+  file.Commit();
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Lines: the ordered list of 8-bit text lines that every member, local file and
-// report travels as. Text is split at CR LF, lone CR and lone LF, and written
-// back with CR LF after every line.
+// report travels as. Text is split at CR LF, lone CR and lone LF (every other
+// byte, NUL included, belongs to a line), and written back with CR LF after
+// every line.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +20,10 @@ namespace velmora {
 // a MemoryStream is adopted without copying. Views returned by Get stay valid
 // until the list is cleared or replaced.
 //
-// LoadFromFile and SaveToFile throw FileError with the user-facing message;
-// Get throws std::out_of_range for an index outside the list.
+// SaveToFile replaces the file by renaming a complete temporary file over it,
+// so a failed save leaves the old file. LoadFromFile and SaveToFile throw
+// FileError with the user-facing message; Get throws std::out_of_range for an
+// index outside the list.
 class Lines {
  public:
   Lines() = default;

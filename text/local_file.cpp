@@ -2,6 +2,7 @@
 // descriptors elsewhere.
 #include "text/local_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,9 +14,11 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #endif
 
 namespace velmora {
@@ -42,6 +45,20 @@ std::string WithoutFinalPeriod(std::string text) {
 [[noreturn]] void ThrowFileError(std::string_view what, const std::string& path,
                                  std::uint32_t error) {
   throw FileError(std::string(what) + " \"" + path + "\". " + SystemErrorText(error));
+}
+
+[[noreturn]] void ThrowNotRegular(const std::string& path) {
+  throw FileError("Cannot open file \"" + path + "\". Not a regular file");
+}
+
+// How many taken names a new temporary file tries before it gives up.
+constexpr unsigned kTemporaryNameAttempts = 100;
+
+// A name beside path that no other writer of this process or another one
+// picks: the process number and a count.
+std::string TemporaryName(const std::string& path, unsigned long process) {
+  static std::atomic<unsigned> count{0};
+  return path + ".~" + std::to_string(process) + "-" + std::to_string(++count) + ".tmp";
 }
 
 }  // namespace
@@ -91,6 +108,104 @@ MemoryStream ReadWholeFile(const std::string& path) {
   return stream;
 }
 
+namespace {
+
+void WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), wanted, &written, nullptr) || written == 0) {
+      throw FileError(std::string(kWriteError));
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+// Raises what creating path over an existing file would raise today: a file
+// that another program holds open (even one that shares its deletion, which
+// a rename alone would not notice) or a read-only one is not replaced.
+void CheckReplaceable(const std::string& path) {
+  HANDLE target = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (target != INVALID_HANDLE_VALUE) {
+    CloseHandle(target);
+    return;
+  }
+  DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) ThrowFileError("Cannot create file", path, error);
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::string& path) : path_(path) {
+  handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) ThrowFileError("Cannot open file", path, LastSystemError());
+  if (GetFileType(handle_) != FILE_TYPE_DISK) {
+    CloseHandle(handle_);
+    ThrowNotRegular(path);
+  }
+}
+
+FileReader::~FileReader() {
+  CloseHandle(handle_);
+}
+
+std::size_t FileReader::Read(std::span<char> buffer) {
+  DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+  DWORD got = 0;
+  if (!ReadFile(handle_, buffer.data(), wanted, &got, nullptr)) {
+    ThrowFileError("Cannot open file", path_, LastSystemError());
+  }
+  return got;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), handle_(INVALID_HANDLE_VALUE) {
+  CheckReplaceable(path);
+  for (unsigned attempt = 1; handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary_ = TemporaryName(path, GetCurrentProcessId());
+    handle_ = CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (handle_ == INVALID_HANDLE_VALUE &&
+        (error != ERROR_FILE_EXISTS || attempt == kTemporaryNameAttempts)) {
+      ThrowFileError("Cannot create file", path, error);
+    }
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+  WriteAll(handle_, bytes);
+}
+
+void ReplacingFile::CloseTemporary() {
+  HANDLE handle = handle_;
+  handle_ = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(handle)) throw FileError(std::string(kWriteError));
+}
+
+void ReplacingFile::Commit() {
+  CloseTemporary();
+  CheckReplaceable(path_);
+  if (!MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    // A file that another program holds open for its attributes alone (the
+    // shell, a virus scanner) could be overwritten but cannot be renamed
+    // over; ReplaceFile swaps the contents while such a handle stays open.
+    if (error != ERROR_ACCESS_DENIED ||
+        !ReplaceFileA(path_.c_str(), temporary_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                      nullptr, nullptr)) {
+      ThrowFileError("Cannot create file", path_, error);
+    }
+  }
+  temporary_.clear();
+}
+
 FileWriter::FileWriter(const std::string& path) {
   handle_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -104,14 +219,7 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle_, bytes.data(), wanted, &written, nullptr) || written == 0) {
-      throw FileError(std::string(kWriteError));
-    }
-    bytes.remove_prefix(written);
-  }
+  WriteAll(handle_, bytes);
 }
 
 void FileWriter::Close() {
@@ -165,6 +273,92 @@ MemoryStream ReadWholeFile(const std::string& path) {
   return stream;
 }
 
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw FileError(std::string(kWriteError));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Raises what creating path over an existing file would raise: a folder, or
+// a file the user may not write, is not replaced by a rename either.
+void CheckReplaceable(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) ThrowFileError("Cannot create file", path, EISDIR);
+  if (::access(path.c_str(), W_OK) != 0) {
+    ThrowFileError("Cannot create file", path, LastSystemError());
+  }
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::string& path) : path_(path) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; for the
+  // regular files that are read it changes nothing.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) ThrowFileError("Cannot open file", path, LastSystemError());
+  struct stat status {};
+  int error = ::fstat(fd_, &status) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+  if (error != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    if (error != 0) ThrowFileError("Cannot open file", path, static_cast<std::uint32_t>(error));
+    ThrowNotRegular(path);
+  }
+}
+
+FileReader::~FileReader() {
+  ::close(fd_);
+}
+
+std::size_t FileReader::Read(std::span<char> buffer) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer.data(), std::min<std::size_t>(buffer.size(), SSIZE_MAX));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowFileError("Cannot open file", path_, LastSystemError());
+  }
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), fd_(-1) {
+  CheckReplaceable(path);
+  for (unsigned attempt = 1; fd_ < 0; ++attempt) {
+    temporary_ = TemporaryName(path, static_cast<unsigned long>(::getpid()));
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt == kTemporaryNameAttempts)) {
+      ThrowFileError("Cannot create file", path, LastSystemError());
+    }
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+  WriteAll(fd_, bytes);
+}
+
+void ReplacingFile::CloseTemporary() {
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw FileError(std::string(kWriteError));
+}
+
+void ReplacingFile::Commit() {
+  CloseTemporary();
+  CheckReplaceable(path_);
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    ThrowFileError("Cannot create file", path_, LastSystemError());
+  }
+  temporary_.clear();
+}
+
 FileWriter::FileWriter(const std::string& path) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) ThrowFileError("Cannot create file", path, LastSystemError());
@@ -175,12 +369,7 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw FileError(std::string(kWriteError));
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAll(fd_, bytes);
 }
 
 void FileWriter::Close() {

@@ -1,8 +1,11 @@
 // Local files and folders as the operations use them: whole-file reads,
-// exclusive writes, one-level folder creation and the work folder.
+// reads in pieces, exclusive writes, files replaced by renaming a complete
+// temporary file over them, one-level folder creation and the work folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +31,60 @@ class FileWriter {
   void Close();
 
  private:
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
+// A regular file opened for reading in pieces; other programs may read it
+// meanwhile but not write it. The constructor and Read throw FileError
+// "Cannot open file "<path>". <system text>", and the constructor "Cannot
+// open file "<path>". Not a regular file" for a FIFO, a device or a socket,
+// which could block the reader or never end.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Fills the start of buffer and returns the count of bytes; 0 at the end.
+  std::size_t Read(std::span<char> buffer);
+
+ private:
+  std::string path_;
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
+// A new content for path, written to a temporary file in the same folder and
+// renamed over path by Commit, so that path holds either all of its old bytes
+// or all of the new ones. Destroyed without Commit (any failure, any
+// exception) it removes the temporary file and leaves path untouched. As a
+// FileWriter would, it refuses a target that another program holds open or
+// that is read-only. The constructor and Commit throw FileError "Cannot
+// create file "<path>". <system text>"; Write and Commit throw FileError
+// "Stream write error".
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  void CloseTemporary();
+
+  std::string path_;
+  std::string temporary_;
 #ifdef _WIN32
   void* handle_;
 #else

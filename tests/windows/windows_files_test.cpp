@@ -112,7 +112,8 @@ TEST(SystemErrorText, HasNeitherFinalPeriodNorLineBreak) {
 }
 
 // Another program holds the file open; what may Lines do with it meanwhile?
-// A read shares the file with other readers only; a write shares it with no one.
+// A read shares the file with other readers only; a write shares it with no
+// one, also now that it replaces the file by renaming a new one over it.
 struct SharingCase {
   const char* holder;
   DWORD access;
@@ -152,6 +153,8 @@ TEST_P(FileSharingTest, LoadAndSaveWhileAnotherProgramHoldsTheFile) {
     }
   }
   EXPECT_EQ(folder.Read("SHARED.TXT"), c.can_save ? "after\r\n" : "before\r\n");
+  // The new content was written beside the file; none of it is left.
+  EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::wstring>{L"SHARED.TXT"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

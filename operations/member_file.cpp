@@ -1,0 +1,31 @@
+// Streaming a member into its local file.
+#include "operations/member_file.h"
+
+#include <optional>
+
+#include "text/line_stream.h"
+#include "text/local_file.h"
+
+namespace velmora {
+
+std::uint64_t DownloadMember(TAS400Connection& connection, std::string_view lib,
+                             std::string_view file, std::string_view member,
+                             const std::vector<std::string>& folders, const std::string& path,
+                             TransferProgress& progress) {
+  std::optional<TextFileWriter> local;
+  auto open = [&] {
+    if (local) return;
+    for (const std::string& folder : folders) CreateFolder(folder);
+    local.emplace(path);
+  };
+  connection.GetMember(lib, file, member, [&](std::string_view bytes) {
+    open();
+    local->Write(bytes);
+    progress.Moved(bytes.size());
+  });
+  open();
+  local->Commit();
+  return local->LineCount();
+}
+
+}  // namespace velmora

@@ -1,0 +1,74 @@
+// Buffered writing and reading of text files in CR LF lines.
+#include "text/line_stream.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+// Large enough that a system call moves many lines, small enough that
+// memory stays a constant.
+constexpr std::size_t kFilePiece = 256 * 1024;
+
+}  // namespace
+
+TextFileWriter::TextFileWriter(const std::string& path) : file_(path) {
+  buffer_.reserve(kFilePiece + kCrLf.size());
+}
+
+void TextFileWriter::Put(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kFilePiece) {
+    file_.Write(buffer_);
+    buffer_.clear();
+    if (bytes.size() > kFilePiece) {
+      file_.Write(bytes);
+      return;
+    }
+  }
+  buffer_.append(bytes);
+}
+
+void TextFileWriter::Write(std::string_view text) {
+  text_.Feed(text, [this](std::string_view bytes) { Put(bytes); });
+}
+
+void TextFileWriter::Commit() {
+  text_.Finish([this](std::string_view bytes) { Put(bytes); });
+  if (!buffer_.empty()) file_.Write(buffer_);
+  buffer_.clear();
+  file_.Commit();
+}
+
+TextFileReader::TextFileReader(const std::string& path)
+    : file_(path), input_(std::make_unique<char[]>(kFilePiece)) {
+  // Each input byte gives at most two output bytes (a lone CR or LF becomes
+  // CR LF), and the end adds at most one line end.
+  pending_.reserve(2 * kFilePiece + kCrLf.size());
+}
+
+std::size_t TextFileReader::Read(std::span<char> buffer) {
+  std::size_t filled = 0;
+  auto append = [this](std::string_view bytes) { pending_.append(bytes); };
+  while (filled < buffer.size()) {
+    if (taken_ == pending_.size()) {
+      if (ended_) break;
+      pending_.clear();
+      taken_ = 0;
+      const std::size_t got = file_.Read(std::span<char>(input_.get(), kFilePiece));
+      if (got == 0) {
+        text_.Finish(append);
+        ended_ = true;
+      } else {
+        text_.Feed(std::string_view(input_.get(), got), append);
+      }
+      continue;
+    }
+    const std::size_t count = std::min(buffer.size() - filled, pending_.size() - taken_);
+    std::memcpy(buffer.data() + filled, pending_.data() + taken_, count);
+    filled += count;
+    taken_ += count;
+  }
+  return filled;
+}
+
+}  // namespace velmora
