@@ -5,6 +5,7 @@
 
 #include "host/spooled_report.h"
 #include "operations/member_report.h"
+#include "operations/object_name.h"
 #include "text/lines.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -47,10 +48,20 @@ std::string FirstValue(const Lines& table, const std::string& member) {
 
 }  // namespace
 
+std::string MemberFileName(const std::string& member, const std::string& type) {
+  RefuseUnsafeMember(member);
+  RefuseUnsafeType(member, type);
+  return type.empty() ? member : member + "." + type;
+}
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
                         const ProgressSink& progress) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
+  // The spooled report's job is named after the user, trimmed.
+  RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
   Lines member_names;
   Lines member_texts;
@@ -74,16 +85,14 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   for (std::size_t i = 0; i < count; ++i) {
     buffer.Clear();
     const std::string member(Trim(member_lines[i]));
-    RefuseUnsafeMember(member);
     const bool listed = member_names.IndexOf(member) != -1;
     const std::string type = listed ? FirstValue(member_types, member) : std::string();
-    RefuseUnsafeType(member, type);
+    const std::string name = MemberFileName(member, type);
 
     Report(progress, {ProgressStep::kReceiving, member, i + 1, count});
     connection.GetMember(lib, file, member, buffer);
     CreateFolder(lib_folder);
     CreateFolder(file_folder);
-    const std::string name = type.empty() ? member : member + "." + type;
     buffer.SaveToFile(result.folder + name);
     result.files.push_back(result.folder + name);
     if (listed) {

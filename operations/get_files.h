@@ -20,19 +20,26 @@ class UnsafeNameError : public Error {
   using Error::Error;
 };
 
+// The local file name of member in the member folder: member + "." + type,
+// or member alone when type is empty. Throws UnsafeNameError when either
+// could not stand in a file name there.
+std::string MemberFileName(const std::string& member, const std::string& type);
+
 struct GetFilesResult {
   std::string folder;              // work folder + LIB + separator + FILE + separator
   int member_count = 0;            // members downloaded and saved
   std::vector<std::string> files;  // every local file written, in order
 };
 
-// member_lines are the lines of the member list as the user gave them; each
-// is trimmed and fetched in turn, and the download of a member comes before
-// anything is written for it. A failed download, an unwritable file or an
-// UnsafeNameError ends the list there; the files written for earlier members
-// stay. The member report is not needed: without it every member is saved
-// without extension and without description. progress hears of the connect,
-// the report and each member before it is fetched.
+// lib, file and the user, which go into CL commands, are checked against the
+// IBM i naming rule before connecting (ObjectNameError). member_lines are the
+// lines of the member list as the user gave them; each is trimmed and fetched
+// in turn, and the download of a member comes before anything is written for
+// it. A failed download, an unwritable file or an UnsafeNameError ends the
+// list there; the files written for earlier members stay. The member report
+// is not needed: without it every member is saved without extension and
+// without description. progress hears of the connect, the report and each
+// member before it is fetched.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

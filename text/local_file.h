@@ -2,7 +2,9 @@
 // exclusive writes, one-level folder creation and the work folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +13,15 @@
 namespace velmora {
 
 // Reads the whole file; other programs may read it meanwhile but not write it.
-// Throws FileError "Cannot open file "<path>". <system text>".
+// Throws FileError "Cannot open file "<path>". <system text>", and
+// "Cannot open file "<path>". Not a regular file." for anything but a
+// regular file or a folder (a FIFO, a device, a console), which would block
+// or never end; it is not read.
 MemoryStream ReadWholeFile(const std::string& path);
+
+// The same, but nothing when the file holds more than max_size bytes; no more
+// than max_size + 1 bytes are ever read.
+std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size);
 
 // A file created or truncated for writing, held exclusively until closed.
 // The constructor throws FileError "Cannot create file "<path>". <system
