@@ -23,11 +23,14 @@ void Require(bool holds) {
   if (!holds) std::abort();
 }
 
+// The file every input is written to, in a folder of its own that is
+// removed when the fuzzer ends.
 const std::string& FilePath() {
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velmora-ini-fuzz-" + std::to_string(::getpid()));
   static const std::string path = [] {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("velmora-ini-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    std::atexit([] { std::filesystem::remove_all(folder); });
     return (folder / "Velmora.ini").string();
   }();
   return path;
