@@ -225,7 +225,8 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
 TEST(PutFilesDialogue, NameThatWouldAddCLParametersIsRefusedBeforeAnythingIsSentForIt) {
   TempDir local;
   local.Write("src/GOOD.RPGLE", "GOOD\r\n");
-  local.Write("src/A) AUT(*ALL.RPGLE", "INJECTED\r\n");
+  // The name is refused before the file is read, so it need not exist (and
+  // Windows would not allow the '*' in a file name).
   local.Write("src/C.RPGLE", "NOT SENT\r\n");
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
