@@ -16,8 +16,10 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
+// The message may carry a host reply's text: its control characters are
+// shown as escapes so that it cannot drive the terminal.
 void PrintFailure(const std::exception& error) {
-  std::string message = velmora::MessageForDisplay(error.what());
+  std::string message = velmora::WithVisibleControls(velmora::MessageForDisplay(error.what()));
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   std::cerr << message << std::endl;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/password_prompt.h"
@@ -19,7 +20,11 @@ std::string WorkFolderOf(const std::string& work_dir) {
 }
 
 HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder) {
-  IniFile settings(SettingsPath(work_folder));
+  // Said once, however many keys are read.
+  bool told = false;
+  IniFile settings(SettingsPath(work_folder), [&told](const std::string& message) {
+    if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
+  });
   HostLogin login;
   login.host = options.host.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[0], "")
                                     : options.host;
@@ -49,7 +54,10 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
 Session::Session(const GlobalOptions& options)
     : work_folder(WorkFolderOf(options.work_dir)), login(LoginFor(options, work_folder)) {
   if (options.trace) {
-    connection.Client().SetTrace([](std::string_view line) { std::cerr << line << std::endl; });
+    // Reply lines are the host's text: shown with their control characters
+    // as escapes, so that a reply cannot drive the terminal.
+    connection.Client().SetTrace(
+        [](std::string_view line) { std::cerr << WithVisibleControls(line) << std::endl; });
   }
 }
 

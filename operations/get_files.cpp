@@ -7,6 +7,7 @@
 #include "host/spooled_report.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
+#include "operations/object_name.h"
 #include "text/lines.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -73,10 +74,20 @@ std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_l
   return members;
 }
 
+std::string MemberFileName(const std::string& member, const std::string& type) {
+  RefuseUnsafeMember(member);
+  RefuseUnsafeType(member, type);
+  return type.empty() ? member : member + "." + type;
+}
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
                         const ProgressSink& progress) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
+  // The spooled report's job is named after the user, trimmed.
+  RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
   Lines member_names;
   Lines member_texts;
@@ -102,12 +113,10 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   const std::size_t count = members.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& member = members[i];
-    RefuseUnsafeMember(member);
     const bool listed = member_names.IndexOf(member) != -1;
     const std::string type = listed ? FirstValue(member_types, member) : std::string();
-    RefuseUnsafeType(member, type);
+    const std::string name = MemberFileName(member, type);
 
-    const std::string name = type.empty() ? member : member + "." + type;
     TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
     DownloadMember(connection, lib, file, member, {lib_folder, file_folder}, result.folder + name,
                    received);

@@ -34,25 +34,31 @@ inline constexpr std::string_view kAllMembers = "*ALL";
 std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_lines,
                                         const Lines& member_names, std::string_view report_of);
 
+// The local file name of member in the member folder: member + "." + type,
+// or member alone when type is empty. Throws UnsafeNameError when either
+// could not stand in a file name there.
+std::string MemberFileName(const std::string& member, const std::string& type);
+
 struct GetFilesResult {
   std::string folder;              // work folder + LIB + separator + FILE + separator
   int member_count = 0;            // members downloaded and saved
   std::vector<std::string> files;  // every local file written, in order
 };
 
-// member_lines are the lines of the member list as the user gave them; they
-// become the members to fetch as MembersToFetch says, and each is fetched in
-// turn, streamed to its file, which replaces an older one only once the
-// download is complete (as its .TEXT file does when written). A failed
-// download, an unwritable file or an UnsafeNameError ends the list there,
-// leaving that member's older files as they were; the files written for
-// earlier members stay. The member report is not needed: without it every
-// member is saved without extension and without description, and progress
-// hears why (kReportUnavailable); a member the report does not list is saved
-// the same way (kNotInReport); a report larger than kMaxMemberInMemory is
-// refused with TooLargeError. progress also hears of the connect, the report,
-// each member before it is fetched, the bytes received for it, and each local
-// file written.
+// lib, file and the user, which go into CL commands, are checked against the
+// IBM i naming rule before connecting (ObjectNameError). member_lines are the
+// lines of the member list as the user gave them; they become the members to
+// fetch as MembersToFetch says, and each is fetched in turn, streamed to its
+// file, which replaces an older one only once the download is complete (as
+// its .TEXT file does when written). A failed download, an unwritable file or
+// an UnsafeNameError ends the list there, leaving that member's older files
+// as they were; the files written for earlier members stay. The member report
+// is not needed: without it every member is saved without extension and
+// without description, and progress hears why (kReportUnavailable); a member
+// the report does not list is saved the same way (kNotInReport); a report
+// larger than kMaxMemberInMemory is refused with TooLargeError. progress also
+// hears of the connect, the report, each member before it is fetched, the
+// bytes received for it, and each local file written.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

@@ -1,6 +1,7 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include "operations/object_name.h"
 #include "text/lines.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -14,6 +15,13 @@ std::string MemberNameOf(std::string_view name) {
 std::string SourceTypeOf(std::string_view name) {
   std::string_view extension = ExtensionOf(name);
   return extension.empty() ? std::string() : std::string(extension.substr(1));
+}
+
+SourceMember SourceMemberOf(std::string_view name) {
+  SourceMember source{MemberNameOf(name), SourceTypeOf(name)};
+  RequireObjectName("Member", source.member);
+  if (!source.type.empty()) RequireObjectName("Source type", source.type);
+  return source;
 }
 
 std::string CreateLibraryCommand(std::string_view lib) {
@@ -56,6 +64,8 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress,
                         const BetweenFiles& between_files) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
@@ -64,20 +74,23 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = file_paths[i];
     const std::string_view name = FileNameOf(path);
-    const std::string member = MemberNameOf(name);
-    const std::string type = SourceTypeOf(name);
     Report(progress, {ProgressStep::kSending, std::string(name), i + 1, count});
-    connection.RemoteCommand(CreateSourceFileCommand(lib, file, member));
+    const SourceMember source = SourceMemberOf(name);
+    // Everything local is read before the first command for the file, so a
+    // file that cannot be read leaves no empty member behind on the host.
     lines.LoadFromFile(path);
     if (const std::size_t long_lines = LongLineCount(lines); long_lines != 0) {
       Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
     }
-    connection.PutMember(lib, file, member, lines, false);
-    if (!type.empty()) {
+    const std::string description =
+        source.type.empty() ? std::string() : DescriptionFor(path, source.member);
+    connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
+    connection.PutMember(lib, file, source.member, lines, false);
+    if (!source.type.empty()) {
       connection.RemoteCommand(
-          ChangeMemberCommand(lib, file, member, type, DescriptionFor(path, member)));
+          ChangeMemberCommand(lib, file, source.member, source.type, description));
     }
-    result.members.push_back(MemberPath(lib, file, member));
+    result.members.push_back(MemberPath(lib, file, source.member));
     if (between_files && !between_files()) break;
   }
   return result;

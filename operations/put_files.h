@@ -32,6 +32,16 @@ std::string MemberNameOf(std::string_view name);
 // CLLE, README gives nothing.
 std::string SourceTypeOf(std::string_view name);
 
+struct SourceMember {
+  std::string member;
+  std::string type;  // empty for a file name without extension
+};
+
+// The member and source type a local file name gives, each checked against
+// the IBM i naming rule (the type only when there is one) because both go
+// into CL commands unquoted. Throws ObjectNameError.
+SourceMember SourceMemberOf(std::string_view name);
+
 // The CL commands of Put Files, without the "RCMD " that carries them. Names
 // are joined as given; only the description is quoted.
 std::string CreateLibraryCommand(std::string_view lib);
@@ -55,15 +65,18 @@ struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
 };
 
-// Closes the connection if it is open, connects with the system's own wait,
-// creates LIB, then per path in order: creates FILE with the member, uploads
-// the file's lines as LIB/FILE.MEMBER, and for a file with an extension sets
-// the member's source type and description. The host's replies to the CL
-// commands are not examined. A file that cannot be read or an upload the host
-// refuses ends the list there; the files sent before stay sent. progress
-// hears of the connect and of each file before it is sent, and of a file's
-// lines that the host will cut (kLongLines) before they go: the file is still
-// sent.
+// Checks lib and file against the IBM i naming rule, closes the connection if
+// it is open, connects with the system's own wait, creates LIB, then per path
+// in order: checks the member and type its name gives (SourceMemberOf), reads
+// the file and its description, creates FILE with the member, uploads the
+// file's lines as LIB/FILE.MEMBER, and for a file with an extension sets the
+// member's source type and description. The host's replies to the CL commands
+// are not examined. A refused name (ObjectNameError), a file that cannot be
+// read or an upload the host refuses ends the list there, a refused name or
+// an unread file before anything is sent for it; the files sent before stay
+// sent. progress hears of the connect and of each file before it is sent, and
+// of a file's lines that the host will cut (kLongLines) before they go: the
+// file is still sent.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},

@@ -87,15 +87,6 @@ void RemoveFile(const std::string& path) {
   if (FileExists(path)) std::remove(path.c_str());
 }
 
-std::optional<std::string> ReadFileText(const std::string& path) {
-  if (!FileExists(path)) return std::nullopt;
-  try {
-    return StreamToText(ReadWholeFile(path));
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
-}
-
 bool ReplaceFile(const std::string& temporary, const std::string& path) {
 #ifdef _WIN32
   return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -107,9 +98,24 @@ bool ReplaceFile(const std::string& temporary, const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> IniFile::ReadFileText() const {
+  if (!FileExists(path_)) return std::nullopt;
+  try {
+    std::optional<MemoryStream> bytes = ReadWholeFileUpTo(path_, kMaxFileSize);
+    if (!bytes) {
+      if (notice_) notice_("Settings file \"" + path_ + "\" read as empty: larger than 1 MiB.");
+      return std::nullopt;
+    }
+    return StreamToText(*bytes);
+  } catch (const FileError& error) {
+    if (notice_) notice_(error.what());
+    return std::nullopt;
+  }
+}
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
-  std::optional<std::string> text = ReadFileText(path_);
+  std::optional<std::string> text = ReadFileText();
   if (!text) return std::string(default_value);
   Place place = Locate(*text, section, key);
   if (!place.key_line) return std::string(default_value);
@@ -120,7 +126,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::string text = ReadFileText(path_).value_or("");
+  std::string text = ReadFileText().value_or("");
   Place place = Locate(text, section, key);
   std::string key_line = std::string(key) + "=" + std::string(value);
   if (place.key_line) {

@@ -2,6 +2,9 @@
 // settings of the window and the defaults of the command line use it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +14,21 @@ namespace velmora {
 // rewrites it through a temporary file renamed over the old one, so a write
 // never leaves half a file. Section and key names match without regard to
 // letter case; every other line keeps its bytes.
+//
+// Only a regular file of at most kMaxFileSize bytes is read: anything else (a
+// FIFO, a link to a device, a larger file) or a file that cannot be read is
+// taken as empty, and a write then replaces it with a file of the one key.
 class IniFile {
  public:
   static constexpr std::size_t kMaxValue = 2047;
+  static constexpr std::size_t kMaxFileSize = std::size_t{1} << 20;
 
-  explicit IniFile(std::string path) : path_(std::move(path)) {}
+  // Hears, with a message for the user, each time the file is taken as empty
+  // although something is there.
+  using Notice = std::function<void(const std::string&)>;
+
+  explicit IniFile(std::string path, Notice notice = {})
+      : path_(std::move(path)), notice_(std::move(notice)) {}
 
   // The stored value, or default_value when the file, section or key is
   // missing; at most kMaxValue characters, blanks around it removed.
@@ -27,7 +40,10 @@ class IniFile {
   const std::string& Path() const { return path_; }
 
  private:
+  std::optional<std::string> ReadFileText() const;
+
   std::string path_;
+  Notice notice_;
 };
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 
 #include "host/as400_connection.h"
 #include "host/host_error.h"
+#include "operations/object_name.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/expect_throw_msg.h"
 #ifndef _WIN32
@@ -178,6 +179,32 @@ TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescripti
                            {ProgressStep::kWritten, result.folder + "M1"},
                            {ProgressStep::kReceiving, "M2", 2, 2},
                            {ProgressStep::kWritten, result.folder + "M2"}}));
+}
+
+TEST(GetFilesNames, LibraryFileAndUserAreCheckedBeforeConnecting) {
+  struct Case {
+    std::string lib, file, user, message;
+  };
+  const std::vector<Case> cases = {
+      {"DEVLIB) OUTPUT(*)", "QRPGLESRC", "DEVUSER", "Library \"DEVLIB) OUTPUT(*)"},
+      {"DEVLIB", "Q SRC", "DEVUSER", "File \"Q SRC"},
+      {"DEVLIB", "QRPGLESRC", "DEV/USER", "User \"DEV/USER"},
+      {"DEVLIB", "QRPGLESRC", "USER) X(Y", "User \"USER) X(Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir work;
+    // Nothing listens on port 1 of loopback: a connect attempt would fail
+    // with a socket error instead.
+    TAS400Connection connection;
+    EXPECT_THROW_MSG(GetFiles(connection, {"127.0.0.1:1", c.user, "secret"}, work.Path(), c.lib,
+                              c.file, {"ORD001"}),
+                     ObjectNameError,
+                     c.message +
+                         "\" refused: an IBM i name has 1 to 10 characters, each a letter, a "
+                         "digit or one of $ # @ _ ., the first a letter or $ # @.");
+    EXPECT_FALSE(connection.Connected());
+  }
 }
 
 // Blank lines name no member: they are skipped (they once went to the host

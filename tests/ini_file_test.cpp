@@ -1,13 +1,23 @@
 // The INI layer on real files: reading with defaults, writing one key while
-// every other byte stays, and failures to write.
+// every other byte stays, failures to write, and files that are not read: a
+// FIFO and a file over the size limit.
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "text/error.h"
 
@@ -110,6 +120,52 @@ TEST_F(IniFileTest, UnwritableFileRaisesAndStaysWhole) {
   std::string nowhere = (folder_ / "missing" / "Velmora.ini").string();
   EXPECT_THROW(IniFile(nowhere).WriteString("PARAMS", "Sistema", "x"), Error);
 }
+
+TEST_F(IniFileTest, FileOverOneMebibyteIsReadAsEmptyWithANotice) {
+  const std::string head = "[PARAMS]\r\nSistema=host1\r\n";
+  std::vector<std::string> notices;
+  auto settings = [&] {
+    return IniFile(path_, [&](const std::string& message) { notices.push_back(message); });
+  };
+  Write(head + std::string(IniFile::kMaxFileSize - head.size(), ';'));
+  EXPECT_EQ(settings().ReadString("PARAMS", "Sistema", "none"), "host1");
+  EXPECT_TRUE(notices.empty());
+
+  Write(head + std::string(IniFile::kMaxFileSize - head.size() + 1, ';'));
+  EXPECT_EQ(settings().ReadString("PARAMS", "Sistema", "none"), "none");
+  EXPECT_EQ(notices, std::vector<std::string>{"Settings file \"" + path_ +
+                                              "\" read as empty: larger than 1 MiB."});
+  // Without a listener (the window's case) nothing is said.
+  EXPECT_EQ(IniFile(path_).ReadString("PARAMS", "Sistema", "none"), "none");
+}
+
+#ifndef _WIN32
+
+TEST_F(IniFileTest, FifoIsReadAsEmptyWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  std::vector<std::string> notices;
+  auto read = std::async(std::launch::async, [&] {
+    return IniFile(path_, [&](const std::string& message) { notices.push_back(message); })
+        .ReadString("PARAMS", "Sistema", "none");
+  });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Free the blocked reader so that the test can end.
+    int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    read.wait();
+    FAIL() << "reading a FIFO waited for a writer";
+  }
+  EXPECT_EQ(read.get(), "none");
+  EXPECT_EQ(notices,
+            std::vector<std::string>{"Cannot open file \"" + path_ + "\". Not a regular file."});
+
+  // A write puts a regular file in the FIFO's place.
+  IniFile(path_).WriteString("PARAMS", "Sistema", "host1");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path_));
+  EXPECT_EQ(Read(), "[PARAMS]\r\nSistema=host1\r\n");
+}
+
+#endif
 
 }  // namespace
 }  // namespace velmora

@@ -170,7 +170,7 @@ TEST(FileReader, OpensOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, std::string("/dev/zero")}) {
     EXPECT_THROW_MSG(FileReader reader(path), FileError,
-                     "Cannot open file \"" + path + "\". Not a regular file");
+                     "Cannot open file \"" + path + "\". Not a regular file.");
   }
   EXPECT_THROW_MSG(FileReader reader(folder.Path()), FileError,
                    "Cannot open file \"" + folder.Path() + "\". Is a directory");

@@ -18,6 +18,7 @@
 
 #include "host/host_error.h"
 #include "operations/get_files.h"
+#include "operations/object_name.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
@@ -56,6 +57,59 @@ TEST(PutFilesNames, MemberAndSourceTypeOfAFileName) {
     EXPECT_EQ(MemberNameOf(c.name), c.member);
     EXPECT_EQ(SourceTypeOf(c.name), c.type);
   }
+}
+
+constexpr std::string_view kNameRule =
+    "\" refused: an IBM i name has 1 to 10 characters, each a letter, a digit or one of "
+    "$ # @ _ ., the first a letter or $ # @.";
+
+TEST(ObjectNames, TheIbmISimpleNameRule) {
+  const Strings accepted = {"A",   "QRPGLESRC", "ABCDEFGHIJ", "ord001",  "$X",      "#X", "@X",
+                            "A_B", "CUST.V2",   "A..",        "X9$#@_.", "Lib2024", "z"};
+  const Strings refused = {"",
+                           "ABCDEFGHIJK",
+                           "1ABC",
+                           "_A",
+                           ".A",
+                           "..",
+                           "A B",
+                           " A",
+                           "A)",
+                           "A) AUT(*ALL",
+                           "M1) SHARE(*YES",
+                           "A'B",
+                           "A/B",
+                           "A\\B",
+                           "A*",
+                           "A-B",
+                           "A\x1b",
+                           "\xC0"
+                           "BC",
+                           "A\xE8"};
+  for (const std::string& name : accepted) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ObjectNameProblem("Member", name), "");
+    EXPECT_NO_THROW(RequireObjectName("Member", name));
+  }
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW_MSG(RequireObjectName("Library", name), ObjectNameError,
+                     "Library \"" + name + std::string(kNameRule));
+  }
+  EXPECT_NE(ObjectNameProblem("Library", std::string("A\0B", 3)), "");
+}
+
+TEST(PutFilesNames, MemberAndTypeOfAFileNameAreChecked) {
+  const SourceMember source = SourceMemberOf("CUST.V2.CLLE");
+  EXPECT_EQ(source.member, "CUST.V2");
+  EXPECT_EQ(source.type, "CLLE");
+  EXPECT_EQ(SourceMemberOf("README").type, "");
+  EXPECT_THROW_MSG(SourceMemberOf("X) AUT(*ALL.RPGLE"), ObjectNameError,
+                   "Member \"X) AUT(*ALL" + std::string(kNameRule));
+  EXPECT_THROW_MSG(SourceMemberOf("M1.RPGLE) SHARE(*YES"), ObjectNameError,
+                   "Source type \"RPGLE) SHARE(*YES" + std::string(kNameRule));
+  EXPECT_THROW_MSG(SourceMemberOf(".profile"), ObjectNameError,
+                   "Member \"" + std::string(kNameRule));
 }
 
 TEST(PutFilesNames, CommandLines) {
@@ -182,6 +236,67 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
                      "STOR DEVLIB/QRPGLESRC.README"}));
 }
 
+TEST(PutFilesDialogue, NameThatWouldAddCLParametersIsRefusedBeforeAnythingIsSentForIt) {
+  TempDir local;
+  local.Write("src/GOOD.RPGLE", "GOOD\r\n");
+  // The name is refused before the file is read, so it need not exist (and
+  // Windows would not allow the '*' in a file name).
+  local.Write("src/C.RPGLE", "NOT SENT\r\n");
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
+    session.Reply("250 Command CRTLIB successful.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
+    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
+    session.Reply("250 Command CHGPFM successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  const std::string src = local.Path() + "src" + kPathSeparator;
+  EXPECT_THROW_MSG(PutFiles(connection, {peer.Address(), "devuser", "secret"},
+                            {src + "GOOD.RPGLE", src + "A) AUT(*ALL.RPGLE", src + "C.RPGLE"},
+                            "DEVLIB", "QRPGLESRC"),
+                   ObjectNameError, "Member \"A) AUT(*ALL" + std::string(kNameRule));
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  // After the login (USER, PASS, TYPE I, SYST, SITE NAMEFMT 0), nothing
+  // follows the good file's last command.
+  Strings commands = peer.Commands();
+  ASSERT_GE(commands.size(), 5u);
+  commands.erase(commands.begin(), commands.begin() + 5);
+  std::erase_if(commands, [](const std::string& line) { return line.starts_with("PORT "); });
+  EXPECT_EQ(commands,
+            (Strings{"RCMD CRTLIB LIB(DEVLIB)",
+                     "RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)", "TYPE A",
+                     "STOR DEVLIB/QRPGLESRC.GOOD",
+                     "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')"}));
+  EXPECT_EQ(peer.ReceivedData(), "GOOD\r\n");
+}
+
+TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
+  struct Case {
+    std::string lib, file, message;
+  };
+  const std::vector<Case> cases = {
+      {"DEVLIB) AUT(*ALL", "QRPGLESRC", "Library \"DEVLIB) AUT(*ALL"},
+      {"DEVLIB", "QRPGLESRC SHARE(*YES)", "File \"QRPGLESRC SHARE(*YES)"},
+      {"", "QRPGLESRC", "Library \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    // Nothing listens on port 1 of loopback: a connect attempt would fail
+    // with a socket error instead.
+    TAS400Connection connection;
+    EXPECT_THROW_MSG(PutFiles(connection, {"127.0.0.1:1", "devuser", "secret"}, {}, c.lib, c.file),
+                     ObjectNameError, c.message + std::string(kNameRule));
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
 TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
@@ -295,7 +410,7 @@ TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
             std::string::npos);
 }
 
-TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndEarlierFilesStaySent) {
+TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndLeavesNoEmptyMember) {
   local.Write("src/A.RPGLE", "SENT\r\n");
   local.Write("src/C.RPGLE", "NOT SENT\r\n");
   const std::string missing = Src("B.RPGLE");
@@ -305,21 +420,49 @@ TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndEarlierFilesStaySent) {
   EXPECT_EQ(Member("NEWLIB", "A"), "SENT\n");
   const Strings sent = Sent();
   ASSERT_FALSE(sent.empty());
-  // The file is created before the local file is read; nothing follows.
-  EXPECT_EQ(sent.back(), "RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
+  // The local file is read before its source file and member are created.
+  EXPECT_EQ(sent.back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/C.MBR"));
 }
 
-TEST_F(PutFilesOnHost, RefusedUploadStopsTheList) {
-  local.Write("src/A.RPGLE", "SENT\r\n");
-  local.Write("src/TOOLONGNAME.RPGLE", "REFUSED\r\n");
-  local.Write("src/C.RPGLE", "NOT SENT\r\n");
-  EXPECT_THROW_MSG(Put({Src("A.RPGLE"), Src("TOOLONGNAME.RPGLE"), Src("C.RPGLE")}), ReplyError,
-                   "Name NEWLIB/QRPGLESRC.TOOLONGNAME not valid.\r\n");
-  EXPECT_EQ(Member("NEWLIB", "A"), "SENT\n");
-  EXPECT_EQ(Sent().back(), "STOR NEWLIB/QRPGLESRC.TOOLONGNAME");
+TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
+  TempDir local;
+  local.Write("A.RPGLE", "SENT\r\n");
+  local.Write("B.RPGLE", "REFUSED\r\n");
+  local.Write("C.RPGLE", "NOT SENT\r\n");
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(NEWLIB)");
+    session.Reply("250 Command CRTLIB successful.");
+    session.Expect("RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    TakeUpload(session, "STOR NEWLIB/QRPGLESRC.A");
+    session.Expect("RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+    session.Reply("250 Command CHGPFM successful.");
+    session.Expect("RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.ExpectPort();
+    session.Expect("STOR NEWLIB/QRPGLESRC.B");
+    session.Reply("550 Member B in file QRPGLESRC in library NEWLIB is in use.");
+    session.Expect("RCMD CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
+    session.Reply("250 Command CHKOBJ successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  EXPECT_THROW_MSG(
+      PutFiles(connection, {peer.Address(), "devuser", "secret"},
+               {local.Path() + "A.RPGLE", local.Path() + "B.RPGLE", local.Path() + "C.RPGLE"},
+               "NEWLIB", "QRPGLESRC"),
+      ReplyError, "Member B in file QRPGLESRC in library NEWLIB is in use.\r\n");
   // The control connection stays usable after a refused upload.
   EXPECT_TRUE(connection.Connected());
+  connection.RemoteCommand("CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "SENT\r\n");
 }
 
 TEST_F(PutFilesOnHost, SameFileTwiceIsSentTwice) {

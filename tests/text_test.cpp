@@ -232,6 +232,40 @@ TEST_F(LinesFiles, ReportsMissingAndUncreatableFiles) {
   }
 }
 
+#ifndef _WIN32
+
+// A device would be read for as long as it gives bytes (/dev/zero: until
+// memory runs out) and a FIFO would block; neither is read. /dev/null gives
+// no bytes at once, so a missing check shows as a load that succeeds.
+TEST_F(LinesFiles, OnlyRegularFilesAreLoaded) {
+  std::filesystem::create_symlink("/dev/null", folder_ / "null.RPGLE");
+  std::filesystem::create_symlink("/dev/zero", folder_ / "zero.RPGLE");
+  for (const char* name : {"null.RPGLE", "zero.RPGLE"}) {
+    SCOPED_TRACE(name);
+    Lines lines;
+    lines.Add("kept");
+    try {
+      lines.LoadFromFile(PathOf(name));
+      FAIL() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot open file \"" + PathOf(name) + "\". Not a regular file.");
+    }
+    EXPECT_EQ(lines.Count(), 1);
+  }
+  // A link to a regular file is read as the file.
+  { std::ofstream(PathOf("real.RPGLE"), std::ios::binary) << "A\r\n"; }
+  std::filesystem::create_symlink(folder_ / "real.RPGLE", folder_ / "link.RPGLE");
+  Lines lines;
+  lines.LoadFromFile(PathOf("link.RPGLE"));
+  EXPECT_EQ(All(lines), std::vector<std::string>{"A"});
+  // A folder keeps the system's own words.
+  std::filesystem::create_directory(folder_ / "dir.RPGLE");
+  EXPECT_THROW(lines.LoadFromFile(PathOf("dir.RPGLE")), FileError);
+}
+
+#endif
+
 TEST_F(LinesFiles, FolderCreationIsOneLevelAndSilent) {
   CreateFolder(PathOf("LIB"));
   CreateFolder(PathOf("LIB"));
@@ -313,6 +347,14 @@ TEST(TextRules, WithVisibleControlsKeepsLineEndsAndShowsTheRest) {
             "550 \\x1b]0;owned\\x07 file\r\n");
   EXPECT_EQ(WithVisibleControls(std::string_view("A\0B\x7f\tC\xe8", 7)), "A\\x00B\\x7f\\x09C\xe8");
   EXPECT_EQ(WithVisibleControls(""), "");
+}
+
+// what() is a C string: a NUL in a message from a host reply would end it.
+TEST(ErrorMessages, ANulDoesNotCutTheMessageShort) {
+  const Error error(std::string("550 Member\0 not found.\x1b[2J\r\n", 28));
+  EXPECT_EQ(std::string(error.what()), "550 Member\\x00 not found.\x1b[2J\r\n");
+  // Shown, the escape reads as the other control characters do.
+  EXPECT_EQ(WithVisibleControls(error.what()), "550 Member\\x00 not found.\\x1b[2J\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "text/error.h"
 #include "text/text_rules.h"
@@ -48,7 +49,7 @@ std::string WithoutFinalPeriod(std::string text) {
 }
 
 [[noreturn]] void ThrowNotRegular(const std::string& path) {
-  throw FileError("Cannot open file \"" + path + "\". Not a regular file");
+  throw FileError("Cannot open file \"" + path + "\". Not a regular file.");
 }
 
 // How many taken names a new temporary file tries before it gives up.
@@ -83,12 +84,21 @@ std::string WithTrailingSeparator(std::string folder) {
 
 #ifdef _WIN32
 
-MemoryStream ReadWholeFile(const std::string& path) {
+std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) ThrowFileError("Cannot open file", path, LastSystemError());
+  // A console, a pipe or a device would be read for as long as it gives bytes.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    ThrowNotRegular(path);
+  }
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
+  if (static_cast<std::uint64_t>(size.QuadPart) > max_size) {
+    CloseHandle(file);
+    return std::nullopt;
+  }
   // One block of the file's size, plus a byte so that the read which finds
   // the end of the file needs no new block.
   MemoryStream stream(static_cast<std::size_t>(size.QuadPart) + 1);
@@ -103,6 +113,11 @@ MemoryStream ReadWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     stream.Commit(got);
+    // A file that grows while it is read.
+    if (stream.Size() > max_size) {
+      CloseHandle(file);
+      return std::nullopt;
+    }
   }
   CloseHandle(file);
   return stream;
@@ -245,14 +260,22 @@ std::string ExecutableFolder() {
 
 #else
 
-MemoryStream ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer (it has
+  // no effect on a regular file); no controlling terminal from a tty.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ThrowFileError("Cannot open file", path, LastSystemError());
   struct stat status {};
   ::fstat(fd, &status);
-  if (S_ISDIR(status.st_mode)) {
+  if (!S_ISREG(status.st_mode)) {
     ::close(fd);
-    ThrowFileError("Cannot open file", path, EISDIR);
+    if (S_ISDIR(status.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
+    // A FIFO would block or a device such as /dev/zero never end.
+    ThrowNotRegular(path);
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > max_size) {
+    ::close(fd);
+    return std::nullopt;
   }
   // One block of the file's size, plus a byte so that the read which finds
   // the end of the file needs no new block.
@@ -268,6 +291,11 @@ MemoryStream ReadWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     stream.Commit(static_cast<std::size_t>(got));
+    // A file that grows while it is read.
+    if (stream.Size() > max_size) {
+      ::close(fd);
+      return std::nullopt;
+    }
   }
   ::close(fd);
   return stream;
@@ -395,5 +423,9 @@ std::string ExecutableFolder() {
 }
 
 #endif
+
+MemoryStream ReadWholeFile(const std::string& path) {
+  return *ReadWholeFileUpTo(path, std::numeric_limits<std::size_t>::max());
+}
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,8 +15,15 @@
 namespace velmora {
 
 // Reads the whole file; other programs may read it meanwhile but not write it.
-// Throws FileError "Cannot open file "<path>". <system text>".
+// Throws FileError "Cannot open file "<path>". <system text>", and
+// "Cannot open file "<path>". Not a regular file." for anything but a
+// regular file or a folder (a FIFO, a device, a console), which would block
+// or never end; it is not read.
 MemoryStream ReadWholeFile(const std::string& path);
+
+// The same, but nothing when the file holds more than max_size bytes; no more
+// than max_size + 1 bytes are ever read.
+std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size);
 
 // A file created or truncated for writing, held exclusively until closed.
 // The constructor throws FileError "Cannot create file "<path>". <system
@@ -41,7 +49,7 @@ class FileWriter {
 // A regular file opened for reading in pieces; other programs may read it
 // meanwhile but not write it. The constructor and Read throw FileError
 // "Cannot open file "<path>". <system text>", and the constructor "Cannot
-// open file "<path>". Not a regular file" for a FIFO, a device or a socket,
+// open file "<path>". Not a regular file." for a FIFO, a device or a socket,
 // which could block the reader or never end.
 class FileReader {
  public:

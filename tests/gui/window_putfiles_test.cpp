@@ -287,7 +287,8 @@ TEST_F(WindowPutFilesTest, UnreadableFileStopsTheListWithItsMessage) {
             QStringList{QString::fromStdString("Cannot open file \"" + missing + "\". " +
                                                SystemErrorText(ENOENT) + ".")});
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "SENT\n");
-  EXPECT_EQ(Sent().back(), "RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
+  // The file is read before anything is sent for it: no empty member B.
+  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: non riuscito");
 }
 
