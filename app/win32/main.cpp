@@ -1,7 +1,8 @@
 // velmora.exe: the common controls, Form1 as the main window, and the
 // message loop until the window closes. The work folder is the executable's.
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include "app/win32/desktop.h"
 #include "app/win32/main_window.h"
