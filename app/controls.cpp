@@ -1,8 +1,16 @@
 // The capitals edit, the credit label and the anchoring tab page.
 #include "app/controls.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QUrl>
 #include <algorithm>
 
 namespace velmora {
@@ -53,6 +61,73 @@ void CreditLabel::mouseReleaseEvent(QMouseEvent* event) {
   } else {
     QLabel::mouseReleaseEvent(event);
   }
+}
+
+FileListEdit::FileListEdit(QWidget* parent)
+    : QPlainTextEdit(parent),
+      RemoveAction(new QAction(QStringLiteral("Rimuovi"), this)),
+      ClearAction(new QAction(QStringLiteral("Svuota"), this)) {
+  setReadOnly(true);
+  setAcceptDrops(true);
+  connect(RemoveAction, &QAction::triggered, this, [this] {
+    const auto [first, last] = SelectedLines();
+    emit removeLines(first, last);
+  });
+  connect(ClearAction, &QAction::triggered, this, &FileListEdit::clearLines);
+}
+
+std::pair<int, int> FileListEdit::SelectedLines() const {
+  const QTextCursor cursor = textCursor();
+  const QTextBlock first = document()->findBlock(cursor.selectionStart());
+  QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  if (cursor.hasSelection() && last != first && cursor.selectionEnd() == last.position()) {
+    last = last.previous();
+  }
+  return {first.blockNumber(), last.blockNumber()};
+}
+
+void FileListEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  RemoveAction->setEnabled(!document()->isEmpty());
+  ClearAction->setEnabled(!document()->isEmpty());
+  menu.addAction(RemoveAction);
+  menu.addAction(ClearAction);
+  menu.exec(event->globalPos());
+}
+
+QStringList DroppedFiles(const QMimeData& data) {
+  QStringList paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+// The read-only edit would refuse drops; files are taken whole instead.
+void FileListEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFiles(*event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void FileListEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFiles(*event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void FileListEdit::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedFiles(*event->mimeData());
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit filesDropped(paths);
 }
 
 void TabPage::Place(QWidget* control, const QRect& design, Anchor anchor) {

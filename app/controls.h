@@ -1,16 +1,22 @@
 // The window's own kinds of control: single-line edits that turn typed and
-// pasted letters into capitals, the clickable credit label, the tab page
+// pasted letters into capitals, the clickable credit label, the Put Files
+// list that takes dropped files and has its own menu, the tab page
 // that keeps its controls at the places they were designed for while the
 // window is resized, and the style of the tab captions.
 #pragma once
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QWidget>
+#include <utility>
 #include <vector>
+
+class QMimeData;
 
 namespace velmora {
 
@@ -48,6 +54,38 @@ class CreditLabel : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
+
+// The list of files to send: read-only to typing; files dropped on it from
+// the desktop's file manager are reported, and its context menu offers
+// RemoveAction ("Rimuovi", the lines the selection touches, or the cursor's)
+// and ClearAction ("Svuota", every line).
+class FileListEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit FileListEdit(QWidget* parent);
+
+  QAction* RemoveAction;
+  QAction* ClearAction;
+
+  // The first and last line (from 0) that the selection touches; a selection
+  // that ends at the start of a line leaves that line out.
+  std::pair<int, int> SelectedLines() const;
+
+ signals:
+  void filesDropped(const QStringList& paths);
+  void removeLines(int first, int last);
+  void clearLines();
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// The local files among dropped addresses, in their order.
+QStringList DroppedFiles(const QMimeData& data);
 
 // The text after a user's edit, mended: the characters the edit inserted in
 // place of what it removed are turned into capitals and, with a limit, cut

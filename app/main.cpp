@@ -22,8 +22,9 @@ std::string WorkFolder() {
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QApplication::setApplicationDisplayName(
-      velmora::ProgramTitle(QCoreApplication::applicationFilePath()));
+  // No application display name: on Linux the window system would append it
+  // to the title ("Velmora — velmora"); the error boxes take the program's
+  // title themselves.
   velmora::SystemDesktop desktop;
   velmora::TForm1 form(WorkFolder(), desktop);
   form.show();

@@ -1,29 +1,29 @@
-// Form1: building the tabs, the handlers, the error box and the settings.
+// Form1: building the tabs and the status line, and the view's side of the
+// form: fields by name, the error box, the busy window.
 #include "app/unit1.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <algorithm>
 #include <array>
-#include <exception>
+#include <stdexcept>
 
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/field_text.h"
+#include "app/log_window.h"
 #include "app/source_file_chooser.h"
-#include "app/status_text.h"
-#include "operations/data_transfer.h"
-#include "operations/get_files.h"
-#include "operations/put_files.h"
-#include "text/text_rules.h"
+#include "form/window_place.h"
 
 namespace velmora {
 namespace {
@@ -47,8 +47,9 @@ UpperCaseEdit* AddEdit(TabPage* page, const char* name, const QRect& place) {
   return edit;
 }
 
-QPlainTextEdit* AddList(TabPage* page, const char* name, const QRect& place) {
-  auto* list = new QPlainTextEdit(page);
+template <typename List = QPlainTextEdit>
+List* AddList(TabPage* page, const char* name, const QRect& place) {
+  auto* list = new List(page);
   list->setObjectName(QLatin1String(name));
   list->setLineWrapMode(QPlainTextEdit::NoWrap);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -61,6 +62,8 @@ QPushButton* AddButton(TabPage* page, const char* name, const QString& caption, 
                        Anchor anchor) {
   auto* button = new QPushButton(caption, page);
   button->setObjectName(QLatin1String(name));
+  // Enter on the focused button presses it, as Space does.
+  button->setAutoDefault(true);
   page->Place(button, place, anchor);
   return button;
 }
@@ -72,18 +75,13 @@ TabPage* AddPage(QTabWidget* tabs, const char* name, const QString& caption) {
   return page;
 }
 
-QString LinesSummary(const QString& operation, int count, const std::string& where) {
-  return QStringLiteral("%1: %2 %3 in %4")
-      .arg(operation)
-      .arg(count)
-      .arg(count == 1 ? QStringLiteral("riga") : QStringLiteral("righe"))
-      .arg(WindowText(where));
-}
-
 }  // namespace
 
 TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), work_folder_(std::move(work_folder)), desktop_(desktop) {
+    : QMainWindow(parent),
+      form_(std::move(work_folder), *this),
+      AS400Connection1(form_.AS400Connection1),
+      desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Velmora"));
   // MS Sans Serif where Windows has it; elsewhere the condensed DejaVu Sans
@@ -108,20 +106,16 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
   CreateTabs();
   PgData->setCurrentWidget(TabSheet2);
 
-  StatusLine = statusBar();
-  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  CreateStatusLine();
+  connect(PgData, &QTabWidget::currentChanged, this, &TForm1::FocusFirstField);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { form_.Cancel(); });
 
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   SourceFileChooser::SetUp(*OpenDialog1);
 
-  // While an operation waits on the host the window repaints and runs its
-  // timers, but leaves user input (and close requests) queued until the
-  // operation has ended.
-  AS400Connection1.Client().SetIdleHook(
-      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-
-  RunHandler([this] { FormCreate(); });
+  FormCreate();
 }
 
 TForm1::~TForm1() = default;
@@ -158,6 +152,8 @@ void TForm1::CreateTabs() {
   Label5 = AddLabel(TabSheet2, "Label5", QStringLiteral("Nome File"), {128, 0});
   EdtFile = AddEdit(TabSheet2, "EdtFile", {128, 16, 121, 21});
   edtMemberList = AddList(TabSheet2, "edtMemberList", {0, 40, 274, 256});
+  // Tab moves on to Esegui: a tab character would become an empty member.
+  edtMemberList->setTabChangesFocus(true);
   Button1 = AddButton(TabSheet2, "Button1", QStringLiteral("Esegui"), {0, 298, 75, 25},
                       Anchor::kBottomLeft);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -170,8 +166,17 @@ void TForm1::CreateTabs() {
   Button4 = AddButton(TabSheet3, "Button4", QStringLiteral("Carica Files"), {2, 42, 75, 25},
                       Anchor::kTopLeft);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  edtFilesDest = AddList(TabSheet3, "edtFilesDest", {0, 72, 274, 224});
-  edtFilesDest->setReadOnly(true);
+  edtFilesDest = AddList<FileListEdit>(TabSheet3, "edtFilesDest", {0, 72, 274, 224});
+  edtFilesDest->setTabChangesFocus(true);
+  connect(edtFilesDest, &FileListEdit::filesDropped, this, [this](const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(CoreText(QDir::toNativeSeparators(path)));
+    form_.AddFiles(files);
+  });
+  connect(edtFilesDest, &FileListEdit::removeLines, this, [this](int first, int last) {
+    form_.RemoveFiles(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+  });
+  connect(edtFilesDest, &FileListEdit::clearLines, this, [this] { form_.ClearFiles(); });
   Button2 = AddButton(TabSheet3, "Button2", QStringLiteral("Esegui"), {0, 298, 75, 25},
                       Anchor::kBottomLeft);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -195,86 +200,38 @@ void TForm1::CreateTabs() {
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
 }
 
-void TForm1::FormCreate() {
-  LoadSettings(work_folder_, *this);
+void TForm1::CreateStatusLine() {
+  StatusLine = statusBar();
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  btnRegistro = new QPushButton(QStringLiteral("Registro"), StatusLine);
+  btnRegistro->setObjectName(QStringLiteral("btnRegistro"));
+  btnRegistro->setAutoDefault(true);
+  StatusLine->addPermanentWidget(btnRegistro);
+  LogWindow1 = new LogWindow(form_.Log(), this);
+  connect(btnRegistro, &QPushButton::clicked, LogWindow1, &LogWindow::Open);
 }
 
-void TForm1::FormClose() {
-  if (AS400Connection1.Connected()) AS400Connection1.Disconnect();
-  SaveSettings(work_folder_, *this);
-}
-
-void TForm1::Button1Click() {
-  RunOperation(QStringLiteral("Get Files"), [this] {
-    const std::string lib = CoreText(EdtLib->text());
-    const std::string file = CoreText(EdtFile->text());
-    const GetFilesResult result = GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
-                                           FieldLines(*edtMemberList), Status());
-    return QStringLiteral("Get Files: %1 %2 in %3")
-        .arg(result.member_count)
-        .arg(result.member_count == 1 ? QStringLiteral("membro") : QStringLiteral("membri"))
-        .arg(WindowText(lib + kPathSeparator + file));
-  });
-}
-
-// Between files the window handles every pending event, so it repaints and
-// answers clicks; an operation such a click starts runs to its end first.
-// Once the window has been closed, which also closed the connection, the
-// list ends there.
-void TForm1::Button2Click() {
-  RunOperation(QStringLiteral("Put Files"), [this] {
-    const std::string lib = CoreText(edtLibDest->text());
-    const std::string file = CoreText(EdtFileDest->text());
-    const PutFilesResult result =
-        PutFiles(AS400Connection1, Login(), FieldLines(*edtFilesDest), lib, file, Status(), [this] {
-          QCoreApplication::processEvents();
-          return !closed_;
-        });
-    const auto count = static_cast<int>(result.members.size());
-    return QStringLiteral("Put Files: %1 %2 in %3")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("membro") : QStringLiteral("membri"))
-        .arg(WindowText(lib + "/" + file));
-  });
-}
-
-void TForm1::Button4Click() {
-  RunHandler([this] {
-    for (const QString& path : chooser_.Choose(*OpenDialog1)) {
-      edtFilesDest->appendPlainText(QDir::toNativeSeparators(path));
-    }
-  });
-}
-
-void TForm1::Button3Click() {
-  RunOperation(QStringLiteral("GetData"), [this] {
-    const std::string lib = CoreText(EdtLibData->text());
-    const std::string file = CoreText(EdtFileData->text());
-    const DataTransferResult result =
-        GetData(AS400Connection1, Login(), work_folder_, lib, file, Status());
-    return LinesSummary(QStringLiteral("GetData"), result.line_count, DataFilePath("", lib, file));
-  });
-}
-
-void TForm1::Button5Click() {
-  RunOperation(QStringLiteral("SetData"), [this] {
-    const std::string lib = CoreText(EdtLibSData->text());
-    const std::string file = CoreText(EdtFileSData->text());
-    const DataTransferResult result =
-        SetData(AS400Connection1, Login(), work_folder_, lib, file, Status());
-    return LinesSummary(QStringLiteral("SetData"), result.line_count, result.member_path);
-  });
-}
-
-void TForm1::Label6Click() {
-  RunHandler([this] { desktop_.OpenUrl(QUrl(QLatin1String(kHomePage))); });
+void TForm1::FocusFirstField() {
+  QWidget* page = PgData->currentWidget();
+  const std::array<std::pair<QWidget*, QWidget*>, 5> first = {{{TabSheet1, edtSistema},
+                                                               {TabSheet2, EdtLib},
+                                                               {TabSheet3, edtLibDest},
+                                                               {TabSheet4, EdtLibData},
+                                                               {TabSheet5, EdtLibSData}}};
+  for (const auto& [tab, field] : first) {
+    if (tab == page) field->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  closed_ = true;
+  if (!form_.FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
   // The window closes even when the settings cannot be saved, so that an
   // unwritable settings file cannot keep it open.
-  RunHandler([this] { FormClose(); });
+  FormClose();
+  LogWindow1->close();
   event->accept();
 }
 
@@ -282,56 +239,97 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (sized_) return;
   sized_ = true;
-  resize(kOuterSize - (frameGeometry().size() - size()));
+  const QSize inner = kOuterSize - (frameGeometry().size() - size());
+  setMinimumSize(inner);
+  resize(inner);
+  if (const QScreen* shown_on = screen()) {
+    const QRect area = shown_on->availableGeometry();
+    const ScreenRect place =
+        PlaceInside({kPlace.x(), kPlace.y(), kOuterSize.width(), kOuterSize.height()},
+                    {area.x(), area.y(), area.width(), area.height()});
+    move(place.left, place.top);
+  }
+  FocusFirstField();
 }
 
-HostLogin TForm1::Login() const {
-  return {CoreText(edtSistema->text()), CoreText(edtUtente->text()), CoreText(edtPassword->text())};
+template <typename T>
+T* TForm1::Control(std::string_view name) const {
+  T* found = findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  if (found == nullptr) throw std::out_of_range("No control named " + std::string(name));
+  return found;
 }
 
-ProgressSink TForm1::Status() {
-  return [this](const Progress& progress) {
-    StatusLine->showMessage(WindowText(StatusText(progress)));
-  };
+std::string TForm1::FieldText(std::string_view control) const {
+  QWidget* field = Control<QWidget>(control);
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) return CoreText(edit->text());
+  if (auto* list = qobject_cast<QPlainTextEdit*>(field)) return CoreText(list->toPlainText());
+  throw std::out_of_range("No field named " + std::string(control));
 }
 
-void TForm1::RunOperation(const QString& name, const std::function<QString()>& operation) {
-  RunHandler([&] {
-    try {
-      StatusLine->showMessage(operation());
-    } catch (...) {
-      StatusLine->showMessage(name + QStringLiteral(": non riuscito"));
-      throw;
-    }
-  });
-}
-
-void TForm1::RunHandler(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    ShowError(error.what());
+void TForm1::SetFieldText(std::string_view control, const std::string& text) {
+  QWidget* field = Control<QWidget>(control);
+  if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+    edit->setText(WindowText(text));
+  } else if (auto* list = qobject_cast<QPlainTextEdit*>(field)) {
+    list->setPlainText(WindowText(text));
+  } else {
+    throw std::out_of_range("No field named " + std::string(control));
   }
 }
 
-void TForm1::ShowError(const std::string& message) {
-  desktop_.ShowError(this, ProgramTitle(QCoreApplication::applicationFilePath()),
-                     WindowText(MessageForDisplay(message)));
+bool TForm1::IsChecked(std::string_view control) const {
+  return Control<QCheckBox>(control)->isChecked();
 }
 
-std::string TForm1::FieldText(std::string_view key) const {
-  return CoreText(SettingsField(key)->text());
+void TForm1::SetChecked(std::string_view control, bool checked) {
+  Control<QCheckBox>(control)->setChecked(checked);
 }
 
-void TForm1::SetFieldText(std::string_view key, const std::string& text) {
-  SettingsField(key)->setText(WindowText(text));
+void TForm1::ShowError(const std::string& text) {
+  desktop_.ShowError(this, ProgramTitle(QCoreApplication::applicationFilePath()), WindowText(text));
 }
 
-QLineEdit* TForm1::SettingsField(std::string_view key) const {
-  const std::array<QLineEdit*, kSettingsKeys.size()> fields = {edtSistema, edtUtente,  EdtLib,
-                                                               EdtFile,    edtLibDest, EdtFileDest};
-  const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
-  return fields.at(static_cast<std::size_t>(found - kSettingsKeys.begin()));
+void TForm1::ShowStatus(const std::string& text) {
+  StatusLine->showMessage(WindowText(text));
+}
+
+std::vector<std::string> TForm1::ChooseFiles() {
+  std::vector<std::string> paths;
+  for (const QString& path : chooser_.Choose(*OpenDialog1)) {
+    paths.push_back(CoreText(QDir::toNativeSeparators(path)));
+  }
+  return paths;
+}
+
+void TForm1::OpenAddress(const std::string& address) {
+  desktop_.OpenUrl(QUrl(QString::fromStdString(address)));
+}
+
+// Input is handled here too, so that it is not kept for later: the tab pages
+// and buttons are disabled, so clicks and typing reach no field; Esc and a
+// close request reach the form.
+void TForm1::LetWindowPaint() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::SetBusy(bool busy) {
+  if (busy) {
+    focus_before_busy_ = QApplication::focusWidget();
+    PgData->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+    PgData->setEnabled(true);
+    if (focus_before_busy_) focus_before_busy_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void TForm1::Close() {
+  close();
+}
+
+void TForm1::AppendLog(const std::string& line) {
+  LogWindow1->Append(line);
 }
 
 }  // namespace velmora

@@ -1,17 +1,19 @@
-// The main window, Form1: the five tabs with their fields and buttons, the
-// handlers that run the operations, the error box, the status line and the
-// settings it loads when it is created and saves when it closes.
+// The main window, Form1, as the Qt view of the form: it creates the five
+// tabs with their fields and buttons, the status line with its "Registro"
+// button and the log window, applies capitals and typing limits, keeps the
+// keyboard where users expect it, and forwards every event to the form
+// (MainForm), which does the work.
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
+#include <QPointer>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/source_file_chooser.h"
-#include "host/as400_connection.h"
-#include "operations/session.h"
-#include "settings/settings.h"
+#include "form/form_view.h"
+#include "form/main_form.h"
 
 class QCloseEvent;
 class QFileDialog;
@@ -27,14 +29,15 @@ namespace velmora {
 
 class CreditLabel;
 class Desktop;
+class FileListEdit;
+class LogWindow;
 class TabPage;
 class UpperCaseEdit;
 
-// The address the credit label opens.
-inline constexpr char kHomePage[] = "https://velmora.invalid/";
-
-class TForm1 : public QMainWindow, private SettingsFields {
+class TForm1 : public QMainWindow, private FormView {
   Q_OBJECT
+
+  MainForm form_;
 
  public:
   // work_folder ends with a path separator; every local file lives under it.
@@ -68,7 +71,7 @@ class TForm1 : public QMainWindow, private SettingsFields {
   QLabel* Label9;
   UpperCaseEdit* EdtFileDest;
   QPushButton* Button4;
-  QPlainTextEdit* edtFilesDest;
+  FileListEdit* edtFilesDest;
   QPushButton* Button2;
 
   TabPage* TabSheet4;
@@ -86,22 +89,25 @@ class TForm1 : public QMainWindow, private SettingsFields {
   QPushButton* Button5;
 
   QStatusBar* StatusLine;
+  QPushButton* btnRegistro;
+  LogWindow* LogWindow1;
 
-  TAS400Connection AS400Connection1;
+  TAS400Connection& AS400Connection1;
   QFileDialog* OpenDialog1;
 
-  const std::string& WorkFolder() const { return work_folder_; }
+  MainForm& Form() { return form_; }
+  const std::string& WorkFolder() const { return form_.WorkFolder(); }
 
-  void FormCreate();
-  void FormClose();
+  void FormCreate() { form_.FormCreate(); }
+  void FormClose() { form_.FormClose(); }
 
  public slots:
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Label6Click();
+  void Button1Click() { form_.Button1Click(); }
+  void Button2Click() { form_.Button2Click(); }
+  void Button3Click() { form_.Button3Click(); }
+  void Button4Click() { form_.Button4Click(); }
+  void Button5Click() { form_.Button5Click(); }
+  void Label6Click() { form_.Label6Click(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -109,28 +115,31 @@ class TForm1 : public QMainWindow, private SettingsFields {
 
  private:
   void CreateTabs();
+  void CreateStatusLine();
+  // The first field of the tab shown takes the focus.
+  void FocusFirstField();
+  // The control named name, of kind T; std::out_of_range when there is none.
+  template <typename T>
+  T* Control(std::string_view name) const;
 
-  // The host, user and password of the AS400 tab.
-  HostLogin Login() const;
-  // Feeds the status line.
-  ProgressSink Status();
-  // Runs one operation of a handler: operation returns the summary for the
-  // status line; a failure is shown in the error box instead.
-  void RunOperation(const QString& name, const std::function<QString()>& operation);
-  // Runs a handler's work; an exception that leaves it is shown.
-  void RunHandler(const std::function<void()>& work);
-  void ShowError(const std::string& message);
+  std::string FieldText(std::string_view control) const override;
+  void SetFieldText(std::string_view control, const std::string& text) override;
+  bool IsChecked(std::string_view control) const override;
+  void SetChecked(std::string_view control, bool checked) override;
+  void ShowError(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  std::vector<std::string> ChooseFiles() override;
+  void OpenAddress(const std::string& address) override;
+  void LetWindowPaint() override;
+  void SetBusy(bool busy) override;
+  void Close() override;
+  void AppendLog(const std::string& line) override;
 
-  std::string FieldText(std::string_view key) const override;
-  void SetFieldText(std::string_view key, const std::string& text) override;
-  QLineEdit* SettingsField(std::string_view key) const;
-
-  std::string work_folder_;
   Desktop& desktop_;
   bool sized_ = false;
   SourceFileChooser chooser_;
-  // Set when the window closes; ends the list of a Put Files under way.
-  bool closed_ = false;
+  // Where the focus was when the window became busy.
+  QPointer<QWidget> focus_before_busy_;
 };
 
 }  // namespace velmora

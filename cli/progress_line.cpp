@@ -14,12 +14,17 @@ std::string ProgressLine(const Progress& progress) {
       return "Fetching " + progress.subject + PlaceInList(progress) + "...";
     case ProgressStep::kSending:
       return "Sending " + progress.subject + PlaceInList(progress) + "...";
+    case ProgressStep::kWritten:
+      // The summary at the end names the files; a line per file would bury
+      // the progress of a long list.
+      return {};
   }
   return {};
 }
 
 void PrintProgress(const Progress& progress) {
-  PrintLine(ProgressLine(progress));
+  const std::string line = ProgressLine(progress);
+  if (!line.empty()) PrintLine(line);
 }
 
 }  // namespace velmora

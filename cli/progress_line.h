@@ -9,10 +9,10 @@
 namespace velmora {
 
 // "Connecting to HOST...", "Fetching MEMBER (n/total)...", "Sending
-// LIB/FILE.FILE..." and the like.
+// LIB/FILE.FILE..." and the like; nothing for a local file written.
 std::string ProgressLine(const Progress& progress);
 
-// Prints ProgressLine(progress) on standard error.
+// Prints ProgressLine(progress), when there is one, on standard error.
 void PrintProgress(const Progress& progress);
 
 }  // namespace velmora

@@ -63,6 +63,7 @@ template <typename Done>
 bool FtpClient::RunUntil(Done done, milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   while (!done()) {
+    if (cancelled_) return false;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
     Clock::duration slice = deadline - now;
@@ -89,12 +90,14 @@ void FtpClient::CloseControl() {
 
 void FtpClient::TimedOut(const std::string& message) {
   CloseControl();
+  if (cancelled_) throw CancelledError();
   throw TimeoutError(message);
 }
 
 void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                 const Credentials& credentials,
                                 std::optional<milliseconds> connect_limit) {
+  cancelled_ = false;
   CheckCommandLine("USER " + credentials.user);
   CheckCommandLine("PASS " + credentials.password);
   ConnectSocket(tcp::endpoint(Resolve(host), port), connect_limit);
@@ -125,6 +128,7 @@ asio::ip::address_v4 FtpClient::Resolve(const std::string& host) {
     resolver.cancel();
     io_.restart();
     io_.run();
+    if (cancelled_) throw CancelledError();
     throw TimeoutError("Timed out looking up the host name " + host + ".");
   }
   if (*result) ThrowSocketError(*result);
@@ -138,6 +142,7 @@ void FtpClient::ConnectSocket(const tcp::endpoint& endpoint, std::optional<milli
   control_.async_connect(endpoint, [&](std::error_code error) { result = error; });
   if (!RunUntil([&] { return result.has_value(); }, limit.value_or(limits_.system_connect))) {
     CloseControl();
+    if (cancelled_) throw CancelledError();
     if (limit) throw TimeoutError("Connect timed out.");
     throw SocketError(10060, "Connection timed out.");
   }

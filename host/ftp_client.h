@@ -43,8 +43,8 @@ void CheckCommandLine(std::string_view line);
 
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
-// closed), ReplyError for a reply code the step does not accept, ProtocolError
-// for an over-long reply line or a command line holding CR, LF or NUL.
+// closed), CancelledError when it gives up after Cancel, ReplyError for a reply code the step does
+// not accept, ProtocolError for an over-long reply line or a command line holding CR, LF or NUL.
 class FtpClient {
  public:
   FtpClient();
@@ -57,6 +57,10 @@ class FtpClient {
   // reply line ("< 331 Enter password.").
   void SetTrace(std::function<void(std::string_view)> trace) { trace_ = std::move(trace); }
   void SetWaitLimits(const WaitLimits& limits) { limits_ = limits; }
+  // Called from the idle hook: the wait under way, and every later one until
+  // the next ConnectAndLogin, gives up as a timeout does (data and control
+  // connections closed) but raises CancelledError.
+  void Cancel() { cancelled_ = true; }
 
   // Opens the control connection and logs in: greeting 220, USER (230 or
   // 331), PASS only after 331, TYPE of the current transfer type, SYST. With a
@@ -119,6 +123,7 @@ class FtpClient {
   TransferType transfer_type_ = TransferType::kBinary;
   WaitLimits limits_;
   std::function<void()> idle_;
+  bool cancelled_ = false;
   std::chrono::steady_clock::time_point last_idle_;
   std::function<void(std::string_view)> trace_;
 };

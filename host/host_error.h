@@ -32,6 +32,13 @@ class TimeoutError : public Error {
   using Error::Error;
 };
 
+// The user cancelled the operation while the client waited; the connection
+// has been closed as after a timeout.
+class CancelledError : public Error {
+ public:
+  CancelledError() : Error("Operation cancelled.") {}
+};
+
 // The host answered with a code the step does not accept; the message is the
 // reply's text lines without their codes, each followed by CR LF.
 class ReplyError : public Error {

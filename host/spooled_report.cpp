@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "host/host_error.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -24,6 +25,8 @@ void FetchSpooledReport(TAS400Connection& connection, std::string_view user,
                              "/FILE1) JOB(" + job + ") SPLNBR(*LAST)");
     connection.RemoteCommand("DLTSPLF FILE(" + spooled_file + ") JOB(" + job + ") SPLNBR(*LAST)");
     connection.GetMember(work_lib, "FILE1", "FILE1", lines);
+  } catch (const CancelledError&) {
+    throw;
   } catch (const std::exception&) {
     // A refused download or a broken connection leaves lines as they were:
     // GetMember replaces them only after a complete download.

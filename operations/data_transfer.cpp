@@ -22,6 +22,7 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
   connection.GetMember(lib, file, file, lines);
   CreateFolder(work_folder + lib);
   lines.SaveToFile(result.local_path);
+  Report(progress, {ProgressStep::kWritten, result.local_path});
   result.line_count = lines.Count();
   return result;
 }

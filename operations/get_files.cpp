@@ -86,6 +86,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
     const std::string name = type.empty() ? member : member + "." + type;
     buffer.SaveToFile(result.folder + name);
     result.files.push_back(result.folder + name);
+    Report(progress, {ProgressStep::kWritten, result.files.back()});
     if (listed) {
       int text = member_texts.IndexOfName(member);
       if (text != -1) {
@@ -93,6 +94,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
         buffer.Add(member_texts.ValueFromIndex(text));
         buffer.SaveToFile(result.folder + member + ".TEXT");
         result.files.push_back(result.folder + member + ".TEXT");
+        Report(progress, {ProgressStep::kWritten, result.files.back()});
       }
     }
     ++result.member_count;

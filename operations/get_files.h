@@ -32,7 +32,7 @@ struct GetFilesResult {
 // UnsafeNameError ends the list there; the files written for earlier members
 // stay. The member report is not needed: without it every member is saved
 // without extension and without description. progress hears of the connect,
-// the report and each member before it is fetched.
+// the report, each member before it is fetched and each local file written.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

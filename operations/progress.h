@@ -15,6 +15,7 @@ enum class ProgressStep {
   kDescribing,  // subject: LIB/FILE, whose member report is printed and fetched
   kReceiving,   // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData)
   kSending,     // subject: the file name (Put Files) or LIB/FILE.MEMBER (SetData)
+  kWritten,     // subject: the full path of a local file just written or replaced
 };
 
 struct Progress {

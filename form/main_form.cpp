@@ -1,0 +1,282 @@
+// The form's handlers, its busy rule and its log.
+#include "form/main_form.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "form/status_text.h"
+#include "host/host_error.h"
+#include "operations/data_transfer.h"
+#include "operations/get_files.h"
+#include "operations/put_files.h"
+#include "settings/settings.h"
+#include "text/error.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+namespace {
+
+// The fields behind the settings keys, in the order of kSettingsKeys.
+constexpr std::array<std::string_view, kSettingsKeys.size()> kSettingsControls = {
+    "edtSistema", "edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"};
+
+std::string_view ControlOf(std::string_view key) {
+  const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
+  return kSettingsControls.at(static_cast<std::size_t>(found - kSettingsKeys.begin()));
+}
+
+// The settings read and write the view's fields.
+class ViewFields final : public SettingsFields {
+ public:
+  explicit ViewFields(FormView& view) : view_(view) {}
+  std::string FieldText(std::string_view key) const override {
+    return view_.FieldText(ControlOf(key));
+  }
+  void SetFieldText(std::string_view key, const std::string& text) override {
+    view_.SetFieldText(ControlOf(key), text);
+  }
+
+ private:
+  FormView& view_;
+};
+
+// Every line of text, the empty ones and a final empty one too.
+std::vector<std::string> AllLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (&line != &lines.front()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FieldLines(std::string_view text) {
+  std::vector<std::string> lines = AllLines(text);
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+MainForm::MainForm(std::string work_folder, FormView& view)
+    : work_folder_(std::move(work_folder)), view_(view) {
+  FtpClient& client = AS400Connection1.Client();
+  client.SetIdleHook([this] { view_.LetWindowPaint(); });
+  client.SetTrace([this](std::string_view line) { AddToLog(WithVisibleControls(line)); });
+}
+
+void MainForm::FormCreate() {
+  RunHandler([this] {
+    ViewFields fields(view_);
+    LoadSettings(work_folder_, fields);
+  });
+}
+
+bool MainForm::FormCloseQuery() {
+  if (!busy_) return true;
+  close_requested_ = true;
+  Cancel();
+  return false;
+}
+
+void MainForm::FormClose() {
+  RunHandler([this] {
+    if (AS400Connection1.Connected()) AS400Connection1.Disconnect();
+    const ViewFields fields(view_);
+    SaveSettings(work_folder_, fields);
+  });
+}
+
+void MainForm::Button1Click() {
+  RunOperation("Get Files", Direction::kDownload, [this] {
+    Require("EdtLib", "Libreria", "Get Files");
+    Require("EdtFile", "Nome File", "Get Files");
+    const std::string lib = Text("EdtLib");
+    const std::string file = Text("EdtFile");
+    const GetFilesResult result =
+        GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
+                 FieldLines(Text("edtMemberList")), [this](const Progress& p) { OnProgress(p); });
+    return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
+                          lib + kPathSeparator + file);
+  });
+}
+
+void MainForm::Button2Click() {
+  RunOperation("Put Files", Direction::kUpload, [this] {
+    Require("edtLibDest", "Libreria", "Put Files");
+    Require("EdtFileDest", "Nome File", "Put Files");
+    const std::string lib = Text("edtLibDest");
+    const std::string file = Text("EdtFileDest");
+    const std::vector<std::string> paths = FieldLines(Text("edtFilesDest"));
+    const PutFilesResult result = PutFiles(
+        AS400Connection1, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); },
+        [this] { return NextFile(); });
+    const std::string where = lib + "/" + file;
+    if (result.members.size() < paths.size()) {
+      return StoppedSummary("Put Files", result.members.size(), where);
+    }
+    return MembersSummary("Put Files", result.members.size(), where);
+  });
+}
+
+void MainForm::Button3Click() {
+  RunOperation("GetData", Direction::kDownload, [this] {
+    Require("EdtLibData", "Libreria", "GetData");
+    Require("EdtFileData", "Nome File", "GetData");
+    const std::string lib = Text("EdtLibData");
+    const std::string file = Text("EdtFileData");
+    const DataTransferResult result = GetData(AS400Connection1, Login(), work_folder_, lib, file,
+                                              [this](const Progress& p) { OnProgress(p); });
+    return LinesSummary("GetData", static_cast<std::size_t>(result.line_count),
+                        DataFilePath("", lib, file));
+  });
+}
+
+void MainForm::Button4Click() {
+  RunHandler([this] { AddFiles(view_.ChooseFiles()); });
+}
+
+void MainForm::Button5Click() {
+  RunOperation("SetData", Direction::kUpload, [this] {
+    Require("EdtLibSData", "Libreria", "SetData");
+    Require("EdtFileSData", "Nome File", "SetData");
+    const std::string lib = Text("EdtLibSData");
+    const std::string file = Text("EdtFileSData");
+    const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
+                                              [this](const Progress& p) { OnProgress(p); });
+    return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
+  });
+}
+
+void MainForm::Label6Click() {
+  RunHandler([this] { view_.OpenAddress(kHomePage); });
+}
+
+void MainForm::Cancel() {
+  if (!busy_) return;
+  cancel_requested_ = true;
+  // A member cut in the middle would be lost on the host, so an upload stops
+  // only between members (NextFile); a download drops the connection at once.
+  if (direction_ == Direction::kDownload || !member_under_way_) {
+    AS400Connection1.Client().Cancel();
+    connection_cancelled_ = true;
+  }
+}
+
+void MainForm::AddFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string text = Text("edtFilesDest");
+  for (const std::string& path : paths) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += path;
+  }
+  view_.SetFieldText("edtFilesDest", text);
+}
+
+void MainForm::RemoveFiles(std::size_t first, std::size_t last) {
+  std::vector<std::string> lines = AllLines(Text("edtFilesDest"));
+  if (first >= lines.size() || first > last) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
+              lines.begin() + static_cast<std::ptrdiff_t>(std::min(last + 1, lines.size())));
+  view_.SetFieldText("edtFilesDest", JoinLines(lines));
+}
+
+void MainForm::ClearFiles() {
+  view_.SetFieldText("edtFilesDest", "");
+}
+
+void MainForm::RunOperation(std::string_view name, Direction direction,
+                            const std::function<std::string()>& work) {
+  if (busy_) return;
+  busy_ = true;
+  direction_ = direction;
+  cancel_requested_ = false;
+  connection_cancelled_ = false;
+  member_under_way_ = false;
+  view_.SetBusy(true);
+  std::string status;
+  std::optional<std::string> error;
+  try {
+    status = work();
+  } catch (const CancelledError&) {
+    status = CancelledStatus(name);
+  } catch (const std::exception& failure) {
+    // Once the connection has been dropped on request, what fails next is
+    // the cancel's doing, not the host's.
+    if (connection_cancelled_) {
+      status = CancelledStatus(name);
+    } else {
+      status = FailedStatus(name);
+      error = failure.what();
+    }
+  }
+  busy_ = false;
+  view_.SetBusy(false);
+  view_.ShowStatus(status);
+  AddToLog(status);
+  if (error) ShowError(*error);
+  if (close_requested_) {
+    close_requested_ = false;
+    view_.Close();
+  }
+}
+
+void MainForm::RunHandler(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    ShowError(error.what());
+  }
+}
+
+void MainForm::ShowError(const std::string& message) {
+  const std::string text = WithVisibleControls(MessageForDisplay(message));
+  AddToLog("Errore: " + text);
+  view_.ShowError(text);
+}
+
+void MainForm::AddToLog(std::string_view text) {
+  const auto now = std::chrono::system_clock::now();
+  for (std::string_view line : AllLines(text)) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!Trim(line).empty()) view_.AppendLog(log_.Add(line, now));
+  }
+}
+
+HostLogin MainForm::Login() const {
+  return {Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
+}
+
+void MainForm::Require(std::string_view control, std::string_view label,
+                       std::string_view tab) const {
+  if (Trim(Text(control)).empty()) throw Error(RequiredFieldMessage(label, tab));
+}
+
+void MainForm::OnProgress(const Progress& progress) {
+  if (progress.step == ProgressStep::kWritten) {
+    AddToLog(StatusText(progress));
+    return;
+  }
+  if (progress.step == ProgressStep::kSending) member_under_way_ = true;
+  view_.ShowStatus(StatusText(progress));
+}
+
+bool MainForm::NextFile() {
+  member_under_way_ = false;
+  view_.LetWindowPaint();
+  return !cancel_requested_;
+}
+
+}  // namespace velmora

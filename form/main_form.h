@@ -1,0 +1,101 @@
+// The main window's behaviour without its toolkit: the handlers named after
+// the window's controls, the busy rule while an operation runs, Esc and the
+// close request, the required fields, the settings, the error box's text,
+// the Put Files list and the run's log. The window (a FormView) creates the
+// controls, forwards their events here and does what the form asks of it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/form_log.h"
+#include "form/form_view.h"
+#include "host/as400_connection.h"
+#include "operations/session.h"
+
+namespace velmora {
+
+// The address the credit label opens.
+inline constexpr char kHomePage[] = "https://velmora.invalid/";
+
+// The lines of a multi-line field's text: one final empty line does not
+// count as a line; empty lines in the middle do, as empty texts.
+std::vector<std::string> FieldLines(std::string_view text);
+
+class MainForm {
+ public:
+  // work_folder ends with a path separator; every local file lives under it.
+  // view must outlive the form.
+  MainForm(std::string work_folder, FormView& view);
+  MainForm(const MainForm&) = delete;
+  MainForm& operator=(const MainForm&) = delete;
+
+  TAS400Connection AS400Connection1;
+
+  const std::string& WorkFolder() const { return work_folder_; }
+  // Whether an operation is running.
+  bool Busy() const { return busy_; }
+  const FormLog& Log() const { return log_; }
+
+  // Each handler shows in the error box what its work throws.
+  void FormCreate();
+  // Whether the window may close now. While an operation runs it may not:
+  // the request is kept, the operation cancelled as Esc cancels it, and the
+  // window closed (FormView::Close) once the operation has ended.
+  bool FormCloseQuery();
+  void FormClose();
+  void Button1Click();  // Get Files
+  void Button2Click();  // Put Files, sending
+  void Button3Click();  // GetData
+  void Button4Click();  // Put Files, choosing files
+  void Button5Click();  // SetData
+  void Label6Click();
+
+  // Esc while an operation runs: a download (Get Files, GetData) is abandoned
+  // at once; an upload (Put Files, SetData) ends after the member being sent.
+  void Cancel();
+
+  // Put Files list: files dropped on it are added as chosen ones; Rimuovi
+  // takes out lines first to last (from 0, both included), Svuota all.
+  void AddFiles(const std::vector<std::string>& paths);
+  void RemoveFiles(std::size_t first, std::size_t last);
+  void ClearFiles();
+
+ private:
+  enum class Direction { kDownload, kUpload };
+
+  // Runs one operation: work returns the summary for the status line.
+  void RunOperation(std::string_view name, Direction direction,
+                    const std::function<std::string()>& work);
+  // Runs a handler's work; an exception that leaves it is shown.
+  void RunHandler(const std::function<void()>& work);
+  void ShowError(const std::string& message);
+  void AddToLog(std::string_view text);
+  // Throws Error with RequiredFieldMessage when the control's text is blank.
+  void Require(std::string_view control, std::string_view label, std::string_view tab) const;
+  // The status line and the log hear of an operation's progress.
+  void OnProgress(const Progress& progress);
+  // Between two files of Put Files: whether to go on.
+  bool NextFile();
+  std::string Text(std::string_view control) const { return view_.FieldText(control); }
+  // The host, user and password of the AS400 tab.
+  HostLogin Login() const;
+
+  std::string work_folder_;
+  FormView& view_;
+  FormLog log_;
+  bool busy_ = false;
+  Direction direction_ = Direction::kDownload;
+  // Esc or a close request came during the operation under way.
+  bool cancel_requested_ = false;
+  // The connection has been told to give up its waits.
+  bool connection_cancelled_ = false;
+  // An upload has begun sending a member that it must finish.
+  bool member_under_way_ = false;
+  bool close_requested_ = false;
+};
+
+}  // namespace velmora

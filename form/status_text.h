@@ -1,0 +1,35 @@
+// The words of the window, in its language: the status line while an
+// operation runs and when it ends, the log's lines for the files written,
+// and the message for a required field left empty.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "operations/progress.h"
+
+namespace velmora {
+
+// "Connessione a HOST...", "Descrizione membri di LIB/FILE...",
+// "Scarico MEMBER (n/total)...", "Invio LIB/FILE.FILE..." and the like;
+// "Scritto PATH" for a local file written.
+std::string StatusText(const Progress& progress);
+
+// "Get Files: 3 membri in LIB/FILE"; one "membro".
+std::string MembersSummary(std::string_view operation, std::size_t count, std::string_view where);
+// "GetData: 4 righe in LIB/FILE.DATA"; one "riga".
+std::string LinesSummary(std::string_view operation, std::size_t count, std::string_view where);
+// Put Files stopped on request after the member under way:
+// "Put Files: annullato dopo 2 membri in LIB/FILE".
+std::string StoppedSummary(std::string_view operation, std::size_t count, std::string_view where);
+// "GetData: non riuscito".
+std::string FailedStatus(std::string_view operation);
+// "GetData: annullato".
+std::string CancelledStatus(std::string_view operation);
+
+// "Indicare Libreria nella scheda GetData.": field is the field's label as
+// its tab shows it.
+std::string RequiredFieldMessage(std::string_view field, std::string_view tab);
+
+}  // namespace velmora
