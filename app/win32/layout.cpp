@@ -40,12 +40,4 @@ PixelRect PlaceOnPage(const ControlSpec& spec, int page_width, int page_height, 
   return place;
 }
 
-PixelRect StartPlace(int width, int height, int dpi, const PixelRect& work_area) {
-  const int right = work_area.x + work_area.width;
-  const int bottom = work_area.y + work_area.height;
-  const int x = std::max(work_area.x, std::min(Scaled(kWindowDesign.x, dpi), right - width));
-  const int y = std::max(work_area.y, std::min(Scaled(kWindowDesign.y, dpi), bottom - height));
-  return {x, y, width, height};
-}
-
 }  // namespace velmora::win32

@@ -1,6 +1,6 @@
 // Where the native window and its controls go, as pure arithmetic: places at
-// 96 DPI scaled for the window's DPI, controls following their page's size,
-// and the window's start place kept inside the screen's work area.
+// 96 DPI scaled for the window's DPI and controls following their page's
+// size.
 #pragma once
 
 #include "app/win32/control_table.h"
@@ -31,10 +31,5 @@ int Scaled(int value, int dpi);
 // widens about its centre.
 PixelRect PlaceOnPage(const ControlSpec& spec, int page_width, int page_height, int dpi,
                       int text_width, int text_height);
-
-// The window's start place for an outer size of width x height: the designed
-// place scaled for dpi, moved left and up as far as needed to lie inside the
-// work area, and never beyond its left or top edge.
-PixelRect StartPlace(int width, int height, int dpi, const PixelRect& work_area);
 
 }  // namespace velmora::win32

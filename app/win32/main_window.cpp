@@ -1,18 +1,18 @@
 // Form1 on the Windows common controls: creating and placing the controls,
-// the window's messages, the keyboard, and the handlers.
+// the window's messages and the keyboard, passed on to the form.
 #include "app/win32/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
-#include "app/status_text.h"
 #include "app/win32/layout.h"
-#include "operations/data_transfer.h"
-#include "operations/get_files.h"
-#include "operations/put_files.h"
-#include "text/text_rules.h"
+#include "app/win32/log_window.h"
+#include "form/window_place.h"
 
 namespace velmora::win32 {
 namespace {
@@ -20,10 +20,23 @@ namespace {
 constexpr char kWindowClass[] = "VelmoraForm";
 constexpr char kPageClass[] = "VelmoraPage";
 constexpr char kFontFace[] = "MS Sans Serif";
+constexpr UINT kMenuRemove = 1;
+constexpr UINT kMenuClear = 2;
 
-// The settings keys' fields, in the order of kSettingsKeys.
-constexpr std::array<std::string_view, kSettingsKeys.size()> kSettingsFields = {
-    "edtSistema", "edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"};
+// Lines in the edit controls end with CR LF, in the form's texts with LF.
+std::string Replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos;
+       start = found + from.size()) {
+    result.append(text.substr(start, found - start)).append(to);
+  }
+  return result.append(text.substr(start));
+}
+
+bool IsList(ControlKind kind) {
+  return kind == ControlKind::kList || kind == ControlKind::kReadOnlyList;
+}
 
 int WindowDpi(HWND window) {
   // GetDpiForWindow exists from Windows 10 1607 on; before it the system DPI
@@ -80,27 +93,6 @@ std::string WindowTextOf(HWND window) {
   return text;
 }
 
-// The lines of a multi-line field: one final empty line does not count as a
-// line; empty lines in the middle do.
-std::vector<std::string> FieldLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string Counted(int count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 DWORD StyleOf(ControlKind kind) {
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
   constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
@@ -140,17 +132,6 @@ bool IsEdit(ControlKind kind) {
   return std::string_view(ClassOf(kind)) == WC_EDITA;
 }
 
-// A multi-line edit that lets Tab and Shift+Tab move on to the next control
-// instead of typing a tab character.
-LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                          DWORD_PTR) {
-  LRESULT result = DefSubclassProc(list, message, wparam, lparam);
-  if (message == WM_GETDLGCODE && wparam == VK_TAB) {
-    result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
-  }
-  return result;
-}
-
 void RegisterClasses(HINSTANCE instance) {
   WNDCLASSEXA window_class{};
   if (GetClassInfoExA(instance, kWindowClass, &window_class)) return;
@@ -170,7 +151,7 @@ void RegisterClasses(HINSTANCE instance) {
 }  // namespace
 
 MainWindow::MainWindow(std::string work_folder, Desktop& desktop, std::function<void()> destroyed)
-    : work_folder_(std::move(work_folder)), desktop_(desktop), destroyed_(std::move(destroyed)) {
+    : desktop_(desktop), destroyed_(std::move(destroyed)), form_(std::move(work_folder), *this) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   RegisterClasses(instance);
   window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, "Velmora",
@@ -180,29 +161,30 @@ MainWindow::MainWindow(std::string work_folder, Desktop& desktop, std::function<
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   dpi_ = WindowDpi(window_);
-  face_brush_ = GetSysColorBrush(COLOR_BTNFACE);
   CreateControls();
   ApplyFont();
+  log_ = std::make_unique<LogWindow>(form_.Log(), window_, font_, dpi_);
 
+  // At the designed place, moved inside the work area of its screen.
   const int width = Scaled(kWindowDesign.width, dpi_);
   const int height = Scaled(kWindowDesign.height, dpi_);
+  const POINT designed{Scaled(kWindowDesign.x, dpi_), Scaled(kWindowDesign.y, dpi_)};
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  const POINT designed{Scaled(kWindowDesign.x, dpi_), Scaled(kWindowDesign.y, dpi_)};
   GetMonitorInfoA(MonitorFromPoint(designed, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  const PixelRect place = StartPlace(
-      width, height, dpi_, {work.left, work.top, work.right - work.left, work.bottom - work.top});
-  SetWindowPos(window_, nullptr, place.x, place.y, place.width, place.height,
+  const ScreenRect place =
+      PlaceInside({designed.x, designed.y, width, height},
+                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window_, nullptr, place.left, place.top, place.width, place.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
   Layout();
   ShowPage(kFirstPage);
-
-  AS400Connection1.Client().SetIdleHook([this] { Repaint(); });
-  RunHandler([this] { FormCreate(); });
+  form_.FormCreate();
 }
 
 MainWindow::~MainWindow() {
+  log_.reset();
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -235,23 +217,28 @@ void MainWindow::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
     if (spec.typing_limit > 0) SendMessageA(control, EM_LIMITTEXT, spec.typing_limit, 0);
     if (spec.kind == ControlKind::kPassword) SendMessageA(control, EM_SETPASSWORDCHAR, '*', 0);
-    if (spec.kind == ControlKind::kList || spec.kind == ControlKind::kReadOnlyList) {
+    if (IsList(spec.kind)) {
       // No 32K limit on the lists.
       SendMessageA(control, EM_LIMITTEXT, 0, 0);
-      SetWindowSubclass(control, ListProc, 0, 0);
+      SetWindowSubclass(control, &MainWindow::ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
     controls_[index] = control;
   }
-  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0,
-                            0, 0, window_, reinterpret_cast<HMENU>(kStatusLine), instance, nullptr);
+  DragAcceptFiles(Control(kEdtFilesDest), TRUE);
+  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                            window_, reinterpret_cast<HMENU>(kStatusLine), instance, nullptr);
+  log_button_ =
+      CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
+                      window_, reinterpret_cast<HMENU>(kBtnRegistro), instance, nullptr);
+  SetWindowPos(log_button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void MainWindow::ApplyFont() {
   HFONT old = font_;
   font_ = CreateWindowFont(dpi_);
   const auto wparam = reinterpret_cast<WPARAM>(font_);
-  SendMessageA(tabs_, WM_SETFONT, wparam, FALSE);
-  SendMessageA(status_, WM_SETFONT, wparam, FALSE);
+  for (HWND control : {tabs_, status_, log_button_}) SendMessageA(control, WM_SETFONT, wparam, 0);
   for (HWND control : controls_) SendMessageA(control, WM_SETFONT, wparam, FALSE);
   if (old != nullptr) DeleteObject(old);
 }
@@ -259,10 +246,21 @@ void MainWindow::ApplyFont() {
 void MainWindow::Layout() {
   RECT client{};
   GetClientRect(window_, &client);
+  // The status line: its text, then the "Registro" button before the grip.
+  const int button_width = Scaled(75, dpi_);
+  const int grip = GetSystemMetrics(SM_CXVSCROLL);
+  const int parts[] = {std::max(0, static_cast<int>(client.right) - button_width - grip), -1};
+  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   SendMessageA(status_, WM_SIZE, 0, 0);
   RECT status{};
   GetWindowRect(status_, &status);
-  const int tabs_height = std::max(0L, client.bottom - (status.bottom - status.top));
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&status), 2);
+  RECT button{};
+  SendMessageA(status_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&button));
+  MoveWindow(log_button_, button.left, status.top + button.top, button_width,
+             button.bottom - button.top, TRUE);
+
+  const int tabs_height = std::max(0L, status.top);
   MoveWindow(tabs_, 0, 0, client.right, tabs_height, TRUE);
   RECT page{0, 0, client.right, tabs_height};
   TabCtrl_AdjustRect(tabs_, FALSE, &page);
@@ -287,6 +285,7 @@ void MainWindow::Layout() {
 HWND MainWindow::Control(int id) const {
   if (id == kPgData) return tabs_;
   if (id == kStatusLine) return status_;
+  if (id == kBtnRegistro) return log_button_;
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     if (kPages[index].id == id) return pages_[index];
   }
@@ -297,6 +296,7 @@ HWND MainWindow::Control(int id) const {
 HWND MainWindow::Control(std::string_view name) const {
   if (name == "PgData") return tabs_;
   if (name == "StatusLine") return status_;
+  if (name == "btnRegistro") return log_button_;
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     if (kPages[index].name == name) return pages_[index];
   }
@@ -304,22 +304,117 @@ HWND MainWindow::Control(std::string_view name) const {
   return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
 }
 
-std::string MainWindow::Text(std::string_view name) const {
-  return WindowTextOf(Control(name));
+HWND MainWindow::LogHandle() const {
+  return log_->Handle();
 }
 
-void MainWindow::SetText(std::string_view name, const std::string& text) {
-  HWND field = Control(name);
+HWND MainWindow::Field(std::string_view control) const {
+  const ControlSpec* spec = FindControl(control);
+  if (spec == nullptr || !IsEdit(spec->kind)) {
+    throw std::out_of_range("no field " + std::string(control));
+  }
+  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+}
+
+std::string MainWindow::FieldText(std::string_view control) const {
+  return Replaced(WindowTextOf(Field(control)), "\r\n", "\n");
+}
+
+void MainWindow::SetFieldText(std::string_view control, const std::string& text) {
+  HWND field = Field(control);
   // The edit control turns whatever it is given into capitals, text set by
   // the program too; without the style for the moment it keeps the text.
   const LONG_PTR style = GetWindowLongPtrA(field, GWL_STYLE);
   if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style & ~ES_UPPERCASE);
-  SetWindowTextA(field, text.c_str());
+  SetWindowTextA(field, Replaced(text, "\n", "\r\n").c_str());
   if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style);
 }
 
+// The window has no check boxes.
+bool MainWindow::IsChecked(std::string_view control) const {
+  throw std::out_of_range("no check box " + std::string(control));
+}
+
+void MainWindow::SetChecked(std::string_view control, bool) {
+  throw std::out_of_range("no check box " + std::string(control));
+}
+
+void MainWindow::ShowError(const std::string& text) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  desktop_.ShowError(window_, ProgramTitle(path), text);
+}
+
+void MainWindow::ShowStatus(const std::string& text) {
+  SendMessageA(status_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 std::string MainWindow::StatusText() const {
-  return WindowTextOf(status_);
+  char text[1024] = {};
+  if (LOWORD(SendMessageA(status_, SB_GETTEXTLENGTHA, 0, 0)) < sizeof text) {
+    SendMessageA(status_, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  }
+  return text;
+}
+
+std::vector<std::string> MainWindow::ChooseFiles() {
+  return desktop_.ChooseFiles(window_);
+}
+
+void MainWindow::OpenAddress(const std::string& address) {
+  desktop_.OpenUrl(address);
+}
+
+// Paint, timer and other window messages are handled; user input is thrown
+// away, not kept for later, but for Esc, which cancels, and the close
+// requests of Alt+F4 and the title bar's close button.
+void MainWindow::LetWindowPaint() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    const UINT kind = message.message;
+    if (kind == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) {
+      if (kind == WM_KEYDOWN && message.wParam == VK_ESCAPE) form_.Cancel();
+      if (kind == WM_SYSKEYDOWN && message.wParam == VK_F4) form_.FormCloseQuery();
+      continue;
+    }
+    if (kind == WM_NCLBUTTONDOWN && message.hwnd == window_ && message.wParam == HTCLOSE) {
+      form_.FormCloseQuery();
+      continue;
+    }
+    if ((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
+        (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) {
+      continue;
+    }
+    DispatchMessageA(&message);
+  }
+}
+
+void MainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    focus_before_busy_ = GetFocus();
+    EnableWindow(tabs_, FALSE);
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  } else {
+    EnableWindow(tabs_, TRUE);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) {
+      SetFocus(focus_before_busy_);
+    }
+  }
+}
+
+// Posted, so that the window closes once the handler that asks has returned.
+void MainWindow::Close() {
+  if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
+}
+
+void MainWindow::AppendLog(const std::string& line) {
+  if (log_) log_->Append(line);
 }
 
 int MainWindow::CurrentPage() const {
@@ -370,11 +465,71 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam
 LRESULT CALLBACK MainWindow::PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(page, GWLP_USERDATA));
   LRESULT result = 0;
-  if (self != nullptr && self->HandleFromPage(page, message, wparam, lparam, result)) return result;
+  if (self != nullptr && self->OnPageMessage(message, wparam, lparam, result)) return result;
   return DefWindowProcA(page, message, wparam, lparam);
 }
 
-bool MainWindow::HandleFromPage(HWND, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+// The lists let Tab and Shift+Tab move on to the next control instead of
+// typing a tab character; the Put Files list has its menu and takes files
+// dropped on it.
+LRESULT CALLBACK MainWindow::ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR, DWORD_PTR self_data) {
+  auto* self = reinterpret_cast<MainWindow*>(self_data);
+  const bool files = list == self->Control(kEdtFilesDest);
+  if (files && message == WM_CONTEXTMENU) {
+    self->ShowFilesMenu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    return 0;
+  }
+  if (files && message == WM_DROPFILES) {
+    self->AddDroppedFiles(reinterpret_cast<HDROP>(wparam));
+    return 0;
+  }
+  LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && wparam == VK_TAB) {
+    result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
+void MainWindow::ShowFilesMenu(POINT at) {
+  HWND list = Control(kEdtFilesDest);
+  if (at.x == -1 && at.y == -1) {
+    // From the keyboard: at the list's top left corner.
+    at = {0, 0};
+    ClientToScreen(list, &at);
+  }
+  const bool empty = GetWindowTextLengthA(list) == 0;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemove, "Rimuovi");
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClear, "Svuota");
+  const auto chosen = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kMenuClear) form_.ClearFiles();
+  if (chosen != kMenuRemove) return;
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageA(list, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto first = static_cast<std::size_t>(SendMessageA(list, EM_LINEFROMCHAR, start, 0));
+  auto last = static_cast<std::size_t>(SendMessageA(list, EM_LINEFROMCHAR, end, 0));
+  // A selection that ends at the start of a line leaves that line alone.
+  if (last > first && static_cast<DWORD>(SendMessageA(list, EM_LINEINDEX, last, 0)) == end) --last;
+  form_.RemoveFiles(first, last);
+}
+
+void MainWindow::AddDroppedFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    std::string path(DragQueryFileA(drop, index, nullptr, 0) + 1, '\0');
+    path.resize(DragQueryFileA(drop, index, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(path);
+  }
+  DragFinish(drop);
+  form_.AddFiles(paths);
+}
+
+bool MainWindow::OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
   HWND credit = Control(kLabel6);
   switch (message) {
     case WM_COMMAND:
@@ -384,10 +539,10 @@ bool MainWindow::HandleFromPage(HWND, UINT message, WPARAM wparam, LPARAM lparam
       if (reinterpret_cast<HWND>(lparam) != credit) return false;
       SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
       SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
-      result = reinterpret_cast<LRESULT>(face_brush_);
+      result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
       return true;
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wparam) != credit) return false;
+      if (busy_ || reinterpret_cast<HWND>(wparam) != credit) return false;
       SetCursor(LoadCursor(nullptr, IDC_HAND));
       result = TRUE;
       return true;
@@ -404,6 +559,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY:
       if (reinterpret_cast<const NMHDR*>(lparam)->code == TCN_SELCHANGE) ShowPage(CurrentPage());
       return 0;
+    case WM_SETCURSOR:
+      if (!busy_) break;
+      SetCursor(LoadCursor(nullptr, IDC_WAIT));
+      return TRUE;
     case WM_SIZE:
       Layout();
       return 0;
@@ -423,174 +582,52 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CLOSE:
-      Close();
+      OnClose();
       return 0;
     case WM_NCDESTROY: {
       HWND window = window_;
       window_ = nullptr;
-      LRESULT result = DefWindowProcA(window, message, wparam, lparam);
+      const LRESULT result = DefWindowProcA(window, message, wparam, lparam);
       if (destroyed_) destroyed_();
       return result;
     }
     default:
-      return DefWindowProcA(window_, message, wparam, lparam);
+      break;
   }
+  return DefWindowProcA(window_, message, wparam, lparam);
 }
 
 void MainWindow::Command(int id, int code) {
   if (code == BN_CLICKED) {
     switch (id) {
       case kButton1:
-        return Button1Click();
+        return form_.Button1Click();
       case kButton2:
-        return Button2Click();
+        return form_.Button2Click();
       case kButton3:
-        return Button3Click();
+        return form_.Button3Click();
       case kButton4:
-        return Button4Click();
+        return form_.Button4Click();
       case kButton5:
-        return Button5Click();
+        return form_.Button5Click();
+      case kBtnRegistro:
+        return log_->Open();
+      case IDCANCEL:
+        // Esc, through the dialog keyboard.
+        return form_.Cancel();
       default:
         break;
     }
   }
-  if (id == kLabel6 && code == STN_CLICKED) Label6Click();
+  if (id == kLabel6 && code == STN_CLICKED) form_.Label6Click();
 }
 
 // The window closes even when the settings cannot be saved, so that an
 // unwritable settings file cannot keep it open.
-void MainWindow::Close() {
-  RunHandler([this] { FormClose(); });
+void MainWindow::OnClose() {
+  if (!form_.FormCloseQuery()) return;
+  form_.FormClose();
   DestroyWindow(window_);
-}
-
-void MainWindow::FormCreate() {
-  LoadSettings(work_folder_, *this);
-}
-
-void MainWindow::FormClose() {
-  if (AS400Connection1.Connected()) AS400Connection1.Disconnect();
-  SaveSettings(work_folder_, *this);
-}
-
-void MainWindow::Button1Click() {
-  RunOperation("Get Files", [this] {
-    const std::string lib = Text("EdtLib");
-    const std::string file = Text("EdtFile");
-    const GetFilesResult result = GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
-                                           FieldLines(Text("edtMemberList")), Status());
-    return "Get Files: " + Counted(result.member_count, "membro", "membri") + " in " + lib +
-           kPathSeparator + file;
-  });
-}
-
-// Between files the window repaints; once it has been closed, which also
-// closed the connection, the list ends there.
-void MainWindow::Button2Click() {
-  RunOperation("Put Files", [this] {
-    const std::string lib = Text("edtLibDest");
-    const std::string file = Text("EdtFileDest");
-    const PutFilesResult result = PutFiles(
-        AS400Connection1, Login(), FieldLines(Text("edtFilesDest")), lib, file, Status(), [this] {
-          Repaint();
-          return window_ != nullptr;
-        });
-    return "Put Files: " + Counted(static_cast<int>(result.members.size()), "membro", "membri") +
-           " in " + lib + "/" + file;
-  });
-}
-
-void MainWindow::Button3Click() {
-  RunOperation("GetData", [this] {
-    const std::string lib = Text("EdtLibData");
-    const std::string file = Text("EdtFileData");
-    const DataTransferResult result =
-        GetData(AS400Connection1, Login(), work_folder_, lib, file, Status());
-    return "GetData: " + Counted(result.line_count, "riga", "righe") + " in " +
-           DataFilePath("", lib, file);
-  });
-}
-
-void MainWindow::Button4Click() {
-  RunHandler([this] {
-    std::string text = Text("edtFilesDest");
-    if (!text.empty() && !text.ends_with("\r\n")) text += "\r\n";
-    for (const std::string& path : desktop_.ChooseFiles(window_)) text += path + "\r\n";
-    SetText("edtFilesDest", text);
-  });
-}
-
-void MainWindow::Button5Click() {
-  RunOperation("SetData", [this] {
-    const std::string lib = Text("EdtLibSData");
-    const std::string file = Text("EdtFileSData");
-    const DataTransferResult result =
-        SetData(AS400Connection1, Login(), work_folder_, lib, file, Status());
-    return "SetData: " + Counted(result.line_count, "riga", "righe") + " in " + result.member_path;
-  });
-}
-
-void MainWindow::Label6Click() {
-  RunHandler([this] { desktop_.OpenUrl(kHomePage); });
-}
-
-HostLogin MainWindow::Login() const {
-  return {Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
-}
-
-ProgressSink MainWindow::Status() {
-  return [this](const Progress& progress) { SetStatus(velmora::StatusText(progress)); };
-}
-
-void MainWindow::SetStatus(const std::string& text) {
-  SendMessageA(status_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void MainWindow::RunOperation(const std::string& name,
-                              const std::function<std::string()>& operation) {
-  RunHandler([&] {
-    try {
-      SetStatus(operation());
-    } catch (...) {
-      SetStatus(name + ": non riuscito");
-      throw;
-    }
-  });
-}
-
-void MainWindow::RunHandler(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    ShowError(error.what());
-  }
-}
-
-void MainWindow::ShowError(const std::string& message) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  desktop_.ShowError(window_, ProgramTitle(path), MessageForDisplay(message));
-}
-
-void MainWindow::Repaint() {
-  MSG message;
-  // User input is thrown away, not kept for later.
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
-  }
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT) ||
-         PeekMessageA(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    DispatchMessageA(&message);
-  }
-}
-
-std::string MainWindow::FieldText(std::string_view key) const {
-  const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
-  return Text(kSettingsFields.at(static_cast<std::size_t>(found - kSettingsKeys.begin())));
-}
-
-void MainWindow::SetFieldText(std::string_view key, const std::string& text) {
-  const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
-  SetText(kSettingsFields.at(static_cast<std::size_t>(found - kSettingsKeys.begin())), text);
 }
 
 int RunMessageLoop(MainWindow& window) {

@@ -1,29 +1,33 @@
-// The native Windows window, Form1: the tab control with its five pages and
-// the controls of the control table, placed for the window's DPI and kept in
-// place on resize; the keyboard of a dialog; the status line; the handlers
-// that run the operations; and the settings loaded at creation and saved on
-// close.
+// The native Windows window, Form1, a view of the form: the tab control with
+// its five pages and the controls of the control table, placed for the
+// window's DPI and kept in place on resize; the keyboard of a dialog; the
+// status line with its "Registro" button; the Put Files list's menu and
+// dropped files. Its events go to the form's handlers.
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/win32/control_table.h"
 #include "app/win32/desktop.h"
-#include "host/as400_connection.h"
-#include "operations/session.h"
-#include "settings/settings.h"
+#include "form/form_view.h"
+#include "form/main_form.h"
 
 namespace velmora::win32 {
 
-// The address the credit label opens.
-inline constexpr char kHomePage[] = "https://velmora.invalid/";
+class LogWindow;
 
-class MainWindow final : private SettingsFields {
+// The "Registro" button at the right end of the status line.
+inline constexpr int kBtnRegistro = 150;
+
+class MainWindow final : private FormView {
  public:
   // work_folder ends with '\'. Creating the window runs FormCreate; desktop
   // shows the error boxes, opens the home page and chooses files, and must
@@ -35,73 +39,78 @@ class MainWindow final : private SettingsFields {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  // The control of that ID or name (a page, the tab control, the status line
-  // or a control of the table); nullptr when there is none.
+  // The control of that ID or name (a page, the tab control, the status line,
+  // the "Registro" button or a control of the table); nullptr when there is none.
   HWND Control(int id) const;
   HWND Control(std::string_view name) const;
+  HWND LogHandle() const;
 
-  // A field's text; multi-line fields end their lines with CR LF.
-  std::string Text(std::string_view name) const;
-  // Puts text into a field as it is: neither capitals nor the typing limit
-  // apply to text the program sets.
-  void SetText(std::string_view name, const std::string& text);
+  MainForm& Form() { return form_; }
+  // A field's text as the form sees it: lines separated by "\n".
+  std::string Text(std::string_view name) const { return FieldText(name); }
+  // Puts text into a field as the program does: neither capitals nor the
+  // typing limit apply.
+  void SetText(std::string_view name, const std::string& text) { SetFieldText(name, text); }
   std::string StatusText() const;
   int CurrentPage() const;
+  // Shows the page and gives its first field the focus.
   void ShowPage(int page);
 
   // Gives a message of the message loop the keyboard of a dialog: Tab and
-  // Shift+Tab between the controls, Enter on a button presses it, Ctrl+Tab
-  // and Ctrl+Shift+Tab switch tabs. True when the message was used.
+  // Shift+Tab between the controls (also out of the member list), Enter on a
+  // button presses it, Esc cancels, Ctrl+Tab and Ctrl+Shift+Tab switch tabs.
+  // True when the message was used.
   bool PreTranslate(MSG& message);
-
-  void FormCreate();
-  void FormClose();
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Label6Click();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                   DWORD_PTR self);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // What the pages pass on: commands, colours and the cursor of their controls.
-  bool HandleFromPage(HWND page, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  bool OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
 
   void CreateControls();
   void ApplyFont();
   void Layout();
   void Command(int id, int code);
-  void Close();
+  void OnClose();
+  // The Put Files list's menu: "Rimuovi" the selected lines, "Svuota" all.
+  void ShowFilesMenu(POINT at);
+  void AddDroppedFiles(HDROP drop);
 
-  HostLogin Login() const;
-  ProgressSink Status();
-  void SetStatus(const std::string& text);
-  // Runs a handler's work; an exception that leaves it is shown.
-  void RunHandler(const std::function<void()>& work);
-  void RunOperation(const std::string& name, const std::function<std::string()>& operation);
-  void ShowError(const std::string& message);
-  // While the host is waited for: paint and timer messages are handled,
-  // user input to the window is thrown away.
-  void Repaint();
+  // FormView.
+  std::string FieldText(std::string_view control) const override;
+  void SetFieldText(std::string_view control, const std::string& text) override;
+  bool IsChecked(std::string_view control) const override;
+  void SetChecked(std::string_view control, bool checked) override;
+  void ShowError(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  std::vector<std::string> ChooseFiles() override;
+  void OpenAddress(const std::string& address) override;
+  void LetWindowPaint() override;
+  void SetBusy(bool busy) override;
+  void Close() override;
+  void AppendLog(const std::string& line) override;
 
-  std::string FieldText(std::string_view key) const override;
-  void SetFieldText(std::string_view key, const std::string& text) override;
+  // A field of the table by name; throws std::out_of_range for another name.
+  HWND Field(std::string_view control) const;
 
-  std::string work_folder_;
   Desktop& desktop_;
   std::function<void()> destroyed_;
   HWND window_ = nullptr;
   HWND tabs_ = nullptr;
   HWND status_ = nullptr;
+  HWND log_button_ = nullptr;
   std::array<HWND, kPages.size()> pages_{};
   std::array<HWND, kControls.size()> controls_{};
   HFONT font_ = nullptr;
-  HBRUSH face_brush_ = nullptr;
   int dpi_ = 96;
-  TAS400Connection AS400Connection1;
+  bool busy_ = false;
+  HWND focus_before_busy_ = nullptr;
+  std::unique_ptr<LogWindow> log_;
+  MainForm form_;
 };
 
 // Runs the message loop until the program's window has been destroyed.

@@ -9,8 +9,10 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,13 +133,18 @@ class WindowTest : public ::testing::Test {
 
   std::string SettingsFile() const { return folder_ + "Velmora.ini"; }
 
-  static std::string Host() {
-    const char* host = std::getenv("VELMORA_TEST_HOST");
+  static std::string Host(const char* variable = "VELMORA_TEST_HOST") {
+    const char* host = std::getenv(variable);
     return host == nullptr ? "" : host;
   }
+  // A host that takes the connection and never greets.
+  static std::string SilentHost() { return Host("VELMORA_TEST_SILENT_HOST"); }
 
   void LogOnAs(MainWindow& window, const std::string& password) {
-    window.SetText("edtSistema", Host());
+    LogOnAt(window, Host(), password);
+  }
+  void LogOnAt(MainWindow& window, const std::string& host, const std::string& password) {
+    window.SetText("edtSistema", host);
     Type(window.Control(kEdtUtente), "devuser");
     Type(window.Control(kEdtPassword), password);
   }
@@ -260,7 +267,7 @@ TEST_F(WindowTest, TypedLettersBecomeCapitalsAndTheUserStopsAtTen) {
   Type(window.Control(kEdtPassword), "Secret1");
   EXPECT_EQ(window.Text("edtPassword"), "Secret1");
   Type(window.Control(kEdtMemberList), "ord001\rcustinq");
-  EXPECT_EQ(window.Text("edtMemberList"), "ord001\r\ncustinq");
+  EXPECT_EQ(window.Text("edtMemberList"), "ord001\ncustinq");
 
   // Text the program puts in is kept as it is.
   window.SetText("edtUtente", "longusername12");
@@ -341,6 +348,82 @@ TEST_F(WindowTest, CreditLabelOpensTheHomePage) {
   EXPECT_EQ(desktop_.urls, std::vector<std::string>{kHomePage});
 }
 
+// A key pressed in the message loop, as the program's loop sees it.
+bool Press(MainWindow& window, HWND focus, WPARAM key) {
+  SetFocus(focus);
+  MSG message{focus, WM_KEYDOWN, key, 1, static_cast<DWORD>(GetMessageTime()), {}};
+  return window.PreTranslate(message);
+}
+
+void HandlePendingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+TEST_F(WindowTest, TabLeavesTheMemberListAndEnterPressesTheFocusedButton) {
+  MainWindow& window = Open();
+  Type(window.Control(kEdtMemberList), "ORD001");
+  EXPECT_TRUE(Press(window, window.Control(kEdtMemberList), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kButton1));
+  EXPECT_EQ(window.Text("edtMemberList"), "ORD001");
+
+  // Enter on Esegui runs Get Files, which finds the library empty and sends nothing.
+  EXPECT_TRUE(Press(window, window.Control(kButton1), VK_RETURN));
+  ASSERT_EQ(desktop_.errors.size(), 1u);
+  EXPECT_EQ(desktop_.errors[0].text, "Indicare Libreria nella scheda Get Files.");
+}
+
+TEST_F(WindowTest, DroppedFilesAreAddedToThePutFilesList) {
+  MainWindow& window = Open();
+  desktop_.chosen = {"C:\\src\\A.RPGLE"};
+  Click(window.Control(kButton4));
+  constexpr char kNames[] = "C:\\drop\\B.CLLE\0C:\\drop\\C.PF\0";
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof kNames);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), kNames, sizeof kNames);
+  GlobalUnlock(memory);
+  SendMessageA(window.Control(kEdtFilesDest), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+  // Typing does not reach it.
+  Type(window.Control(kEdtFilesDest), "x");
+  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+}
+
+TEST_F(WindowTest, InputDuringAnOperationIsDiscardedAndEscCancelsIt) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  // Typed and clicked while the host is waited for, then Esc.
+  PostMessageA(window.Control(kEdtLibData), WM_CHAR, 'z', 1);
+  PostMessageA(window.Control(kButton3), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(window.Control(kButton3), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PostMessageA(window.Control(kEdtFileData), WM_KEYDOWN, VK_ESCAPE, 1);
+  Click(window.Control(kButton3));
+  HandlePendingMessages();
+  EXPECT_TRUE(desktop_.errors.empty());
+  EXPECT_EQ(window.StatusText(), "GetData: annullato");
+  EXPECT_EQ(window.Text("EdtLibData"), "MYLIB");
+  EXPECT_TRUE(IsWindowEnabled(window.Control(kPgData)));
+}
+
+TEST_F(WindowTest, CloseRequestDuringAnOperationClosesOnceItHasEnded) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  Click(window.Control(kButton3));
+  HandlePendingMessages();
+  EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Sistema"), SilentHost());
+}
+
 TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {
   EXPECT_EQ(ChosenPaths("C:\\src\\A.RPGLE\0"), std::vector<std::string>{"C:\\src\\A.RPGLE"});
   EXPECT_EQ(ChosenPaths("C:\\src\0A.RPGLE\0B.CLLE\0"),
@@ -348,15 +431,6 @@ TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {
   EXPECT_EQ(ChosenPaths("C:\\\0A.RPGLE\0B.CLLE\0"),
             (std::vector<std::string>{"C:\\A.RPGLE", "C:\\B.CLLE"}));
   EXPECT_TRUE(ChosenPaths("\0").empty());
-}
-
-TEST(StartPlace, MovedInsideTheWorkAreaWhenItWouldNotFit) {
-  // At 96 DPI on a large screen: the designed place.
-  EXPECT_EQ(StartPlace(291, 385, 96, {0, 0, 1920, 1040}), (PixelRect{373, 247, 291, 385}));
-  // At 192 DPI on 1280x900: 746,494 would leave the bottom off the screen.
-  EXPECT_EQ(StartPlace(582, 770, 192, {0, 0, 1280, 860}), (PixelRect{698, 90, 582, 770}));
-  // Larger than the work area: its top left corner.
-  EXPECT_EQ(StartPlace(582, 770, 192, {100, 50, 500, 600}), (PixelRect{100, 50, 582, 770}));
 }
 
 }  // namespace

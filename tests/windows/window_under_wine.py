@@ -2,7 +2,8 @@
 """The native window's test program under Wine, with the substitute host on loopback.
 
 The program is copied into a folder of its own, which is its work folder as it is velmora.exe's;
-the host's address reaches it in VELMORA_TEST_HOST. Run by ctest in the Windows cross build:
+the host's address reaches it in VELMORA_TEST_HOST, that of a host that never greets in
+VELMORA_TEST_SILENT_HOST. Run by ctest in the Windows cross build:
   window_under_wine.py --emulator WINE --test win32_window_test.exe --hostsim velmora-hostsim
 """
 
@@ -10,6 +11,7 @@ import argparse
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -48,8 +50,13 @@ def main():
         program = os.path.join(work, os.path.basename(options.test))
         shutil.copy(options.test, program)
         host = cli_under_wine.HostSim(root, base)
+        # Takes connections (the system's backlog does) and never greets.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(8)
         try:
-            env = dict(os.environ, VELMORA_TEST_HOST=host.address)
+            env = dict(os.environ, VELMORA_TEST_HOST=host.address,
+                       VELMORA_TEST_SILENT_HOST="127.0.0.1:%d" % silent.getsockname()[1])
             # Output to a file, not a pipe: a Wine service started by the program would keep a
             # pipe open after the program has ended.
             with tempfile.TemporaryFile() as out:
@@ -59,6 +66,7 @@ def main():
                 out.seek(0)
                 sys.stdout.write(out.read().decode("latin-1"))
         finally:
+            silent.close()
             host.stop()
     return code
 
