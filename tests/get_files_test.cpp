@@ -142,8 +142,12 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
   EXPECT_EQ(progress_, (std::vector<Progress>{{ProgressStep::kConnecting, peer.Address()},
                                               {ProgressStep::kDescribing, "DEVLIB/QRPGLESRC"},
                                               {ProgressStep::kReceiving, "M1", 1, 3},
+                                              {ProgressStep::kWritten, folder + "M1.RPGLE"},
+                                              {ProgressStep::kWritten, folder + "M1.TEXT"},
                                               {ProgressStep::kReceiving, "m2", 2, 3},
-                                              {ProgressStep::kReceiving, "M3", 3, 3}}));
+                                              {ProgressStep::kWritten, folder + "m2"},
+                                              {ProgressStep::kReceiving, "M3", 3, 3},
+                                              {ProgressStep::kWritten, folder + "M3"}}));
 }
 
 TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescription) {

@@ -1,7 +1,8 @@
 // GetData and SetData through the window against the substitute host: the
 // files written and sent, the dialogue in the host's transcript, the status
 // line, the error box; and the window while it waits on a host that does
-// not answer: it paints, and keeps input and close requests for afterwards.
+// not answer: it paints, discards input, and a close request cancels the
+// operation and closes it.
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -182,7 +183,7 @@ TEST_F(WindowWaitingTest, TheWindowPaintsWhileItWaits) {
   EXPECT_GT(paints_while_waiting, 0);
 }
 
-TEST_F(WindowWaitingTest, TypingWhileItWaitsIsHandledAfterTheOperation) {
+TEST_F(WindowWaitingTest, TypingWhileItWaitsChangesNoField) {
   bool typed = false;
   QTimer::singleShot(0, [&] {
     QWindow* window = form.windowHandle();
@@ -200,10 +201,11 @@ TEST_F(WindowWaitingTest, TypingWhileItWaitsIsHandledAfterTheOperation) {
   EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
   EXPECT_EQ(while_waiting, "MYLIB");
   QCoreApplication::processEvents();
-  EXPECT_EQ(form.EdtLibData->text(), "MYLIBX");
+  EXPECT_EQ(form.EdtLibData->text(), "MYLIB");
+  EXPECT_EQ(form.PgData->currentWidget(), form.TabSheet4);
 }
 
-TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsClosesTheWindowAfterTheOperation) {
+TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsCancelsThenClosesTheWindow) {
   bool asked = false;
   QTimer::singleShot(0, [&] {
     QWindowSystemInterface::handleCloseEvent<Async>(form.windowHandle());
@@ -212,9 +214,8 @@ TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsClosesTheWindowAfterTheOper
   form.Button3Click();
 
   ASSERT_TRUE(asked);
-  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
-  EXPECT_TRUE(form.isVisible());
-  QCoreApplication::processEvents();
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: annullato");
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + silent.Address() +
                                           "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"

@@ -328,7 +328,7 @@ class WindowPutFilesEventsTest : public WindowPutFilesTest {
   }
 };
 
-TEST_F(WindowPutFilesEventsTest, TypingDuringAFileIsHandledBeforeTheNext) {
+TEST_F(WindowPutFilesEventsTest, TypingDuringPutFilesChangesNoField) {
   OnStatus("Invio A.RPGLE (1/3)...", [&] {
     QWindow* window = form.windowHandle();
     QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, Qt::Key_X,
@@ -341,7 +341,9 @@ TEST_F(WindowPutFilesEventsTest, TypingDuringAFileIsHandledBeforeTheNext) {
   form.Button2Click();
 
   EXPECT_TRUE(desktop.errors.empty());
-  EXPECT_EQ(at_second_file, "NEWLIBX");
+  EXPECT_EQ(at_second_file, "NEWLIB");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.edtLibDest->text(), "NEWLIB");
   // The library was taken once, at the start.
   EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(C) SRCTYPE(RPGLE) TEXT(' ')");
 }

@@ -22,6 +22,7 @@
 #include "app/desktop.h"
 #include "app/field_text.h"
 #include "app/unit1.h"
+#include "form/main_form.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,7 +81,7 @@ const ControlCase kControls[] = {
     {"TabSheet3", "Label9", "QLabel", "Nome File", {128, 0, 0, 0}},
     {"TabSheet3", "EdtFileDest", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
     {"TabSheet3", "Button4", "QPushButton", "Carica Files", {2, 42, 75, 25}},
-    {"TabSheet3", "edtFilesDest", "QPlainTextEdit", nullptr, {0, 72, 274, 224}},
+    {"TabSheet3", "edtFilesDest", "velmora::FileListEdit", nullptr, {0, 72, 274, 224}},
     {"TabSheet3", "Button2", "QPushButton", "Esegui", {0, 298, 75, 25}},
     {"TabSheet4", "Label7", "QLabel", "Libreria", {0, 0, 0, 0}},
     {"TabSheet4", "EdtLibData", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
@@ -117,6 +118,18 @@ TEST_F(WindowTest, TheWindowHasItsCaptionPlaceSizeAndTabs) {
   EXPECT_EQ(pages->currentWidget()->objectName(), "TabSheet2");
   // The five captions fit side by side in the window's width.
   EXPECT_LE(pages->tabBar()->sizeHint().width(), pages->width());
+}
+
+TEST_F(WindowTest, TheWindowStartsInsideTheScreensAvailableAreaAndKeepsItsSizeAsMinimum) {
+  form.show();
+  QCoreApplication::processEvents();
+  const QRect area = form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form.frameGeometry())) << area.width() << "x" << area.height();
+  EXPECT_EQ(form.frameGeometry().size(), QSize(291, 385));
+  EXPECT_EQ(form.minimumSize(), form.size());
+  if (area.contains(QRect(373, 247, 291, 385))) {
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(373, 247));
+  }
 }
 
 TEST_F(WindowTest, EveryControlHasItsNameCaptionAndPlace) {
@@ -298,20 +311,6 @@ TEST(MendUserEdit, TurnsOnlyTheInsertedCharactersIntoCapitalsWithinTheRoomLeft) 
   }
 }
 
-TEST(FieldLines, OneFinalEmptyLineDoesNotCountEmptyLinesInTheMiddleDo) {
-  const std::vector<std::pair<QString, std::vector<std::string>>> cases = {
-      {"", {}},
-      {"\n", {""}},
-      {"MBR1", {"MBR1"}},
-      {"MBR1\n", {"MBR1"}},
-      {"MBR1\n\n", {"MBR1", ""}},
-      {"MBR1\n\nMBR2", {"MBR1", "", "MBR2"}},
-      {"\nMBR1\nMBR2\n", {"", "MBR1", "MBR2"}},
-      {"  mbr1 \n", {"  mbr1 "}},
-  };
-  for (const auto& [text, lines] : cases) EXPECT_EQ(FieldLines(text), lines) << text.toStdString();
-}
-
 TEST_F(WindowTest, TheMemberListsLinesFollowTheLineRule) {
   auto* list = Find<QPlainTextEdit>("edtMemberList");
   QTest::keyClicks(list, "ORD001");
@@ -319,7 +318,8 @@ TEST_F(WindowTest, TheMemberListsLinesFollowTheLineRule) {
   QTest::keyClick(list, Qt::Key_Return);
   QTest::keyClicks(list, "custinq");
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_EQ(FieldLines(*list), (std::vector<std::string>{"ORD001", "", "custinq"}));
+  EXPECT_EQ(FieldLines(CoreText(list->toPlainText())),
+            (std::vector<std::string>{"ORD001", "", "custinq"}));
 }
 
 TEST_F(WindowTest, ControlsKeptAtTheBottomMoveAndTheListsGrowWithTheWindow) {
@@ -398,6 +398,8 @@ TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
 
 TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   Edit("edtSistema")->setText("127.0.0.1:0");
+  Edit("EdtLibData")->setText("MYLIB");
+  Edit("EdtFileData")->setText("CUSTOMERS");
   form.Button3Click();
   ASSERT_EQ(desktop.errors.size(), 1u);
   EXPECT_EQ(desktop.errors[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));

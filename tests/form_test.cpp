@@ -1,0 +1,384 @@
+// The form without a window toolkit, against a fake view and the substitute
+// host: required fields, the busy rule, Esc and the close request, the
+// settings, the log, the Put Files list and the wording.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "form/form_log.h"
+#include "form/form_view.h"
+#include "form/main_form.h"
+#include "form/status_text.h"
+#include "form/window_place.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/scripted_peer.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::DataLink;
+using testing::HostSim;
+using testing::PeerSession;
+using testing::ScriptedPeer;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// A window that records what the form asks of it. on_paint runs where a
+// window would repaint while an operation waits, and stands for the user's
+// input that arrives meanwhile.
+class FakeView final : public FormView {
+ public:
+  std::string FieldText(std::string_view control) const override {
+    return fields.at(std::string(control));
+  }
+  void SetFieldText(std::string_view control, const std::string& text) override {
+    fields.at(std::string(control)) = text;
+  }
+  bool IsChecked(std::string_view control) const override {
+    return checks.at(std::string(control));
+  }
+  void SetChecked(std::string_view control, bool checked) override {
+    checks.at(std::string(control)) = checked;
+  }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  std::vector<std::string> ChooseFiles() override { return chosen; }
+  void OpenAddress(const std::string& address) override { addresses.push_back(address); }
+  void LetWindowPaint() override {
+    ++paints;
+    if (on_paint) on_paint();
+  }
+  void SetBusy(bool busy) override { busy_changes.push_back(busy); }
+  // As a window does: the close request asks the form, then FormClose runs.
+  void Close() override {
+    ++close_calls;
+    if (form->FormCloseQuery()) {
+      form->FormClose();
+      closed = true;
+    }
+  }
+  void AppendLog(const std::string& line) override { log.push_back(line); }
+
+  std::map<std::string, std::string> fields = {
+      {"edtSistema", ""},   {"edtUtente", ""},     {"edtPassword", ""}, {"EdtLib", ""},
+      {"EdtFile", ""},      {"edtMemberList", ""}, {"edtLibDest", ""},  {"EdtFileDest", ""},
+      {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
+      {"EdtFileSData", ""}};
+  std::map<std::string, bool> checks;
+  std::vector<std::string> errors, statuses, addresses, log, chosen;
+  std::vector<bool> busy_changes;
+  int paints = 0;
+  int close_calls = 0;
+  bool closed = false;
+  std::function<void()> on_paint;
+  MainForm* form = nullptr;
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.form = &form;
+    view.fields["edtSistema"] = host.Address();
+    view.fields["edtUtente"] = "TESTER";
+    view.fields["edtPassword"] = "SECRET";
+    WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+    WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "R1\nR2\n");
+  }
+
+  int Count(std::string_view prefix) const {
+    int count = 0;
+    for (const std::string& line : host.TranscriptLines()) count += line.starts_with(prefix);
+    return count;
+  }
+
+  HostSim host;
+  TempDir work;
+  FakeView view;
+  MainForm form{work.Path(), view};
+};
+
+// GetData of MYLIB/CUSTOMERS from a host that takes its time over TYPE A
+// and over the data, so that the form waits and lets the window paint; when
+// the client gives up, the host waits for it to close the connection.
+void SlowGetData(PeerSession& session) {
+  using std::chrono_literals::operator""ms;
+  session.Login();
+  session.Expect("TYPE A");
+  session.Stall(150ms);
+  session.Reply("200 Representation type is ASCII nonprint.");
+  session.ExpectPort();
+  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  session.Reply("150 File status okay; about to open data connection.");
+  DataLink data = session.OpenData();
+  data.Send("R1\r\n");
+  session.Stall(150ms);
+  data.Send("R2\r\n");
+  data.Close();
+  session.Reply("226 File transfer completed successfully.");
+  session.WaitForClose();
+}
+
+class SlowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.form = &form;
+    view.fields["edtSistema"] = peer.Address();
+    view.fields["edtUtente"] = "TESTER";
+    view.fields["edtPassword"] = "SECRET";
+    view.fields["EdtLibData"] = "MYLIB";
+    view.fields["EdtFileData"] = "CUSTOMERS";
+  }
+
+  ScriptedPeer peer{SlowGetData};
+  TempDir work;
+  FakeView view;
+  MainForm form{work.Path(), view};
+};
+
+struct RequiredCase {
+  void (MainForm::*button)();
+  const char* lib;
+  const char* file;
+  std::map<std::string, std::string> fields;
+  const char* message;
+};
+
+TEST_F(FormTest, ABlankLibraryOrFileStopsTheOperationBeforeItConnects) {
+  const RequiredCase cases[] = {
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", " "}, {"EdtFile", "QRPGLESRC"}},
+       "Indicare Libreria nella scheda Get Files."},
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
+       "Indicare Nome File nella scheda Get Files."},
+      {&MainForm::Button2Click,
+       "edtLibDest",
+       "EdtFileDest",
+       {{"edtLibDest", "\t"}, {"EdtFileDest", "QRPGLESRC"}},
+       "Indicare Libreria nella scheda Put Files."},
+      {&MainForm::Button3Click,
+       "EdtLibData",
+       "EdtFileData",
+       {{"EdtLibData", ""}, {"EdtFileData", "CUSTOMERS"}},
+       "Indicare Libreria nella scheda GetData."},
+      {&MainForm::Button5Click,
+       "EdtLibSData",
+       "EdtFileSData",
+       {{"EdtLibSData", "MYLIB"}, {"EdtFileSData", "  "}},
+       "Indicare Nome File nella scheda SetData."},
+  };
+  for (const RequiredCase& required : cases) {
+    SCOPED_TRACE(required.message);
+    for (const auto& [name, text] : required.fields) view.fields[name] = text;
+    view.errors.clear();
+    (form.*required.button)();
+    EXPECT_EQ(view.errors, std::vector<std::string>{required.message});
+  }
+  EXPECT_TRUE(host.TranscriptLines().empty());
+  EXPECT_FALSE(form.AS400Connection1.Connected());
+}
+
+TEST_F(SlowHostTest, AClickForwardedWhileAnOperationRunsIsDropped) {
+  view.on_paint = [&] {
+    EXPECT_TRUE(form.Busy());
+    form.Button3Click();
+    form.Button1Click();
+  };
+  form.Button3Click();
+  form.FormClose();
+
+  EXPECT_GT(view.paints, 0);
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_PEER_OK(peer);
+  int retrieves = 0;
+  for (const std::string& line : peer.Commands()) retrieves += line.starts_with("RETR");
+  EXPECT_EQ(retrieves, 1);
+  EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(view.statuses.back(), "GetData: 2 righe in MYLIB/CUSTOMERS.DATA");
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "R1\r\nR2\r\n");
+}
+
+TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSettings) {
+  work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
+  view.fields["EdtLib"] = "SRCLIB";
+  bool refused = false;
+  view.on_paint = [&] {
+    if (!refused) refused = !form.FormCloseQuery();
+  };
+  form.Button3Click();
+
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.statuses.back(), "GetData: annullato");
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "OLD\r\n");
+  EXPECT_EQ(view.close_calls, 1);
+  EXPECT_TRUE(view.closed);
+  EXPECT_FALSE(form.AS400Connection1.Connected());
+  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + peer.Address() +
+                                          "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
+                                          "LibDest=\r\nFileDest=\r\n");
+  peer.Finish();
+}
+
+TEST_F(SlowHostTest, EscDuringGetDataDropsTheConnectionAndKeepsTheOldFile) {
+  work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
+  view.on_paint = [&] {
+    if (view.statuses.back().starts_with("Scarico")) form.Cancel();
+  };
+  form.Button3Click();
+
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.statuses.back(), "GetData: annullato");
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "OLD\r\n");
+  EXPECT_FALSE(form.AS400Connection1.Connected());
+  EXPECT_EQ(view.close_calls, 0);
+  peer.Finish();
+}
+
+TEST_F(FormTest, EscDuringPutFilesEndsTheListAfterTheMemberUnderWay) {
+  work.Write("src/A.RPGLE", "A1\r\n");
+  work.Write("src/B.RPGLE", "B1\r\n");
+  view.fields["edtLibDest"] = "DEVLIB";
+  view.fields["EdtFileDest"] = "QRPGLESRC";
+  form.AddFiles({work.Path() + "src/A.RPGLE", work.Path() + "src/B.RPGLE"});
+  view.on_paint = [&] {
+    if (view.statuses.back().starts_with("Invio A.RPGLE")) form.Cancel();
+  };
+  form.Button2Click();
+
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(Count("STOR DEVLIB/QRPGLESRC.A"), 1);
+  EXPECT_EQ(Count("STOR DEVLIB/QRPGLESRC.B"), 0);
+  EXPECT_EQ(Count("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(A)"), 1);
+  EXPECT_EQ(view.statuses.back(), "Put Files: annullato dopo 1 membro in DEVLIB/QRPGLESRC");
+}
+
+TEST_F(FormTest, TheLogHoldsTheDialogueWithThePasswordMaskedAndTheFilesWritten) {
+  view.fields["EdtLibData"] = "MYLIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  form.Button3Click();
+
+  const std::string log = form.Log().Text();
+  EXPECT_NE(log.find("> USER TESTER\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("> PASS ****\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("> RETR MYLIB/CUSTOMERS.CUSTOMERS\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Scritto " + work.Path() + "MYLIB/CUSTOMERS.DATA\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+  // Every line the form keeps reaches the view, each with its time.
+  ASSERT_EQ(view.log.size(), form.Log().Lines().size());
+  for (const std::string& line : view.log) {
+    ASSERT_GT(line.size(), 13u);
+    EXPECT_EQ(line[2], ':') << line;
+    EXPECT_EQ(line[8], '.') << line;
+  }
+}
+
+TEST_F(FormTest, HostTextInTheErrorBoxAndTheLogHasItsControlCharactersVisible) {
+  view.fields["edtPassword"] = "WRONG";
+  view.fields["EdtLibData"] = "MYLIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  form.Button3Click();
+  ASSERT_EQ(view.errors.size(), 1u);
+  for (char c : view.errors[0]) {
+    EXPECT_TRUE(c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= ' ') << view.errors[0];
+  }
+  EXPECT_NE(form.Log().Text().find("Errore: "), std::string::npos);
+  EXPECT_EQ(view.statuses.back(), "GetData: non riuscito");
+}
+
+TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\n");
+  form.FormCreate();
+  EXPECT_EQ(view.fields["edtSistema"], "host1");
+  EXPECT_EQ(view.fields["edtLibDest"], "DEVLIB");
+  view.fields["EdtFile"] = "QCLSRC";
+  form.FormClose();
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
+            "File=QCLSRC\r\nFileDest=\r\n");
+}
+
+TEST_F(FormTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {
+  view.chosen = {"/a/ONE.RPGLE", "/a/TWO.CLLE"};
+  form.Button4Click();
+  form.AddFiles({"/b/THREE.PF"});
+  form.Button4Click();
+  EXPECT_EQ(view.fields["edtFilesDest"],
+            "/a/ONE.RPGLE\n/a/TWO.CLLE\n/b/THREE.PF\n/a/ONE.RPGLE\n/a/TWO.CLLE");
+  form.RemoveFiles(1, 2);
+  EXPECT_EQ(view.fields["edtFilesDest"], "/a/ONE.RPGLE\n/a/ONE.RPGLE\n/a/TWO.CLLE");
+  form.RemoveFiles(2, 9);
+  EXPECT_EQ(view.fields["edtFilesDest"], "/a/ONE.RPGLE\n/a/ONE.RPGLE");
+  form.RemoveFiles(5, 6);
+  EXPECT_EQ(view.fields["edtFilesDest"], "/a/ONE.RPGLE\n/a/ONE.RPGLE");
+  view.chosen.clear();
+  form.Button4Click();
+  EXPECT_EQ(view.fields["edtFilesDest"], "/a/ONE.RPGLE\n/a/ONE.RPGLE");
+  form.ClearFiles();
+  EXPECT_EQ(view.fields["edtFilesDest"], "");
+}
+
+TEST_F(FormTest, TheCreditLabelOpensTheHomePage) {
+  form.Label6Click();
+  EXPECT_EQ(view.addresses, std::vector<std::string>{"https://velmora.invalid/"});
+}
+
+TEST(FieldLines, OneFinalEmptyLineDoesNotCountEmptyLinesInTheMiddleDo) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"", {}},
+      {"\n", {""}},
+      {"MBR1", {"MBR1"}},
+      {"MBR1\n", {"MBR1"}},
+      {"MBR1\n\n", {"MBR1", ""}},
+      {"MBR1\n\nMBR2", {"MBR1", "", "MBR2"}},
+      {"\nMBR1\nMBR2\n", {"", "MBR1", "MBR2"}},
+      {"  mbr1 \n", {"  mbr1 "}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(FieldLines(text), lines) << text;
+}
+
+TEST(FormLog, KeepsTheLastTenThousandLines) {
+  FormLog log;
+  const auto when = std::chrono::system_clock::now();
+  for (std::size_t i = 0; i <= FormLog::kMaxLines; ++i) log.Add("line " + std::to_string(i), when);
+  ASSERT_EQ(log.Lines().size(), FormLog::kMaxLines);
+  EXPECT_TRUE(log.Lines().front().ends_with(" line 1"));
+  EXPECT_TRUE(log.Lines().back().ends_with(" line 10000"));
+}
+
+TEST(PlaceInside, MovesTheWindowTheLeastThatBringsItInside) {
+  struct Case {
+    ScreenRect window, area, placed;
+  };
+  const Case cases[] = {
+      {{373, 247, 291, 385}, {0, 0, 1280, 1024}, {373, 247, 291, 385}},
+      // A 1280x900 screen at a scale of 2: 640x450 with a 30-pixel panel.
+      {{373, 247, 291, 385}, {0, 0, 640, 420}, {349, 35, 291, 385}},
+      {{373, 247, 291, 385}, {1280, 0, 800, 600}, {1280, 215, 291, 385}},
+      {{373, 247, 582, 770}, {0, 0, 500, 600}, {0, 0, 582, 770}},
+  };
+  for (const Case& place : cases) {
+    const ScreenRect placed = PlaceInside(place.window, place.area);
+    EXPECT_EQ(placed, place.placed) << placed.left << "," << placed.top;
+  }
+}
+
+TEST(StatusText, WordsEveryStepAndSummary) {
+  EXPECT_EQ(StatusText({ProgressStep::kReceiving, "ORD001", 2, 5}), "Scarico ORD001 (2/5)...");
+  EXPECT_EQ(StatusText({ProgressStep::kWritten, "/w/A.DATA"}), "Scritto /w/A.DATA");
+  EXPECT_EQ(MembersSummary("Get Files", 1, "L/F"), "Get Files: 1 membro in L/F");
+  EXPECT_EQ(LinesSummary("GetData", 0, "L/F.DATA"), "GetData: 0 righe in L/F.DATA");
+  EXPECT_EQ(StoppedSummary("Put Files", 2, "L/F"), "Put Files: annullato dopo 2 membri in L/F");
+}
+
+}  // namespace
+}  // namespace velmora
