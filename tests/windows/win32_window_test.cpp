@@ -19,6 +19,7 @@
 #include "app/win32/control_table.h"
 #include "app/win32/desktop.h"
 #include "app/win32/layout.h"
+#include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
@@ -47,9 +48,10 @@ class RecordingDesktop final : public Desktop {
   std::vector<std::string> chosen;
 };
 
-std::string TextOf(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
+std::string TextOf(HWND window, std::size_t room = 256) {
+  std::string text(room, '\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(room))));
   return text;
 }
 
@@ -307,6 +309,14 @@ TEST_F(WindowTest, GetDataWritesTheMemberBesideTheExecutable) {
             "000001 ROSSI MARIO\r\n\xc8"
             "2 VERDI\r\n");
   EXPECT_EQ(window.StatusText(), "GetData: 2 righe in MYLIB\\CUSTOMERS.DATA");
+
+  // The log window shows the dialogue, the password as ****.
+  Click(window.Control(kBtnRegistro));
+  ASSERT_TRUE(IsWindowVisible(window.LogHandle()));
+  const std::string log = TextOf(GetDlgItem(window.LogHandle(), kEdtLog), 65536);
+  EXPECT_NE(log.find("PASS ****"), std::string::npos) << log;
+  EXPECT_NE(log.find("RETR MYLIB/CUSTOMERS.CUSTOMERS"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Secret1"), std::string::npos) << log;
 }
 
 TEST_F(WindowTest, GetFilesWritesTheMembersAndTheirDescriptions) {
