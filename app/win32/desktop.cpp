@@ -49,8 +49,7 @@ std::vector<std::string> SystemDesktop::ChooseFiles(HWND owner) {
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = names.data();
   dialog.nMaxFile = static_cast<DWORD>(kChoiceNameRoom);
-  dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY |
-                 OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
   // Cancel, or names that do not fit the room (FNERR_BUFFERTOOSMALL), add
   // nothing and show nothing.
   if (!GetOpenFileNameA(&dialog)) return {};

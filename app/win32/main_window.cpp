@@ -579,6 +579,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      // The same size at the new DPI sends no WM_SIZE; the captions still
+      // have new sizes.
+      Layout();
       return 0;
     }
     case WM_CLOSE:
