@@ -36,12 +36,3 @@ set(Python_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Debian's Python")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 # Its cxx_library() names the targets GTest::gtest and GTest::gtest_main too.
-
-# Debian has no Qt for Windows: the window is built only when one is found.
-if(NOT DEFINED VELMORA_BUILD_APP)
-  find_package(Qt6 6.4 QUIET COMPONENTS Widgets Test)
-  if(NOT Qt6_FOUND)
-    message(STATUS "Qt 6 for Windows not found: the window is not built")
-    set(VELMORA_BUILD_APP OFF)
-  endif()
-endif()

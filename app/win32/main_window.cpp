@@ -1,0 +1,646 @@
+// Form1 on the Windows common controls: creating and placing the controls,
+// the window's messages and the keyboard, passed on to the form.
+#include "app/win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "app/win32/layout.h"
+#include "app/win32/log_window.h"
+#include "form/window_place.h"
+
+namespace velmora::win32 {
+namespace {
+
+constexpr char kWindowClass[] = "VelmoraForm";
+constexpr char kPageClass[] = "VelmoraPage";
+constexpr char kFontFace[] = "MS Sans Serif";
+constexpr UINT kMenuRemove = 1;
+constexpr UINT kMenuClear = 2;
+
+// Lines in the edit controls end with CR LF, in the form's texts with LF.
+std::string Replaced(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(from, start)) != std::string_view::npos;
+       start = found + from.size()) {
+    result.append(text.substr(start, found - start)).append(to);
+  }
+  return result.append(text.substr(start));
+}
+
+bool IsList(ControlKind kind) {
+  return kind == ControlKind::kList || kind == ControlKind::kReadOnlyList;
+}
+
+int WindowDpi(HWND window) {
+  // GetDpiForWindow exists from Windows 10 1607 on; before it the system DPI
+  // is every window's.
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (get_dpi != nullptr && window != nullptr) {
+    if (const UINT dpi = get_dpi(window); dpi != 0) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int CALLBACK NoteFontFound(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FontInstalled(const char* face) {
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExA(screen, &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// "MS Sans Serif" at 8 points, or the system's dialog font where it is missing.
+HFONT CreateWindowFont(int dpi) {
+  LOGFONTA font{};
+  if (FontInstalled(kFontFace)) {
+    font.lfHeight = -MulDiv(8, dpi, 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(font.lfFaceName, kFontFace, LF_FACESIZE);
+  } else {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font = metrics.lfMessageFont;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, WindowDpi(nullptr));
+  }
+  return CreateFontIndirectA(&font);
+}
+
+std::string WindowTextOf(HWND window) {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+DWORD StyleOf(ControlKind kind) {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+  constexpr DWORD kList = kChild | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                          ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+  switch (kind) {
+    case ControlKind::kLabel:
+      return kChild | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::kCredit:
+      return kChild | SS_CENTER | SS_NOPREFIX | SS_NOTIFY;
+    case ControlKind::kEdit:
+      return kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_UPPERCASE;
+    case ControlKind::kPassword:
+      return kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD;
+    case ControlKind::kList:
+      return kList | ES_WANTRETURN;
+    case ControlKind::kReadOnlyList:
+      return kList | ES_READONLY;
+    case ControlKind::kButton:
+      return kChild | WS_TABSTOP | BS_PUSHBUTTON;
+  }
+  return kChild;
+}
+
+const char* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+    case ControlKind::kCredit:
+      return WC_STATICA;
+    case ControlKind::kButton:
+      return WC_BUTTONA;
+    default:
+      return WC_EDITA;
+  }
+}
+
+bool IsEdit(ControlKind kind) {
+  return std::string_view(ClassOf(kind)) == WC_EDITA;
+}
+
+void RegisterClasses(HINSTANCE instance) {
+  WNDCLASSEXA window_class{};
+  if (GetClassInfoExA(instance, kWindowClass, &window_class)) return;
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.hIcon = LoadIconA(instance, "IDI_ICON1");
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassExA(&window_class);
+  window_class.hIcon = nullptr;
+  window_class.lpszClassName = kPageClass;
+  RegisterClassExA(&window_class);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::string work_folder, Desktop& desktop, std::function<void()> destroyed)
+    : desktop_(desktop), destroyed_(std::move(destroyed)), form_(std::move(work_folder), *this) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  RegisterClasses(instance);
+  window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, "Velmora",
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                            kWindowDesign.width, kWindowDesign.height, nullptr, nullptr, instance,
+                            nullptr);
+  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
+  dpi_ = WindowDpi(window_);
+  CreateControls();
+  ApplyFont();
+  log_ = std::make_unique<LogWindow>(form_.Log(), window_, font_, dpi_);
+
+  // At the designed place, moved inside the work area of its screen.
+  const int width = Scaled(kWindowDesign.width, dpi_);
+  const int height = Scaled(kWindowDesign.height, dpi_);
+  const POINT designed{Scaled(kWindowDesign.x, dpi_), Scaled(kWindowDesign.y, dpi_)};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromPoint(designed, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const ScreenRect place =
+      PlaceInside({designed.x, designed.y, width, height},
+                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  SetWindowPos(window_, nullptr, place.left, place.top, place.width, place.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+  ShowPage(kFirstPage);
+  form_.FormCreate();
+}
+
+MainWindow::~MainWindow() {
+  log_.reset();
+  if (window_ != nullptr) DestroyWindow(window_);
+  if (font_ != nullptr) DeleteObject(font_);
+}
+
+void MainWindow::CreateControls() {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  tabs_ = CreateWindowExA(WS_EX_CONTROLPARENT, WC_TABCONTROLA, "",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
+                          0, 0, 0, window_, reinterpret_cast<HMENU>(kPgData), instance, nullptr);
+  for (std::size_t index = 0; index < kPages.size(); ++index) {
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    std::string caption(kPages[index].caption);
+    item.pszText = caption.data();
+    SendMessageA(tabs_, TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
+    pages_[index] = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClass, "",
+                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, tabs_,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPages[index].id)),
+                                    instance, nullptr);
+    SetWindowLongPtrA(pages_[index], GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrA(pages_[index], GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(&MainWindow::PageProc));
+  }
+  for (std::size_t index = 0; index < kControls.size(); ++index) {
+    const ControlSpec& spec = kControls[index];
+    const std::string caption(spec.caption);
+    HWND control = CreateWindowExA(
+        IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind), caption.c_str(),
+        StyleOf(spec.kind), 0, 0, 0, 0, pages_[static_cast<std::size_t>(spec.page)],
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+    if (spec.typing_limit > 0) SendMessageA(control, EM_LIMITTEXT, spec.typing_limit, 0);
+    if (spec.kind == ControlKind::kPassword) SendMessageA(control, EM_SETPASSWORDCHAR, '*', 0);
+    if (IsList(spec.kind)) {
+      // No 32K limit on the lists.
+      SendMessageA(control, EM_LIMITTEXT, 0, 0);
+      SetWindowSubclass(control, &MainWindow::ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+    controls_[index] = control;
+  }
+  DragAcceptFiles(Control(kEdtFilesDest), TRUE);
+  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                            window_, reinterpret_cast<HMENU>(kStatusLine), instance, nullptr);
+  log_button_ =
+      CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
+                      window_, reinterpret_cast<HMENU>(kBtnRegistro), instance, nullptr);
+  SetWindowPos(log_button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void MainWindow::ApplyFont() {
+  HFONT old = font_;
+  font_ = CreateWindowFont(dpi_);
+  const auto wparam = reinterpret_cast<WPARAM>(font_);
+  for (HWND control : {tabs_, status_, log_button_}) SendMessageA(control, WM_SETFONT, wparam, 0);
+  for (HWND control : controls_) SendMessageA(control, WM_SETFONT, wparam, FALSE);
+  if (old != nullptr) DeleteObject(old);
+}
+
+void MainWindow::Layout() {
+  RECT client{};
+  GetClientRect(window_, &client);
+  // The status line: its text, then the "Registro" button before the grip.
+  const int button_width = Scaled(75, dpi_);
+  const int grip = GetSystemMetrics(SM_CXVSCROLL);
+  const int parts[] = {std::max(0, static_cast<int>(client.right) - button_width - grip), -1};
+  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  SendMessageA(status_, WM_SIZE, 0, 0);
+  RECT status{};
+  GetWindowRect(status_, &status);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&status), 2);
+  RECT button{};
+  SendMessageA(status_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&button));
+  MoveWindow(log_button_, button.left, status.top + button.top, button_width,
+             button.bottom - button.top, TRUE);
+
+  const int tabs_height = std::max(0L, status.top);
+  MoveWindow(tabs_, 0, 0, client.right, tabs_height, TRUE);
+  RECT page{0, 0, client.right, tabs_height};
+  TabCtrl_AdjustRect(tabs_, FALSE, &page);
+  const int page_width = std::max(0L, page.right - page.left);
+  const int page_height = std::max(0L, page.bottom - page.top);
+  for (HWND window : pages_) MoveWindow(window, page.left, page.top, page_width, page_height, TRUE);
+
+  HDC context = GetDC(window_);
+  HGDIOBJ old_font = SelectObject(context, font_);
+  for (std::size_t index = 0; index < kControls.size(); ++index) {
+    const std::string caption(kControls[index].caption);
+    SIZE text{};
+    GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &text);
+    const PixelRect place =
+        PlaceOnPage(kControls[index], page_width, page_height, dpi_, text.cx, text.cy);
+    MoveWindow(controls_[index], place.x, place.y, place.width, place.height, TRUE);
+  }
+  SelectObject(context, old_font);
+  ReleaseDC(window_, context);
+}
+
+HWND MainWindow::Control(int id) const {
+  if (id == kPgData) return tabs_;
+  if (id == kStatusLine) return status_;
+  if (id == kBtnRegistro) return log_button_;
+  for (std::size_t index = 0; index < kPages.size(); ++index) {
+    if (kPages[index].id == id) return pages_[index];
+  }
+  const ControlSpec* spec = FindControl(id);
+  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
+}
+
+HWND MainWindow::Control(std::string_view name) const {
+  if (name == "PgData") return tabs_;
+  if (name == "StatusLine") return status_;
+  if (name == "btnRegistro") return log_button_;
+  for (std::size_t index = 0; index < kPages.size(); ++index) {
+    if (kPages[index].name == name) return pages_[index];
+  }
+  const ControlSpec* spec = FindControl(name);
+  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
+}
+
+HWND MainWindow::LogHandle() const {
+  return log_->Handle();
+}
+
+HWND MainWindow::Field(std::string_view control) const {
+  const ControlSpec* spec = FindControl(control);
+  if (spec == nullptr || !IsEdit(spec->kind)) {
+    throw std::out_of_range("no field " + std::string(control));
+  }
+  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+}
+
+std::string MainWindow::FieldText(std::string_view control) const {
+  return Replaced(WindowTextOf(Field(control)), "\r\n", "\n");
+}
+
+void MainWindow::SetFieldText(std::string_view control, const std::string& text) {
+  HWND field = Field(control);
+  // The edit control turns whatever it is given into capitals, text set by
+  // the program too; without the style for the moment it keeps the text.
+  const LONG_PTR style = GetWindowLongPtrA(field, GWL_STYLE);
+  if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style & ~ES_UPPERCASE);
+  SetWindowTextA(field, Replaced(text, "\n", "\r\n").c_str());
+  if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style);
+}
+
+// The window has no check boxes.
+bool MainWindow::IsChecked(std::string_view control) const {
+  throw std::out_of_range("no check box " + std::string(control));
+}
+
+void MainWindow::SetChecked(std::string_view control, bool) {
+  throw std::out_of_range("no check box " + std::string(control));
+}
+
+void MainWindow::ShowError(const std::string& text) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  desktop_.ShowError(window_, ProgramTitle(path), text);
+}
+
+void MainWindow::ShowStatus(const std::string& text) {
+  SendMessageA(status_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string MainWindow::StatusText() const {
+  char text[1024] = {};
+  if (LOWORD(SendMessageA(status_, SB_GETTEXTLENGTHA, 0, 0)) < sizeof text) {
+    SendMessageA(status_, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+  }
+  return text;
+}
+
+std::vector<std::string> MainWindow::ChooseFiles() {
+  return desktop_.ChooseFiles(window_);
+}
+
+void MainWindow::OpenAddress(const std::string& address) {
+  desktop_.OpenUrl(address);
+}
+
+// Paint, timer and other window messages are handled; user input is thrown
+// away, not kept for later, but for Esc, which cancels, and the close
+// requests of Alt+F4 and the title bar's close button.
+void MainWindow::LetWindowPaint() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    const UINT kind = message.message;
+    if (kind == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) {
+      if (kind == WM_KEYDOWN && message.wParam == VK_ESCAPE) form_.Cancel();
+      if (kind == WM_SYSKEYDOWN && message.wParam == VK_F4) form_.FormCloseQuery();
+      continue;
+    }
+    if (kind == WM_NCLBUTTONDOWN && message.hwnd == window_ && message.wParam == HTCLOSE) {
+      form_.FormCloseQuery();
+      continue;
+    }
+    if ((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
+        (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) {
+      continue;
+    }
+    DispatchMessageA(&message);
+  }
+}
+
+void MainWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  if (busy) {
+    focus_before_busy_ = GetFocus();
+    EnableWindow(tabs_, FALSE);
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  } else {
+    EnableWindow(tabs_, TRUE);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) {
+      SetFocus(focus_before_busy_);
+    }
+  }
+}
+
+// Posted, so that the window closes once the handler that asks has returned.
+void MainWindow::Close() {
+  if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
+}
+
+void MainWindow::AppendLog(const std::string& line) {
+  if (log_) log_->Append(line);
+}
+
+int MainWindow::CurrentPage() const {
+  return static_cast<int>(SendMessageA(tabs_, TCM_GETCURSEL, 0, 0));
+}
+
+void MainWindow::ShowPage(int page) {
+  SendMessageA(tabs_, TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    ShowWindow(pages_[index], static_cast<int>(index) == page ? SW_SHOW : SW_HIDE);
+  }
+  HWND shown = pages_[static_cast<std::size_t>(page)];
+  if (HWND first = GetNextDlgTabItem(shown, nullptr, FALSE); first != nullptr) SetFocus(first);
+}
+
+bool MainWindow::PreTranslate(MSG& message) {
+  if (window_ == nullptr || (message.hwnd != window_ && !IsChild(window_, message.hwnd))) {
+    return false;
+  }
+  if (message.message == WM_KEYDOWN) {
+    const bool control = GetKeyState(VK_CONTROL) & 0x8000;
+    const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+    if (message.wParam == VK_TAB && control) {
+      const int count = static_cast<int>(kPages.size());
+      ShowPage((CurrentPage() + (shift ? count - 1 : 1)) % count);
+      return true;
+    }
+    // Enter on a focused button presses it, as Space does.
+    HWND focus = GetFocus();
+    if (message.wParam == VK_RETURN && focus != nullptr && IsChild(window_, focus)) {
+      char kind[16] = {};
+      GetClassNameA(focus, kind, sizeof kind);
+      if (lstrcmpiA(kind, WC_BUTTONA) == 0) {
+        SendMessageA(focus, BM_CLICK, 0, 0);
+        return true;
+      }
+    }
+  }
+  return IsDialogMessageA(window_, &message);
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcA(window, message, wparam, lparam);
+  return self->OnMessage(message, wparam, lparam);
+}
+
+LRESULT CALLBACK MainWindow::PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+  LRESULT result = 0;
+  if (self != nullptr && self->OnPageMessage(message, wparam, lparam, result)) return result;
+  return DefWindowProcA(page, message, wparam, lparam);
+}
+
+// The lists let Tab and Shift+Tab move on to the next control instead of
+// typing a tab character; the Put Files list has its menu and takes files
+// dropped on it.
+LRESULT CALLBACK MainWindow::ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam,
+                                      UINT_PTR, DWORD_PTR self_data) {
+  auto* self = reinterpret_cast<MainWindow*>(self_data);
+  const bool files = list == self->Control(kEdtFilesDest);
+  if (files && message == WM_CONTEXTMENU) {
+    self->ShowFilesMenu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    return 0;
+  }
+  if (files && message == WM_DROPFILES) {
+    self->AddDroppedFiles(reinterpret_cast<HDROP>(wparam));
+    return 0;
+  }
+  LRESULT result = DefSubclassProc(list, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && wparam == VK_TAB) {
+    result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
+void MainWindow::ShowFilesMenu(POINT at) {
+  HWND list = Control(kEdtFilesDest);
+  if (at.x == -1 && at.y == -1) {
+    // From the keyboard: at the list's top left corner.
+    at = {0, 0};
+    ClientToScreen(list, &at);
+  }
+  const bool empty = GetWindowTextLengthA(list) == 0;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemove, "Rimuovi");
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClear, "Svuota");
+  const auto chosen = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kMenuClear) form_.ClearFiles();
+  if (chosen != kMenuRemove) return;
+  DWORD start = 0;
+  DWORD end = 0;
+  SendMessageA(list, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto first = static_cast<std::size_t>(SendMessageA(list, EM_LINEFROMCHAR, start, 0));
+  auto last = static_cast<std::size_t>(SendMessageA(list, EM_LINEFROMCHAR, end, 0));
+  // A selection that ends at the start of a line leaves that line alone.
+  if (last > first && static_cast<DWORD>(SendMessageA(list, EM_LINEINDEX, last, 0)) == end) --last;
+  form_.RemoveFiles(first, last);
+}
+
+void MainWindow::AddDroppedFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    std::string path(DragQueryFileA(drop, index, nullptr, 0) + 1, '\0');
+    path.resize(DragQueryFileA(drop, index, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(path);
+  }
+  DragFinish(drop);
+  form_.AddFiles(paths);
+}
+
+bool MainWindow::OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  HWND credit = Control(kLabel6);
+  switch (message) {
+    case WM_COMMAND:
+      Command(LOWORD(wparam), HIWORD(wparam));
+      return true;
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) != credit) return false;
+      SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
+      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
+      result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      return true;
+    case WM_SETCURSOR:
+      if (busy_ || reinterpret_cast<HWND>(wparam) != credit) return false;
+      SetCursor(LoadCursor(nullptr, IDC_HAND));
+      result = TRUE;
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      Command(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_NOTIFY:
+      if (reinterpret_cast<const NMHDR*>(lparam)->code == TCN_SELCHANGE) ShowPage(CurrentPage());
+      return 0;
+    case WM_SETCURSOR:
+      if (!busy_) break;
+      SetCursor(LoadCursor(nullptr, IDC_WAIT));
+      return TRUE;
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      limits->ptMinTrackSize = {Scaled(kWindowDesign.width, dpi_),
+                                Scaled(kWindowDesign.height, dpi_)};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wparam);
+      ApplyFont();
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      // The same size at the new DPI sends no WM_SIZE; the captions still
+      // have new sizes.
+      Layout();
+      return 0;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_NCDESTROY: {
+      HWND window = window_;
+      window_ = nullptr;
+      const LRESULT result = DefWindowProcA(window, message, wparam, lparam);
+      if (destroyed_) destroyed_();
+      return result;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcA(window_, message, wparam, lparam);
+}
+
+void MainWindow::Command(int id, int code) {
+  if (code == BN_CLICKED) {
+    switch (id) {
+      case kButton1:
+        return form_.Button1Click();
+      case kButton2:
+        return form_.Button2Click();
+      case kButton3:
+        return form_.Button3Click();
+      case kButton4:
+        return form_.Button4Click();
+      case kButton5:
+        return form_.Button5Click();
+      case kBtnRegistro:
+        return log_->Open();
+      case IDCANCEL:
+        // Esc, through the dialog keyboard.
+        return form_.Cancel();
+      default:
+        break;
+    }
+  }
+  if (id == kLabel6 && code == STN_CLICKED) form_.Label6Click();
+}
+
+// The window closes even when the settings cannot be saved, so that an
+// unwritable settings file cannot keep it open.
+void MainWindow::OnClose() {
+  if (!form_.FormCloseQuery()) return;
+  form_.FormClose();
+  DestroyWindow(window_);
+}
+
+int RunMessageLoop(MainWindow& window) {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (window.PreTranslate(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace velmora::win32

@@ -1,0 +1,119 @@
+// The native Windows window, Form1, a view of the form: the tab control with
+// its five pages and the controls of the control table, placed for the
+// window's DPI and kept in place on resize; the keyboard of a dialog; the
+// status line with its "Registro" button; the Put Files list's menu and
+// dropped files. Its events go to the form's handlers.
+#pragma once
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/win32/control_table.h"
+#include "app/win32/desktop.h"
+#include "form/form_view.h"
+#include "form/main_form.h"
+
+namespace velmora::win32 {
+
+class LogWindow;
+
+// The "Registro" button at the right end of the status line.
+inline constexpr int kBtnRegistro = 150;
+
+class MainWindow final : private FormView {
+ public:
+  // work_folder ends with '\'. Creating the window runs FormCreate; desktop
+  // shows the error boxes, opens the home page and chooses files, and must
+  // outlive the window. destroyed runs when the window has been destroyed
+  // (the program ends its message loop there).
+  MainWindow(std::string work_folder, Desktop& desktop, std::function<void()> destroyed = {});
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  // The control of that ID or name (a page, the tab control, the status line,
+  // the "Registro" button or a control of the table); nullptr when there is none.
+  HWND Control(int id) const;
+  HWND Control(std::string_view name) const;
+  HWND LogHandle() const;
+
+  MainForm& Form() { return form_; }
+  // A field's text as the form sees it: lines separated by "\n".
+  std::string Text(std::string_view name) const { return FieldText(name); }
+  // Puts text into a field as the program does: neither capitals nor the
+  // typing limit apply.
+  void SetText(std::string_view name, const std::string& text) { SetFieldText(name, text); }
+  std::string StatusText() const;
+  int CurrentPage() const;
+  // Shows the page and gives its first field the focus.
+  void ShowPage(int page);
+
+  // Gives a message of the message loop the keyboard of a dialog: Tab and
+  // Shift+Tab between the controls (also out of the member list), Enter on a
+  // button presses it, Esc cancels, Ctrl+Tab and Ctrl+Shift+Tab switch tabs.
+  // True when the message was used.
+  bool PreTranslate(MSG& message);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                   DWORD_PTR self);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // What the pages pass on: commands, colours and the cursor of their controls.
+  bool OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
+  void CreateControls();
+  void ApplyFont();
+  void Layout();
+  void Command(int id, int code);
+  void OnClose();
+  // The Put Files list's menu: "Rimuovi" the selected lines, "Svuota" all.
+  void ShowFilesMenu(POINT at);
+  void AddDroppedFiles(HDROP drop);
+
+  // FormView.
+  std::string FieldText(std::string_view control) const override;
+  void SetFieldText(std::string_view control, const std::string& text) override;
+  bool IsChecked(std::string_view control) const override;
+  void SetChecked(std::string_view control, bool checked) override;
+  void ShowError(const std::string& text) override;
+  void ShowStatus(const std::string& text) override;
+  std::vector<std::string> ChooseFiles() override;
+  void OpenAddress(const std::string& address) override;
+  void LetWindowPaint() override;
+  void SetBusy(bool busy) override;
+  void Close() override;
+  void AppendLog(const std::string& line) override;
+
+  // A field of the table by name; throws std::out_of_range for another name.
+  HWND Field(std::string_view control) const;
+
+  Desktop& desktop_;
+  std::function<void()> destroyed_;
+  HWND window_ = nullptr;
+  HWND tabs_ = nullptr;
+  HWND status_ = nullptr;
+  HWND log_button_ = nullptr;
+  std::array<HWND, kPages.size()> pages_{};
+  std::array<HWND, kControls.size()> controls_{};
+  HFONT font_ = nullptr;
+  int dpi_ = 96;
+  bool busy_ = false;
+  HWND focus_before_busy_ = nullptr;
+  std::unique_ptr<LogWindow> log_;
+  MainForm form_;
+};
+
+// Runs the message loop until the program's window has been destroyed.
+int RunMessageLoop(MainWindow& window);
+
+}  // namespace velmora::win32

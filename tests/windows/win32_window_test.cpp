@@ -1,0 +1,447 @@
+// The native window driven through window messages, as a user's typing and
+// clicks reach it: the controls by their IDs with captions, places and
+// sizes; capitals and the user field's limit; settings loaded at start and
+// saved on close; GetData and Get Files against the substitute host, whose
+// address window_under_wine.py gives in VELMORA_TEST_HOST; and the host's
+// words in the error box, recorded instead of shown. The work folder is the
+// folder of this program, as it is for velmora.exe.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/win32/control_table.h"
+#include "app/win32/desktop.h"
+#include "app/win32/layout.h"
+#include "app/win32/log_window.h"
+#include "app/win32/main_window.h"
+#include "tests/support/temp_dir.h"
+#include "text/local_file.h"
+
+namespace velmora::win32 {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+struct ShownError {
+  std::string title;
+  std::string text;
+};
+
+class RecordingDesktop final : public Desktop {
+ public:
+  void ShowError(HWND, const std::string& title, const std::string& text) override {
+    errors.push_back({title, text});
+  }
+  void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  std::vector<std::string> ChooseFiles(HWND) override { return chosen; }
+
+  std::vector<ShownError> errors;
+  std::vector<std::string> urls;
+  std::vector<std::string> chosen;
+};
+
+std::string TextOf(HWND window, std::size_t room = 256) {
+  std::string text(room, '\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(room))));
+  return text;
+}
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+// The place of a control relative to its parent's client area.
+PixelRect PlaceOf(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void Type(HWND control, std::string_view text) {
+  for (const char character : text) {
+    SendMessageA(control, WM_CHAR, static_cast<unsigned char>(character), 1);
+  }
+}
+
+void Click(HWND button) {
+  SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+std::string ProfileValue(const std::string& path, const char* key) {
+  char value[256] = {};
+  GetPrivateProfileStringA("PARAMS", key, "<missing>", value, sizeof value, path.c_str());
+  return value;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveLocalFiles();
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+  void TearDown() override {
+    window_.reset();
+    RemoveLocalFiles();
+  }
+
+  MainWindow& Open() {
+    window_ = std::make_unique<MainWindow>(folder_, desktop_);
+    ShowWindow(window_->Handle(), SW_SHOWNORMAL);
+    return *window_;
+  }
+
+  // Makes the pages exactly as large as the places were designed for.
+  void SizePagesToDesign(MainWindow& window, int extra_width = 0, int extra_height = 0) {
+    const PixelRect page = PlaceOf(window.Control(kTabSheet2));
+    RECT outer{};
+    GetWindowRect(window.Handle(), &outer);
+    const int dpi = Dpi(window);
+    SetWindowPos(
+        window.Handle(), nullptr, 0, 0,
+        outer.right - outer.left + Scaled(kPageDesignWidth, dpi) - page.width + extra_width,
+        outer.bottom - outer.top + Scaled(kPageDesignHeight, dpi) - page.height + extra_height,
+        SWP_NOMOVE | SWP_NOZORDER);
+  }
+
+  static int Dpi(MainWindow& window) {
+    HDC context = GetDC(window.Handle());
+    const int dpi = GetDeviceCaps(context, LOGPIXELSY);
+    ReleaseDC(window.Handle(), context);
+    return dpi;
+  }
+
+  void RemoveLocalFiles() {
+    DeleteFileA(SettingsFile().c_str());
+    for (const char* path : {"MYLIB\\QRPGLESRC\\ORD001.RPGLE", "MYLIB\\QRPGLESRC\\ORD001.TEXT",
+                             "MYLIB\\QRPGLESRC\\NOTYPE", "MYLIB\\CUSTOMERS.DATA"}) {
+      DeleteFileA((folder_ + path).c_str());
+    }
+    RemoveDirectoryA((folder_ + "MYLIB\\QRPGLESRC").c_str());
+    RemoveDirectoryA((folder_ + "MYLIB").c_str());
+  }
+
+  std::string SettingsFile() const { return folder_ + "Velmora.ini"; }
+
+  static std::string Host(const char* variable = "VELMORA_TEST_HOST") {
+    const char* host = std::getenv(variable);
+    return host == nullptr ? "" : host;
+  }
+  // A host that takes the connection and never greets.
+  static std::string SilentHost() { return Host("VELMORA_TEST_SILENT_HOST"); }
+
+  void LogOnAs(MainWindow& window, const std::string& password) {
+    LogOnAt(window, Host(), password);
+  }
+  void LogOnAt(MainWindow& window, const std::string& host, const std::string& password) {
+    window.SetText("edtSistema", host);
+    Type(window.Control(kEdtUtente), "devuser");
+    Type(window.Control(kEdtPassword), password);
+  }
+
+  const std::string folder_ = ExecutableFolder();
+  RecordingDesktop desktop_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+struct ExpectedControl {
+  int id;
+  const char* window_class;
+  const char* caption;
+  PixelRect place;  // at 96 DPI on a page of the designed size
+};
+
+TEST_F(WindowTest, ControlsHaveTheirIdsCaptionsPlacesAndSizes) {
+  MainWindow& window = Open();
+  SizePagesToDesign(window);
+  const int dpi = Dpi(window);
+  const ExpectedControl expected[] = {
+      {kEdtSistema, "Edit", "", {90, 28, 171, 21}},
+      {kEdtUtente, "Edit", "", {90, 58, 171, 21}},
+      {kEdtPassword, "Edit", "", {90, 88, 171, 21}},
+      {kEdtLib, "Edit", "", {0, 16, 121, 21}},
+      {kEdtFile, "Edit", "", {128, 16, 121, 21}},
+      {kEdtMemberList, "Edit", "", {0, 40, 274, 256}},
+      {kButton1, "Button", "Esegui", {0, 298, 75, 25}},
+      {kButton4, "Button", "Carica Files", {2, 42, 75, 25}},
+      {kEdtFilesDest, "Edit", "", {0, 72, 274, 224}},
+      {kButton2, "Button", "Esegui", {0, 298, 75, 25}},
+      {kEdtFileData, "Edit", "", {128, 16, 121, 21}},
+      {kButton3, "Button", "Esegui", {0, 298, 75, 25}},
+      {kButton5, "Button", "Esegui", {0, 298, 75, 25}},
+  };
+  for (const ExpectedControl& control : expected) {
+    HWND handle = window.Control(control.id);
+    ASSERT_NE(handle, nullptr) << control.id;
+    EXPECT_EQ(GetDlgCtrlID(handle), control.id);
+    EXPECT_EQ(ClassOf(handle), control.window_class) << control.id;
+    EXPECT_EQ(TextOf(handle), control.caption) << control.id;
+    const PixelRect scaled{Scaled(control.place.x, dpi), Scaled(control.place.y, dpi),
+                           Scaled(control.place.width, dpi), Scaled(control.place.height, dpi)};
+    EXPECT_EQ(PlaceOf(handle), scaled) << control.id;
+  }
+  const std::pair<int, const char*> labels[] = {
+      {kLabel2, "Sistema:"},  {kLabel3, "ID Utente:"}, {kLabel4, "Parola d'ordine:"},
+      {kLabel6, "by Orvath"}, {kLabel1, "Libreria"},   {kLabel5, "Nome File"},
+      {kLabel12, "Nome File"}};
+  for (const auto& [id, caption] : labels) {
+    EXPECT_EQ(ClassOf(window.Control(id)), "Static");
+    EXPECT_EQ(TextOf(window.Control(id)), caption);
+  }
+  EXPECT_EQ(PlaceOf(window.Control(kLabel2)).x, Scaled(8, dpi));
+  EXPECT_EQ(PlaceOf(window.Control(kLabel2)).y, Scaled(32, dpi));
+
+  const LONG_PTR password = GetWindowLongPtrA(window.Control(kEdtPassword), GWL_STYLE);
+  EXPECT_TRUE(password & ES_PASSWORD);
+  EXPECT_FALSE(password & ES_UPPERCASE);
+  const LONG_PTR files = GetWindowLongPtrA(window.Control(kEdtFilesDest), GWL_STYLE);
+  EXPECT_TRUE(files & ES_READONLY);
+  for (LONG_PTR list : {files, GetWindowLongPtrA(window.Control(kEdtMemberList), GWL_STYLE)}) {
+    EXPECT_EQ(list & (ES_MULTILINE | WS_HSCROLL | WS_VSCROLL),
+              ES_MULTILINE | WS_HSCROLL | WS_VSCROLL);
+  }
+}
+
+TEST_F(WindowTest, FiveTabsInOrderWithGetFilesShownAtStart) {
+  MainWindow& window = Open();
+  HWND tabs = window.Control(kPgData);
+  ASSERT_EQ(ClassOf(tabs), WC_TABCONTROLA);
+  ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 5);
+  const char* captions[] = {"AS400", "Get Files", "Put Files", "GetData", "SetData"};
+  for (int index = 0; index < 5; ++index) {
+    char caption[32] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = caption;
+    item.cchTextMax = sizeof caption;
+    SendMessageA(tabs, TCM_GETITEMA, index, reinterpret_cast<LPARAM>(&item));
+    EXPECT_STREQ(caption, captions[index]);
+  }
+  EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(window.Control(kTabSheet2)));
+  EXPECT_FALSE(IsWindowVisible(window.Control(kTabSheet1)));
+  EXPECT_EQ(GetFocus(), window.Control(kEdtLib));
+  EXPECT_EQ(TextOf(window.Handle()), "Velmora");
+}
+
+TEST_F(WindowTest, ResizedWindowKeepsButtonsAtTheBottomAndGrowsTheLists) {
+  MainWindow& window = Open();
+  SizePagesToDesign(window);
+  const PixelRect button = PlaceOf(window.Control(kButton1));
+  const PixelRect list = PlaceOf(window.Control(kEdtMemberList));
+  const PixelRect credit = PlaceOf(window.Control(kLabel6));
+  SizePagesToDesign(window, 100, 60);
+  EXPECT_EQ(PlaceOf(window.Control(kButton1)),
+            (PixelRect{button.x, button.y + 60, button.width, button.height}));
+  EXPECT_EQ(PlaceOf(window.Control(kEdtMemberList)),
+            (PixelRect{list.x, list.y, list.width + 100, list.height + 60}));
+  EXPECT_EQ(PlaceOf(window.Control(kLabel6)).y, credit.y + 60);
+  // Its caption is wider than its designed 26 pixels, so it started wider.
+  EXPECT_LT(Scaled(26, Dpi(window)), credit.width);
+  EXPECT_EQ(PlaceOf(window.Control(kLabel6)).width, Scaled(26, Dpi(window)) + 100);
+
+  // The designed size is the smallest.
+  SetWindowPos(window.Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  RECT outer{};
+  GetWindowRect(window.Handle(), &outer);
+  EXPECT_GE(outer.right - outer.left, Scaled(kWindowDesign.width, Dpi(window)));
+  EXPECT_GE(outer.bottom - outer.top, Scaled(kWindowDesign.height, Dpi(window)));
+}
+
+TEST_F(WindowTest, TypedLettersBecomeCapitalsAndTheUserStopsAtTen) {
+  MainWindow& window = Open();
+  Type(window.Control(kEdtUtente), "devuser1234xyz");
+  EXPECT_EQ(window.Text("edtUtente"), "DEVUSER123");
+  Type(window.Control(kEdtLib), "mylib");
+  EXPECT_EQ(window.Text("EdtLib"), "MYLIB");
+  Type(window.Control(kEdtPassword), "Secret1");
+  EXPECT_EQ(window.Text("edtPassword"), "Secret1");
+  Type(window.Control(kEdtMemberList), "ord001\rcustinq");
+  EXPECT_EQ(window.Text("edtMemberList"), "ord001\ncustinq");
+
+  // Text the program puts in is kept as it is.
+  window.SetText("edtUtente", "longusername12");
+  EXPECT_EQ(window.Text("edtUtente"), "longusername12");
+}
+
+TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
+  WriteFileBytes(SettingsFile(),
+                 "[PARAMS]\r\nSistema=host1\r\nUtente=longusername12\r\nLib=SRCLIB\r\n");
+  MainWindow& window = Open();
+  EXPECT_EQ(window.Text("edtSistema"), "host1");
+  EXPECT_EQ(window.Text("edtUtente"), "longusername12");
+  EXPECT_EQ(window.Text("EdtLib"), "SRCLIB");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Sistema"), "host1");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "FileDest"), "");
+
+  Type(window.Control(kEdtFileDest), "qclsrc");
+  Type(window.Control(kEdtPassword), "Secret1");
+  SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "FileDest"), "QCLSRC");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Lib"), "SRCLIB");
+  EXPECT_EQ(ReadFileBytes(SettingsFile()).find("Secret1"), std::string::npos);
+  EXPECT_TRUE(desktop_.errors.empty());
+}
+
+TEST_F(WindowTest, GetDataWritesTheMemberBesideTheExecutable) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  Click(window.Control(kButton3));
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  EXPECT_EQ(ReadFileBytes(folder_ + "MYLIB\\CUSTOMERS.DATA"),
+            "000001 ROSSI MARIO\r\n\xc8"
+            "2 VERDI\r\n");
+  EXPECT_EQ(window.StatusText(), "GetData: 2 righe in MYLIB\\CUSTOMERS.DATA");
+
+  // The log window shows the dialogue, the password as ****.
+  Click(window.Control(kBtnRegistro));
+  ASSERT_TRUE(IsWindowVisible(window.LogHandle()));
+  const std::string log = TextOf(GetDlgItem(window.LogHandle(), kEdtLog), 65536);
+  EXPECT_NE(log.find("PASS ****"), std::string::npos) << log;
+  EXPECT_NE(log.find("RETR MYLIB/CUSTOMERS.CUSTOMERS"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Secret1"), std::string::npos) << log;
+}
+
+TEST_F(WindowTest, GetFilesWritesTheMembersAndTheirDescriptions) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  Type(window.Control(kEdtLib), "mylib");
+  Type(window.Control(kEdtFile), "qrpglesrc");
+  Type(window.Control(kEdtMemberList), "ORD001\rNOTYPE\r");
+  Click(window.Control(kButton1));
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  const std::string folder = folder_ + "MYLIB\\QRPGLESRC\\";
+  EXPECT_EQ(ReadFileBytes(folder + "ORD001.RPGLE"), "     C                   EVAL      X = 1\r\n");
+  EXPECT_EQ(ReadFileBytes(folder + "ORD001.TEXT"), "Order entry\r\n");
+  EXPECT_EQ(ReadFileBytes(folder + "NOTYPE"), "SOME TEXT\r\n");
+  EXPECT_EQ(window.StatusText(), "Get Files: 2 membri in MYLIB\\QRPGLESRC");
+}
+
+TEST_F(WindowTest, WrongPasswordShowsTheHostsWordsInTheErrorBox) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "wrong");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  Click(window.Control(kButton3));
+  ASSERT_EQ(desktop_.errors.size(), 1u);
+  // The host's reply text, line end included: it ends in a character below
+  // '.', so no period is added.
+  EXPECT_EQ(desktop_.errors[0].text, "Log on attempt by user DEVUSER rejected.\r\n");
+  EXPECT_EQ(desktop_.errors[0].title, "win32_window_test");
+  EXPECT_FALSE(FileExists(folder_ + "MYLIB\\CUSTOMERS.DATA"));
+}
+
+TEST_F(WindowTest, CreditLabelOpensTheHomePage) {
+  MainWindow& window = Open();
+  SendMessageA(window.Control(kTabSheet1), WM_COMMAND, MAKEWPARAM(kLabel6, STN_CLICKED),
+               reinterpret_cast<LPARAM>(window.Control(kLabel6)));
+  EXPECT_EQ(desktop_.urls, std::vector<std::string>{kHomePage});
+}
+
+// A key pressed in the message loop, as the program's loop sees it.
+bool Press(MainWindow& window, HWND focus, WPARAM key) {
+  SetFocus(focus);
+  MSG message{focus, WM_KEYDOWN, key, 1, static_cast<DWORD>(GetMessageTime()), {}};
+  return window.PreTranslate(message);
+}
+
+void HandlePendingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+TEST_F(WindowTest, TabLeavesTheMemberListAndEnterPressesTheFocusedButton) {
+  MainWindow& window = Open();
+  Type(window.Control(kEdtMemberList), "ORD001");
+  EXPECT_TRUE(Press(window, window.Control(kEdtMemberList), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kButton1));
+  EXPECT_EQ(window.Text("edtMemberList"), "ORD001");
+
+  // Enter on Esegui runs Get Files, which finds the library empty and sends nothing.
+  EXPECT_TRUE(Press(window, window.Control(kButton1), VK_RETURN));
+  ASSERT_EQ(desktop_.errors.size(), 1u);
+  EXPECT_EQ(desktop_.errors[0].text, "Indicare Libreria nella scheda Get Files.");
+}
+
+TEST_F(WindowTest, DroppedFilesAreAddedToThePutFilesList) {
+  MainWindow& window = Open();
+  desktop_.chosen = {"C:\\src\\A.RPGLE"};
+  Click(window.Control(kButton4));
+  constexpr char kNames[] = "C:\\drop\\B.CLLE\0C:\\drop\\C.PF\0";
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + sizeof kNames);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), kNames, sizeof kNames);
+  GlobalUnlock(memory);
+  SendMessageA(window.Control(kEdtFilesDest), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+  // Typing does not reach it.
+  Type(window.Control(kEdtFilesDest), "x");
+  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+}
+
+TEST_F(WindowTest, InputDuringAnOperationIsDiscardedAndEscCancelsIt) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  // Typed and clicked while the host is waited for, then Esc.
+  PostMessageA(window.Control(kEdtLibData), WM_CHAR, 'z', 1);
+  PostMessageA(window.Control(kButton3), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(window.Control(kButton3), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PostMessageA(window.Control(kEdtFileData), WM_KEYDOWN, VK_ESCAPE, 1);
+  Click(window.Control(kButton3));
+  HandlePendingMessages();
+  EXPECT_TRUE(desktop_.errors.empty());
+  EXPECT_EQ(window.StatusText(), "GetData: annullato");
+  EXPECT_EQ(window.Text("EdtLibData"), "MYLIB");
+  EXPECT_TRUE(IsWindowEnabled(window.Control(kPgData)));
+}
+
+TEST_F(WindowTest, CloseRequestDuringAnOperationClosesOnceItHasEnded) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  Click(window.Control(kButton3));
+  HandlePendingMessages();
+  EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Sistema"), SilentHost());
+}
+
+TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {
+  EXPECT_EQ(ChosenPaths("C:\\src\\A.RPGLE\0"), std::vector<std::string>{"C:\\src\\A.RPGLE"});
+  EXPECT_EQ(ChosenPaths("C:\\src\0A.RPGLE\0B.CLLE\0"),
+            (std::vector<std::string>{"C:\\src\\A.RPGLE", "C:\\src\\B.CLLE"}));
+  EXPECT_EQ(ChosenPaths("C:\\\0A.RPGLE\0B.CLLE\0"),
+            (std::vector<std::string>{"C:\\A.RPGLE", "C:\\B.CLLE"}));
+  EXPECT_TRUE(ChosenPaths("\0").empty());
+}
+
+}  // namespace
+}  // namespace velmora::win32
