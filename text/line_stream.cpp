@@ -18,12 +18,13 @@ TextFileWriter::TextFileWriter(const std::string& path) : file_(path) {
 
 void TextFileWriter::Put(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > kFilePiece) {
-    file_.Write(buffer_);
+    if (!buffer_.empty()) file_.Write(buffer_);
     buffer_.clear();
-    if (bytes.size() > kFilePiece) {
-      file_.Write(bytes);
-      return;
-    }
+  }
+  // A large run goes to the file as it is, without a copy into the buffer.
+  if (buffer_.empty() && bytes.size() >= kFilePiece / 2) {
+    file_.Write(bytes);
+    return;
   }
   buffer_.append(bytes);
 }

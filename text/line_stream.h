@@ -78,16 +78,37 @@ class LineSplitter {
 // last line without a line end included.
 class CrLfText {
  public:
-  // Hands the bytes for text to out, in one or more calls.
+  // Hands the bytes for text to out, in one or more calls. Lines that end in
+  // CR LF already are their own output: a run of them goes out in one call,
+  // as it stands in text, and only the other line ends are written anew.
   template <typename Out>
   void Feed(std::string_view text, Out&& out) {
+    const char* const text_end = text.data() + text.size();
+    const char* run = nullptr;  // bytes of text passed on unchanged, not yet handed out
+    const char* run_end = nullptr;
+    const auto flush = [&] {
+      if (run != run_end) out(std::string_view(run, static_cast<std::size_t>(run_end - run)));
+      run = run_end = nullptr;
+    };
     splitter_.Feed(text, [&](std::string_view piece, bool ended) {
+      const char* const piece_end = piece.data() + piece.size();
+      if (ended && text_end - piece_end >= 2 && piece_end[0] == '\r' && piece_end[1] == '\n') {
+        if (piece.data() != run_end) {
+          flush();
+          run = piece.data();
+        }
+        run_end = piece_end + 2;
+        ++line_count_;
+        return;
+      }
+      flush();
       if (!piece.empty()) out(piece);
       if (ended) {
         out(kCrLf);
         ++line_count_;
       }
     });
+    flush();
   }
   // The end of the text: the line end that a last line without one gets.
   template <typename Out>
