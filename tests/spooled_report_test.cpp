@@ -14,6 +14,7 @@
 
 #include "host/as400_connection.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/wine.h"
 
 namespace velmora {
 namespace {
@@ -120,6 +121,9 @@ struct FailureCase {
   const char* name;
   std::function<void(PeerSession&)> after_login;
   std::string failure;  // the host's words handed back, on one line
+  // Where Wine's sockets tell the case apart no more (they report a reset as
+  // an orderly end), the words handed back under Wine.
+  std::string failure_under_wine = failure;
 };
 
 class SpooledReportFailure : public SpooledReport,
@@ -132,7 +136,8 @@ TEST_P(SpooledReportFailure, IsSwallowedAndLeavesTheLinesAsTheyWere) {
   });
   Connect(peer);
   EXPECT_EQ(Fetch(), Commands{"before"});
-  EXPECT_EQ(failure_, GetParam().failure);
+  EXPECT_EQ(failure_,
+            testing::RunningUnderWine() ? GetParam().failure_under_wine : GetParam().failure);
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
 }
@@ -200,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                       session.Reply("426 Connection closed; transfer aborted.");
                       session.WaitForClose();
                     },
-                    "Socket Error # 10054 Connection reset by peer."},
+                    "Socket Error # 10054 Connection reset by peer.",
+                    "Connection closed; transfer aborted."},
         FailureCase{"HostClosesAfterTheFirstCommand",
                     [](PeerSession& session) {
                       session.Expect(kDltf);
