@@ -47,6 +47,14 @@ UpperCaseEdit* AddEdit(TabPage* page, const char* name, const QRect& place) {
   return edit;
 }
 
+QCheckBox* AddCheckBox(TabPage* page, const char* name, const QString& caption,
+                       const QRect& place) {
+  auto* box = new QCheckBox(caption, page);
+  box->setObjectName(QLatin1String(name));
+  page->Place(box, place);
+  return box;
+}
+
 template <typename List = QPlainTextEdit>
 List* AddList(TabPage* page, const char* name, const QRect& place) {
   auto* list = new List(page);
@@ -136,6 +144,11 @@ void TForm1::CreateTabs() {
   edtPassword->setMaxLength(128);
   edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   TabSheet1->Place(edtPassword, {90, 88, 171, 21});
+  // Made after the password, so that Tab reaches them after it.
+  chkPassivo =
+      AddCheckBox(TabSheet1, "chkPassivo", QStringLiteral("Modo passivo"), {90, 116, 171, 17});
+  chkTLS = AddCheckBox(TabSheet1, "chkTLS", QStringLiteral("Connessione sicura (TLS)"),
+                       {90, 138, 171, 17});
   Label6 = new CreditLabel(QStringLiteral("by Orvath"), TabSheet1);
   Label6->setObjectName(QStringLiteral("Label6"));
   Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

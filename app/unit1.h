@@ -1,5 +1,5 @@
 // The main window, Form1, as the Qt view of the form: it creates the five
-// tabs with their fields and buttons, the status line with its "Registro"
+// tabs with their fields, check boxes and buttons, the status line with its "Registro"
 // button and the log window, applies capitals and typing limits, keeps the
 // keyboard where users expect it, and forwards every event to the form
 // (MainForm), which does the work.
@@ -15,6 +15,7 @@
 #include "form/form_view.h"
 #include "form/main_form.h"
 
+class QCheckBox;
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
@@ -55,6 +56,8 @@ class TForm1 : public QMainWindow, private FormView {
   UpperCaseEdit* edtUtente;
   QLabel* Label4;
   QLineEdit* edtPassword;
+  QCheckBox* chkPassivo;
+  QCheckBox* chkTLS;
   CreditLabel* Label6;
 
   TabPage* TabSheet2;

@@ -79,6 +79,11 @@ MainForm::MainForm(std::string work_folder, FormView& view)
 
 void MainForm::FormCreate() {
   RunHandler([this] {
+    // Read before the fields: reading never fails, while LoadSettings stops
+    // at an unwritable file and the boxes must still show what it holds.
+    const ConnectionSettings connection = LoadConnectionSettings(work_folder_);
+    view_.SetChecked("chkPassivo", connection.passive);
+    view_.SetChecked("chkTLS", connection.tls);
     ViewFields fields(view_);
     LoadSettings(work_folder_, fields);
   });
@@ -96,6 +101,11 @@ void MainForm::FormClose() {
     if (AS400Connection1.Connected()) AS400Connection1.Disconnect();
     const ViewFields fields(view_);
     SaveSettings(work_folder_, fields);
+    // The window has no control for CertificatoCA: it stays as the file has it.
+    ConnectionSettings connection = LoadConnectionSettings(work_folder_);
+    connection.passive = view_.IsChecked("chkPassivo");
+    connection.tls = view_.IsChecked("chkTLS");
+    SaveConnectionSettings(work_folder_, connection);
   });
 }
 
@@ -258,7 +268,13 @@ void MainForm::AddToLog(std::string_view text) {
 }
 
 HostLogin MainForm::Login() const {
-  return {Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
+  HostLogin login{Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
+  login.passive = view_.IsChecked("chkPassivo");
+  login.tls = view_.IsChecked("chkTLS");
+  // Read at each operation, so that a CA file set in Velmora.ini while the
+  // window is open is used from the next operation on.
+  login.ca_file = CaFilePath(work_folder_, LoadConnectionSettings(work_folder_).ca_file);
+  return login;
 }
 
 void MainForm::Require(std::string_view control, std::string_view label,

@@ -81,7 +81,8 @@ class MainForm {
   // Between two files of Put Files: whether to go on.
   bool NextFile();
   std::string Text(std::string_view control) const { return view_.FieldText(control); }
-  // The host, user and password of the AS400 tab.
+  // The host, user, password and connection mode of the AS400 tab, with the
+  // settings file's CA file.
   HostLogin Login() const;
 
   std::string work_folder_;

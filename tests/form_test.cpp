@@ -1,10 +1,13 @@
 // The form without a window toolkit, against a fake view and the substitute
 // host: required fields, the busy rule, Esc and the close request, the
-// settings, the log, the Put Files list and the wording.
+// settings, the connection mode, the log, the Put Files list and the wording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +19,18 @@
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 
 namespace velmora {
 namespace {
 
 using testing::DataLink;
 using testing::HostSim;
+using testing::HostSimOptions;
 using testing::PeerSession;
 using testing::ScriptedPeer;
 using testing::TempDir;
+using testing::TestCertificates;
 using testing::WriteFileBytes;
 
 // A window that records what the form asks of it. on_paint runs where a
@@ -68,7 +74,7 @@ class FakeView final : public FormView {
       {"EdtFile", ""},      {"edtMemberList", ""}, {"edtLibDest", ""},  {"EdtFileDest", ""},
       {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
       {"EdtFileSData", ""}};
-  std::map<std::string, bool> checks;
+  std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
   std::vector<std::string> errors, statuses, addresses, log, chosen;
   std::vector<bool> busy_changes;
   int paints = 0;
@@ -224,7 +230,8 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
   EXPECT_FALSE(form.AS400Connection1.Connected());
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + peer.Address() +
                                           "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
-                                          "LibDest=\r\nFileDest=\r\n");
+                                          "LibDest=\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\n"
+                                          "CertificatoCA=\r\n");
   peer.Finish();
 }
 
@@ -297,14 +304,94 @@ TEST_F(FormTest, HostTextInTheErrorBoxAndTheLogHasItsControlCharactersVisible) {
 
 TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\n");
+  // Missing keys uncheck the boxes: active mode over plain FTP.
+  view.checks = {{"chkPassivo", true}, {"chkTLS", true}};
   form.FormCreate();
   EXPECT_EQ(view.fields["edtSistema"], "host1");
   EXPECT_EQ(view.fields["edtLibDest"], "DEVLIB");
+  EXPECT_FALSE(view.checks["chkPassivo"]);
+  EXPECT_FALSE(view.checks["chkTLS"]);
   view.fields["EdtFile"] = "QCLSRC";
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
-            "File=QCLSRC\r\nFileDest=\r\n");
+            "File=QCLSRC\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n");
+}
+
+TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
+  work.Write("Velmora.ini",
+             "[PARAMS]\r\nPassivo=1\r\nTLS=yes\r\nCertificatoCA=certs/ca.pem\r\n"
+             "Sistema=host1\r\n");
+  form.FormCreate();
+  EXPECT_TRUE(view.checks["chkPassivo"]);
+  EXPECT_FALSE(view.checks["chkTLS"]);
+  view.checks = {{"chkPassivo", false}, {"chkTLS", true}};
+  form.FormClose();
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
+            "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+}
+
+// The form against a substitute host started with the test's options: the
+// AS400 tab filled in for it and the GetData tab for MYLIB/CUSTOMERS.
+class ConnectionModeTest : public ::testing::Test {
+ protected:
+  void Start(HostSimOptions options) {
+    host.emplace(std::move(options));
+    view.form = &form;
+    view.fields["edtSistema"] = host->Address();
+    view.fields["edtUtente"] = "TESTER";
+    view.fields["edtPassword"] = "SECRET";
+    view.fields["EdtLibData"] = "MYLIB";
+    view.fields["EdtFileData"] = "CUSTOMERS";
+    WriteFileBytes(host->Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+    WriteFileBytes(host->Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "R1\nR2\n");
+  }
+
+  std::optional<HostSim> host;
+  TempDir work;
+  FakeView view;
+  MainForm form{work.Path(), view};
+};
+
+TEST_F(ConnectionModeTest, ThePassiveBoxReachesAHostThatCannotConnectBack) {
+  HostSimOptions options;
+  options.passive_only = true;
+  Start(options);
+  form.Button3Click();
+  EXPECT_EQ(view.errors, std::vector<std::string>{"Unable to open data connection.\r\n"});
+  EXPECT_EQ(view.statuses.back(), "GetData: non riuscito");
+  EXPECT_FALSE(std::filesystem::exists(work.Path() + "MYLIB/CUSTOMERS.DATA"));
+
+  view.errors.clear();
+  view.checks["chkPassivo"] = true;
+  form.Button3Click();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.statuses.back(), "GetData: 2 righe in MYLIB/CUSTOMERS.DATA");
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "R1\r\nR2\r\n");
+  const std::vector<std::string> commands = host->TranscriptLines();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 1);
+}
+
+TEST_F(ConnectionModeTest, TheTlsBoxTrustsTheCaFileNamedRelativeToTheWorkFolder) {
+  const TestCertificates certificates;
+  HostSimOptions options;
+  options.tls_certificate = certificates.ServerCertificate();
+  options.tls_key = certificates.ServerKey();
+  options.tls_required = true;
+  Start(options);
+  std::filesystem::create_directories(work.Path() + "certs");
+  std::filesystem::copy_file(certificates.CaCertificate(), work.Path() + "certs/ca.pem");
+  work.Write("Velmora.ini", "[PARAMS]\r\nSistema=" + host->Address() +
+                                "\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n");
+  form.FormCreate();
+  ASSERT_TRUE(view.checks["chkTLS"]);
+  form.Button3Click();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "R1\r\nR2\r\n");
+  const std::vector<std::string> commands = host->TranscriptLines();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.front(), "AUTH TLS");
 }
 
 TEST_F(FormTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {

@@ -23,6 +23,8 @@ enum ControlId : int {
   kEdtUtente,
   kLabel4,
   kEdtPassword,
+  kChkPassivo,
+  kChkTLS,
   kLabel6,
   kLabel1,
   kEdtLib,
@@ -57,6 +59,7 @@ enum class ControlKind {
   kList,          // multi-line, both scroll bars, no word wrap
   kReadOnlyList,  // the same, not typed into
   kButton,
+  kCheckBox,  // checked and unchecked by click or Space
 };
 
 // How a control follows its page when the window is resized: kept at its
@@ -108,7 +111,7 @@ inline constexpr int kUserLimit = 10;
 
 using enum ControlKind;
 
-inline constexpr std::array<ControlSpec, 30> kControls = {{
+inline constexpr std::array<ControlSpec, 32> kControls = {{
     {kLabel2, "Label2", kLabel, "Sistema:", 0, {8, 32}},
     {kEdtSistema, "edtSistema", kEdit, "", 0, {90, 28, 171, 21}},
     {kLabel3, "Label3", kLabel, "ID Utente:", 0, {8, 62}},
@@ -122,6 +125,8 @@ inline constexpr std::array<ControlSpec, 30> kControls = {{
      {90, 88, 171, 21},
      Anchor::kTopLeft,
      kPasswordLimit},
+    {kChkPassivo, "chkPassivo", kCheckBox, "Modo passivo", 0, {90, 116, 171, 17}},
+    {kChkTLS, "chkTLS", kCheckBox, "Connessione sicura (TLS)", 0, {90, 138, 171, 17}},
     {kLabel6, "Label6", kCredit, "by Orvath", 0, {120, 272, 26, 13}, Anchor::kBottomStretched},
 
     {kLabel1, "Label1", kLabel, "Libreria", 1, {0, 0}},

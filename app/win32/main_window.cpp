@@ -112,6 +112,8 @@ DWORD StyleOf(ControlKind kind) {
       return kList | ES_READONLY;
     case ControlKind::kButton:
       return kChild | WS_TABSTOP | BS_PUSHBUTTON;
+    case ControlKind::kCheckBox:
+      return kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
   }
   return kChild;
 }
@@ -122,6 +124,7 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kCredit:
       return WC_STATICA;
     case ControlKind::kButton:
+    case ControlKind::kCheckBox:
       return WC_BUTTONA;
     default:
       return WC_EDITA;
@@ -330,13 +333,20 @@ void MainWindow::SetFieldText(std::string_view control, const std::string& text)
   if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style);
 }
 
-// The window has no check boxes.
-bool MainWindow::IsChecked(std::string_view control) const {
-  throw std::out_of_range("no check box " + std::string(control));
+HWND MainWindow::CheckBox(std::string_view control) const {
+  const ControlSpec* spec = FindControl(control);
+  if (spec == nullptr || spec->kind != ControlKind::kCheckBox) {
+    throw std::out_of_range("no check box " + std::string(control));
+  }
+  return controls_[static_cast<std::size_t>(spec - kControls.data())];
 }
 
-void MainWindow::SetChecked(std::string_view control, bool) {
-  throw std::out_of_range("no check box " + std::string(control));
+bool MainWindow::IsChecked(std::string_view control) const {
+  return SendMessageA(CheckBox(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void MainWindow::SetChecked(std::string_view control, bool checked) {
+  SendMessageA(CheckBox(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void MainWindow::ShowError(const std::string& text) {
@@ -442,12 +452,14 @@ bool MainWindow::PreTranslate(MSG& message) {
       ShowPage((CurrentPage() + (shift ? count - 1 : 1)) % count);
       return true;
     }
-    // Enter on a focused button presses it, as Space does.
+    // Enter on a focused push button presses it, as Space does; a check box
+    // keeps its state, as on the Qt window.
     HWND focus = GetFocus();
     if (message.wParam == VK_RETURN && focus != nullptr && IsChild(window_, focus)) {
       char kind[16] = {};
       GetClassNameA(focus, kind, sizeof kind);
-      if (lstrcmpiA(kind, WC_BUTTONA) == 0) {
+      const LONG_PTR type = GetWindowLongPtrA(focus, GWL_STYLE) & BS_TYPEMASK;
+      if (lstrcmpiA(kind, WC_BUTTONA) == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
         SendMessageA(focus, BM_CLICK, 0, 0);
         return true;
       }

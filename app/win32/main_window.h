@@ -58,8 +58,8 @@ class MainWindow final : private FormView {
 
   // Gives a message of the message loop the keyboard of a dialog: Tab and
   // Shift+Tab between the controls (also out of the member list), Enter on a
-  // button presses it, Esc cancels, Ctrl+Tab and Ctrl+Shift+Tab switch tabs.
-  // True when the message was used.
+  // push button presses it, Esc cancels, Ctrl+Tab and Ctrl+Shift+Tab switch
+  // tabs. True when the message was used.
   bool PreTranslate(MSG& message);
 
  private:
@@ -96,6 +96,8 @@ class MainWindow final : private FormView {
 
   // A field of the table by name; throws std::out_of_range for another name.
   HWND Field(std::string_view control) const;
+  // A check box of the table by name; throws std::out_of_range for another name.
+  HWND CheckBox(std::string_view control) const;
 
   Desktop& desktop_;
   std::function<void()> destroyed_;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QMimeData>
@@ -136,7 +137,8 @@ TEST_F(WindowBusyTest, EscDuringGetDataCancelsItAndLeavesTheOldFile) {
   Show(peer.Address());
   bool busy = false;
   OnStatus("Scarico", [&] {
-    busy = !form.PgData->isEnabled() && QApplication::overrideCursor() != nullptr &&
+    busy = !form.PgData->isEnabled() && !form.chkPassivo->isEnabled() &&
+           !form.chkTLS->isEnabled() && QApplication::overrideCursor() != nullptr &&
            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     PostKey(Qt::Key_Escape);
   });

@@ -2,8 +2,10 @@
 // creation, saving on close, and a file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/controls.h"
@@ -61,7 +63,7 @@ TEST(WindowSettings, StoredValuesFillTheFieldsAndStayInTheFile) {
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
 }
 
-TEST(WindowSettings, ClosingSavesTheSixFieldsAndNothingElse) {
+TEST(WindowSettings, ClosingSavesTheSixFieldsTheConnectionBoxesAndNothingElse) {
   TempDir work;
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
@@ -76,17 +78,21 @@ TEST(WindowSettings, ClosingSavesTheSixFieldsAndNothingElse) {
     QTest::keyClicks(form.findChild<QLineEdit*>(QLatin1String(name)), text);
   }
   QTest::keyClicks(form.edtMemberList, "ORD001");
+  form.PgData->setCurrentWidget(form.TabSheet1);
+  QTest::mouseClick(form.chkTLS, Qt::LeftButton);
   form.close();
   EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(desktop.errors.empty());
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=\r\n");
 }
 
 TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {
   TempDir work;
-  work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+  const std::string stored =
+      "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\nPassivo=1\r\n";
+  work.Write("Velmora.ini", stored);
   BlockSettingsWrites(work);
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
@@ -97,13 +103,15 @@ TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {
   for (const char* name : {"edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"}) {
     EXPECT_EQ(FieldText(form, name), "") << name;
   }
+  // The boxes are only read, so the file's state reaches them all the same.
+  EXPECT_TRUE(form.chkPassivo->isChecked());
 
   form.show();
   EXPECT_TRUE(form.isVisible());
   form.close();
   EXPECT_EQ(desktop.ErrorTexts(), (QStringList{message, message}));
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
+  EXPECT_EQ(work.Read("Velmora.ini"), stored);
 }
 
 }  // namespace

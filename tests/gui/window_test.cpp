@@ -3,7 +3,9 @@
 // credit label, the program title and the error box.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
@@ -70,6 +72,8 @@ const ControlCase kControls[] = {
     {"TabSheet1", "edtUtente", "velmora::UpperCaseEdit", nullptr, {90, 58, 171, 21}},
     {"TabSheet1", "Label4", "QLabel", "Parola d'ordine:", {8, 92, 0, 0}},
     {"TabSheet1", "edtPassword", "QLineEdit", nullptr, {90, 88, 171, 21}},
+    {"TabSheet1", "chkPassivo", "QCheckBox", "Modo passivo", {90, 116, 171, 17}},
+    {"TabSheet1", "chkTLS", "QCheckBox", "Connessione sicura (TLS)", {90, 138, 171, 17}},
     {"TabSheet2", "Label1", "QLabel", "Libreria", {0, 0, 0, 0}},
     {"TabSheet2", "EdtLib", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
     {"TabSheet2", "Label5", "QLabel", "Nome File", {128, 0, 0, 0}},
@@ -144,7 +148,7 @@ TEST_F(WindowTest, EveryControlHasItsNameCaptionAndPlace) {
       if (auto* label = qobject_cast<QLabel*>(widget)) {
         EXPECT_EQ(label->text(), control.caption);
       }
-      if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         EXPECT_EQ(button->text(), control.caption);
       }
     }
@@ -160,6 +164,10 @@ TEST_F(WindowTest, EveryControlHasItsNameCaptionAndPlace) {
 TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
   for (const char* name : kEdits) EXPECT_EQ(Edit(name)->text(), "") << name;
   EXPECT_EQ(Find<QLineEdit>("edtPassword")->text(), "");
+  // Without those settings: active mode over plain FTP.
+  for (const char* name : {"chkPassivo", "chkTLS"}) {
+    EXPECT_FALSE(Find<QCheckBox>(name)->isChecked()) << name;
+  }
   for (const char* name : {"edtMemberList", "edtFilesDest"}) {
     auto* list = Find<QPlainTextEdit>(name);
     EXPECT_EQ(list->toPlainText(), "") << name;
@@ -174,7 +182,7 @@ TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
 
 TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
   const std::vector<std::pair<const char*, QStringList>> orders = {
-      {"TabSheet1", {"edtSistema", "edtUtente", "edtPassword"}},
+      {"TabSheet1", {"edtSistema", "edtUtente", "edtPassword", "chkPassivo", "chkTLS"}},
       {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1"}},
       {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
       {"TabSheet4", {"EdtLibData", "EdtFileData", "Button3"}},

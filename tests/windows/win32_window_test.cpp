@@ -171,6 +171,8 @@ TEST_F(WindowTest, ControlsHaveTheirIdsCaptionsPlacesAndSizes) {
       {kEdtSistema, "Edit", "", {90, 28, 171, 21}},
       {kEdtUtente, "Edit", "", {90, 58, 171, 21}},
       {kEdtPassword, "Edit", "", {90, 88, 171, 21}},
+      {kChkPassivo, "Button", "Modo passivo", {90, 116, 171, 17}},
+      {kChkTLS, "Button", "Connessione sicura (TLS)", {90, 138, 171, 17}},
       {kEdtLib, "Edit", "", {0, 16, 121, 21}},
       {kEdtFile, "Edit", "", {128, 16, 121, 21}},
       {kEdtMemberList, "Edit", "", {0, 40, 274, 256}},
@@ -206,6 +208,11 @@ TEST_F(WindowTest, ControlsHaveTheirIdsCaptionsPlacesAndSizes) {
   const LONG_PTR password = GetWindowLongPtrA(window.Control(kEdtPassword), GWL_STYLE);
   EXPECT_TRUE(password & ES_PASSWORD);
   EXPECT_FALSE(password & ES_UPPERCASE);
+  for (int box : {kChkPassivo, kChkTLS}) {
+    const LONG_PTR style = GetWindowLongPtrA(window.Control(box), GWL_STYLE);
+    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX) << box;
+    EXPECT_TRUE(style & WS_TABSTOP) << box;
+  }
   const LONG_PTR files = GetWindowLongPtrA(window.Control(kEdtFilesDest), GWL_STYLE);
   EXPECT_TRUE(files & ES_READONLY);
   for (LONG_PTR list : {files, GetWindowLongPtrA(window.Control(kEdtMemberList), GWL_STYLE)}) {
@@ -278,8 +285,11 @@ TEST_F(WindowTest, TypedLettersBecomeCapitalsAndTheUserStopsAtTen) {
 
 TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   WriteFileBytes(SettingsFile(),
-                 "[PARAMS]\r\nSistema=host1\r\nUtente=longusername12\r\nLib=SRCLIB\r\n");
+                 "[PARAMS]\r\nSistema=host1\r\nUtente=longusername12\r\nLib=SRCLIB\r\n"
+                 "Passivo=1\r\n");
   MainWindow& window = Open();
+  EXPECT_EQ(SendMessageA(window.Control(kChkPassivo), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_EQ(window.Text("edtSistema"), "host1");
   EXPECT_EQ(window.Text("edtUtente"), "longusername12");
   EXPECT_EQ(window.Text("EdtLib"), "SRCLIB");
@@ -288,8 +298,12 @@ TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
 
   Type(window.Control(kEdtFileDest), "qclsrc");
   Type(window.Control(kEdtPassword), "Secret1");
+  Click(window.Control(kChkPassivo));
+  Click(window.Control(kChkTLS));
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Passivo"), "0");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "TLS"), "1");
   EXPECT_EQ(ProfileValue(SettingsFile(), "FileDest"), "QCLSRC");
   EXPECT_EQ(ProfileValue(SettingsFile(), "Lib"), "SRCLIB");
   EXPECT_EQ(ReadFileBytes(SettingsFile()).find("Secret1"), std::string::npos);
@@ -368,6 +382,21 @@ bool Press(MainWindow& window, HWND focus, WPARAM key) {
 void HandlePendingMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+TEST_F(WindowTest, TabRunsFromThePasswordThroughTheTwoBoxesAndEnterLeavesABoxAlone) {
+  MainWindow& window = Open();
+  window.ShowPage(0);
+  EXPECT_TRUE(Press(window, window.Control(kEdtUtente), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kEdtPassword));
+  EXPECT_TRUE(Press(window, window.Control(kEdtPassword), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kChkPassivo));
+  EXPECT_TRUE(Press(window, window.Control(kChkPassivo), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kChkTLS));
+  Press(window, window.Control(kChkTLS), VK_RETURN);
+  HandlePendingMessages();
+  EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_TRUE(desktop_.errors.empty());
 }
 
 TEST_F(WindowTest, TabLeavesTheMemberListAndEnterPressesTheFocusedButton) {
