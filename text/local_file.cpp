@@ -260,19 +260,30 @@ std::string ExecutableFolder() {
 
 #else
 
-std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size) {
-  // Non-blocking, so that opening a FIFO does not wait for a writer (it has
-  // no effect on a regular file); no controlling terminal from a tty.
+namespace {
+
+// Opens path for reading when it is a regular file, and fills status. Non-
+// blocking, so that opening a FIFO does not wait for a writer (it has no
+// effect on a regular file); no controlling terminal from a tty. A FIFO
+// would block and a device such as /dev/zero never end, so both are refused.
+int OpenRegularFile(const std::string& path, struct stat& status) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) ThrowFileError("Cannot open file", path, LastSystemError());
-  struct stat status {};
-  ::fstat(fd, &status);
-  if (!S_ISREG(status.st_mode)) {
+  int error = ::fstat(fd, &status) != 0 ? errno : 0;
+  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+  if (error != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    if (S_ISDIR(status.st_mode)) ThrowFileError("Cannot open file", path, EISDIR);
-    // A FIFO would block or a device such as /dev/zero never end.
+    if (error != 0) ThrowFileError("Cannot open file", path, static_cast<std::uint32_t>(error));
     ThrowNotRegular(path);
   }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<MemoryStream> ReadWholeFileUpTo(const std::string& path, std::size_t max_size) {
+  struct stat status {};
+  const int fd = OpenRegularFile(path, status);
   if (static_cast<std::uint64_t>(status.st_size) > max_size) {
     ::close(fd);
     return std::nullopt;
@@ -326,18 +337,8 @@ void CheckReplaceable(const std::string& path) {
 }  // namespace
 
 FileReader::FileReader(const std::string& path) : path_(path) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer; for the
-  // regular files that are read it changes nothing.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) ThrowFileError("Cannot open file", path, LastSystemError());
   struct stat status {};
-  int error = ::fstat(fd_, &status) != 0 ? errno : 0;
-  if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-  if (error != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd_);
-    if (error != 0) ThrowFileError("Cannot open file", path, static_cast<std::uint32_t>(error));
-    ThrowNotRegular(path);
-  }
+  fd_ = OpenRegularFile(path, status);
 }
 
 FileReader::~FileReader() {
