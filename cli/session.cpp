@@ -30,7 +30,9 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
                                     : options.host;
   login.user = options.user.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[1], "")
                                     : options.user;
-  const ConnectionSettings saved = LoadConnectionSettings(work_folder);
+  // A Passivo or TLS value that the key does not allow is refused before
+  // anything is sent: TLS=yes once meant a password sent in clear.
+  const ConnectionSettings saved = LoadConnectionSettings(work_folder, InvalidSetting::kRefuse);
   login.passive = options.passive.value_or(saved.passive);
   login.tls = options.tls.value_or(saved.tls);
   // A file named on the command line is taken from the current folder, as
