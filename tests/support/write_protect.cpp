@@ -1,5 +1,5 @@
-// Write protection of a test's file: the read-only attribute on Windows; mode
-// 0444 and, for root, the immutable attribute on Linux.
+// Write protection of a test's file: a handle that shares reading alone on
+// Windows; mode 0444 and, for root, the immutable attribute on Linux.
 #include "tests/support/write_protect.h"
 
 #include <utility>
@@ -19,11 +19,13 @@ namespace velmora::testing {
 #ifdef _WIN32
 
 WriteProtectedFile::WriteProtectedFile(std::string path) : path_(std::move(path)) {
-  protected_ = SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+  handle_ = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  protected_ = handle_ != INVALID_HANDLE_VALUE;
 }
 
 WriteProtectedFile::~WriteProtectedFile() {
-  SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (protected_) CloseHandle(handle_);
 }
 
 #else

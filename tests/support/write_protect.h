@@ -1,7 +1,8 @@
-// A file that no program may write while a test holds it, whoever runs the
-// test: read-only to the system, and on Linux also immutable, since no file
-// mode stops root. It stays readable. For tests of files that cannot be
-// replaced.
+// A file that no program may write or replace while a test holds it, whoever
+// runs the test, and that stays readable. On Windows it is held open with
+// only reading shared (Wine, run as root, would not enforce the read-only
+// attribute); on Linux it is read-only and, for root, whom no file mode
+// stops, also immutable. For tests of files that cannot be replaced.
 #pragma once
 
 #include <string>
@@ -22,7 +23,11 @@ class WriteProtectedFile {
  private:
   std::string path_;
   bool protected_ = false;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
   bool immutable_ = false;
+#endif
 };
 
 }  // namespace velmora::testing
