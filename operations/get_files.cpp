@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "host/spooled_report.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
 #include "text/lines.h"
+#include "text/lines_index.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
 
@@ -43,9 +43,9 @@ void RefuseUnsafeType(const std::string& member, const std::string& type) {
 }
 
 // The value of member's first entry in table, empty when there is none.
-std::string FirstValue(const Lines& table, const std::string& member) {
-  int index = table.IndexOfName(member);
-  return index == -1 ? std::string() : table.ValueFromIndex(index);
+std::string FirstValue(const Lines& table, const LinesIndex& index, const std::string& member) {
+  const int entry = index.Find(member);
+  return entry == -1 ? std::string() : table.ValueFromIndex(entry);
 }
 
 }  // namespace
@@ -89,22 +89,16 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   // The spooled report's job is named after the user, trimmed.
   RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
-  Lines member_names;
-  Lines member_texts;
-  Lines member_types;
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
-  connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
-  std::optional<std::string> report_failure;
-  {
-    Lines report;
-    // The user as the AS400 tab held it when the operation began: the window
-    // takes no input while an operation runs, so it is still the field's text.
-    report_failure = FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
-    ParseMemberReport(report, member_names, member_texts, member_types);
-  }
-  if (report_failure) Report(progress, {ProgressStep::kReportUnavailable, *report_failure});
+  // The user as the AS400 tab held it when the operation began: the window
+  // takes no input while an operation runs, so it is still the field's text.
+  const FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
+  if (report.failure) Report(progress, {ProgressStep::kReportUnavailable, *report.failure});
   const std::vector<std::string> members =
-      MembersToFetch(member_lines, member_names, lib + "/" + file);
+      MembersToFetch(member_lines, report.tables.names, lib + "/" + file);
+  const LinesIndex names(report.tables.names, LinesIndex::Key::kWholeLine);
+  const LinesIndex types(report.tables.types, LinesIndex::Key::kName);
+  const LinesIndex texts(report.tables.texts, LinesIndex::Key::kName);
 
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
@@ -113,8 +107,9 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   const std::size_t count = members.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& member = members[i];
-    const bool listed = member_names.IndexOf(member) != -1;
-    const std::string type = listed ? FirstValue(member_types, member) : std::string();
+    const bool listed = names.Find(member) != -1;
+    const std::string type =
+        listed ? FirstValue(report.tables.types, types, member) : std::string();
     const std::string name = MemberFileName(member, type);
 
     TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
@@ -123,15 +118,15 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
     result.files.push_back(result.folder + name);
     Report(progress, {ProgressStep::kWritten, result.files.back()});
     if (listed) {
-      int text = member_texts.IndexOfName(member);
+      const int text = texts.Find(member);
       if (text != -1) {
         Lines description;
-        description.Add(member_texts.ValueFromIndex(text));
+        description.Add(report.tables.texts.ValueFromIndex(text));
         description.SaveToFile(result.folder + member + ".TEXT");
         result.files.push_back(result.folder + member + ".TEXT");
         Report(progress, {ProgressStep::kWritten, result.files.back()});
       }
-    } else if (!report_failure) {
+    } else if (!report.failure) {
       Report(progress, {ProgressStep::kNotInReport, member, i + 1, count});
     }
     ++result.member_count;
