@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
   velmora::AddGetFilesCommand(app, commands);
+  velmora::AddMembersCommand(app, commands);
   velmora::AddPutFilesCommand(app, commands);
   app.require_subcommand(1);
   try {
