@@ -19,8 +19,7 @@ void AddMembersCommand(CLI::App& app, Commands& commands) {
   auto request = std::make_shared<Request>();
   CLI::App* sub = app.add_subcommand(
       "members",
-      "List the members of LIB/FILE: name, source type, records, last change date (YYYY-MM-DD) "
-      "and description, separated by tabs");
+      "List the members of LIB/FILE, one a line: name, type, records, date, description");
   sub->add_option("LIB", request->lib, "Library")->required();
   sub->add_option("FILE", request->file, "Source physical file")->required();
   commands.emplace_back(sub, [request](Session& session) {
