@@ -84,17 +84,22 @@ TEST_P(MemberReportFixture, GivesTheTables) {
   EXPECT_EQ(Parse(Fixture(GetParam().file)), GetParam().expected);
 }
 
-// The parser fed the fixture in two pieces split at every byte, and a byte at
-// a time, gives what the report read line by line from a whole Lines gives:
-// a line end, a marker or a field cut by a piece boundary changes nothing.
+// The parser fed the fixture cut at every byte, with whole lines between the
+// cuts, and a byte at a time, gives what the report read line by line from a
+// whole Lines gives: a line end, a marker or a field cut by a piece boundary
+// changes nothing. Each run cuts every kStride bytes from its own offset, so
+// the runs together cut at every byte; kStride spans several lines.
 TEST_P(MemberReportFixture, GivesTheSameTablesHoweverTheBytesArrive) {
+  constexpr std::size_t kStride = 509;
   const std::string text = Fixture(GetParam().file);
   Lines whole;
   whole.SetText(text);
   const Tables expected = TablesOf(testing::ReportByLines(whole));
   ASSERT_EQ(expected, GetParam().expected);
-  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    ASSERT_EQ(Parse(text, {cut}), expected) << "split at byte " << cut;
+  for (std::size_t offset = 0; offset < kStride; ++offset) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = offset; cut <= text.size(); cut += kStride) cuts.push_back(cut);
+    ASSERT_EQ(Parse(text, cuts), expected) << "cut every " << kStride << " bytes from " << offset;
   }
   std::vector<std::size_t> every_byte;
   for (std::size_t cut = 1; cut < text.size(); ++cut) every_byte.push_back(cut);
