@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Put Files of many small source files against vsftpd on loopback, side by
 # side with lftp mput of the same files in ASCII mode, active connections, in
-# the same run. Prints the wall time of each and their ratio.
+# the same run. Prints the wall time of each and their ratio. Then Put Files
+# of one large source file (300 MB by default; 0 skips it): wall time and peak
+# memory, which stays flat because the file is sent a piece at a time.
 #
-#   bench/putfiles.sh [BUILD_DIR] [FILES] [LINES]   (defaults: build-bench, 1000, 200)
+#   bench/putfiles.sh [BUILD_DIR] [FILES] [LINES] [LARGE_MB]
+#                     (defaults: build-bench, 1000, 200, 300)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 build=${1:-$top/build-bench}
 files=${2:-1000}
 lines=${3:-200}
+large_mb=${4:-300}
 runs=5
 source "$here/vsftpd-lib.sh"
 
@@ -83,3 +87,29 @@ echo "Put Files: $files files of $lines lines, $(awk "BEGIN{printf \"%.1f\", $si
 printf '%-10s %12s %12s %12s\n' "" "velmora (s)" "lftp (s)" "time ratio"
 printf '%-10s %12s %12s %12s\n' PutFiles "$vput_wall" "$lput_wall" "$(ratio "$vput_wall" "$lput_wall")"
 echo "velmora also sends CRTLIB once and CRTSRCPF and CHGPFM (RCMD) per file; lftp sends STOR only."
+
+[ "$large_mb" -gt 0 ] || exit 0
+large=$scratch/large/BENCH/QRPGLESRC
+mkdir -p "$large" "$scratch/root/LARGE"
+chmod 777 "$scratch/root/LARGE"
+line_count=$(/usr/bin/python3 - "$large/BIGSRC.RPGLE" "$large_mb" <<'PY'
+import sys
+path, megabytes = sys.argv[1], int(sys.argv[2])
+line = b"     C                   EVAL      TOTALE = TOTALE + IMPORTO * QUANTITA    \r\n"
+block = line * 4096
+with open(path, "wb") as out:
+    blocks = megabytes * 1000000 // len(block)
+    for _ in range(blocks):
+        out.write(block)
+print(blocks * 4096)
+PY
+)
+large_size=$(stat -c %s "$large/BIGSRC.RPGLE")
+/usr/bin/time -f "%e %M" -o "$scratch/time" "$cli" --host "127.0.0.1:$VSFTPD_PORT" --user anonymous \
+  --work-dir "$scratch/large" putfiles LARGE QRPGLESRC "$large/BIGSRC.RPGLE" >/dev/null 2>"$scratch/err" ||
+  { cat "$scratch/err" >&2; exit 1; }
+read -r large_wall large_peak <"$scratch/time"
+stored=$(stat -c %s "$scratch/root/LARGE/QRPGLESRC.BIGSRC")
+[ "$stored" -eq $((large_size - line_count)) ] || { echo "the large member holds $stored bytes" >&2; exit 1; }
+echo "Put Files of one file of $(awk "BEGIN{printf \"%.0f\", $large_size / 1000000}") MB ($line_count lines):" \
+  "$large_wall s, peak memory $(awk "BEGIN{printf \"%.1f\", $large_peak / 1024}") MiB"

@@ -51,6 +51,7 @@ void PrintLine(const std::string& line);
 
 void AddDataCommands(CLI::App& app, Commands& commands);
 void AddGetFilesCommand(CLI::App& app, Commands& commands);
+void AddMembersCommand(CLI::App& app, Commands& commands);
 void AddPutFilesCommand(CLI::App& app, Commands& commands);
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "cli/command.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
   velmora::AddGetFilesCommand(app, commands);
+  velmora::AddMembersCommand(app, commands);
   velmora::AddPutFilesCommand(app, commands);
   app.require_subcommand(1);
   try {
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
   } catch (const velmora::UsageError& error) {
     std::cerr << error.what() << "\n\n" << app.help();
     return kBadUsage;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Not enough memory: the operation stopped." << std::endl;
+    return kFailed;
   } catch (const std::exception& error) {
     PrintFailure(error);
     return kFailed;

@@ -35,7 +35,7 @@ bool Succeeded(const Reply& reply) {
 
 std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std::string_view user,
                                               std::string_view spooled_file_name,
-                                              std::string_view job_name, Lines& lines) {
+                                              std::string_view job_name, const DataSink& sink) {
   if (!connection.Connected()) return "Socket is not connected.";
   const std::string work_lib = "QTEMP";
   const std::string job = std::string(Trim(user)) + "/" + std::string(Trim(job_name));
@@ -52,7 +52,7 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
         connection.RemoteCommand("CPYSPLF FILE(" + spooled_file + ") TOFILE(" + work_lib +
                                  "/FILE1) JOB(" + job + ") SPLNBR(*LAST)");
     connection.RemoteCommand("DLTSPLF FILE(" + spooled_file + ") JOB(" + job + ") SPLNBR(*LAST)");
-    connection.GetMember(work_lib, "FILE1", "FILE1", lines);
+    connection.GetMember(work_lib, "FILE1", "FILE1", sink);
     if (!Succeeded(copy)) return OneLine(copy.Text());
   } catch (const CancelledError&) {
     throw;
@@ -61,8 +61,6 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
     // have every member saved without its type and description unannounced.
     throw;
   } catch (const std::exception& failure) {
-    // A refused download or a broken connection leaves lines as they were:
-    // GetMember replaces them only after a complete download.
     return OneLine(failure.what());
   }
   return std::nullopt;

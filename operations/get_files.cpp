@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "host/spooled_report.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
 #include "text/lines.h"
+#include "text/lines_index.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
 
@@ -44,9 +44,9 @@ void RefuseUnsafeType(const std::string& member, const std::string& type) {
 }
 
 // The value of member's first entry in table, empty when there is none.
-std::string FirstValue(const Lines& table, const std::string& member) {
-  int index = table.IndexOfName(member);
-  return index == -1 ? std::string() : table.ValueFromIndex(index);
+std::string FirstValue(const Lines& table, const LinesIndex& index, const std::string& member) {
+  const int entry = index.Find(member);
+  return entry == -1 ? std::string() : table.ValueFromIndex(entry);
 }
 
 }  // namespace
@@ -85,13 +85,16 @@ MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const L
                                 const Lines& member_types, const Lines& member_texts,
                                 FileNameRule rule) {
   MemberFilesPlan plan;
+  const LinesIndex names(member_names, LinesIndex::Key::kWholeLine);
+  const LinesIndex types(member_types, LinesIndex::Key::kName);
+  const LinesIndex texts(member_texts, LinesIndex::Key::kName);
   // Each file name the run writes, by its key under rule, and its member.
   std::map<std::string, std::string> claimed;
   for (const std::string& member : members) {
     MemberFiles& files = plan.members.emplace_back();
     files.member = member;
-    files.listed = member_names.IndexOf(member) != -1;
-    const std::string type = files.listed ? FirstValue(member_types, member) : std::string();
+    files.listed = names.Find(member) != -1;
+    const std::string type = files.listed ? FirstValue(member_types, types, member) : std::string();
     std::string source;
     try {
       source = MemberFileName(member, type);
@@ -115,7 +118,7 @@ MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const L
     if (type.empty() && member.find('.') != std::string::npos) {
       warn(ProgressStep::kDottedName, {});
     }
-    const int text = files.listed ? member_texts.IndexOfName(member) : -1;
+    const int text = files.listed ? texts.Find(member) : -1;
     if (text == -1) continue;
     const std::string description = member + ".TEXT";
     const auto [holder, description_free] =
@@ -139,25 +142,15 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   // The spooled report's job is named after the user, trimmed.
   RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
-  Lines member_names;
-  Lines member_texts;
-  Lines member_types;
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
-  connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
-  std::optional<std::string> report_failure;
-  {
-    Lines report;
-    // The user as the AS400 tab held it when the operation began: the window
-    // takes no input while an operation runs, so it is still the field's text.
-    report_failure = FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
-    ParseMemberReport(report, member_names, member_texts, member_types);
-  }
-  if (report_failure) Report(progress, {ProgressStep::kReportUnavailable, *report_failure});
+  // The user as the AS400 tab held it when the operation began: the window
+  // takes no input while an operation runs, so it is still the field's text.
+  const FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
+  if (report.failure) Report(progress, {ProgressStep::kReportUnavailable, *report.failure});
   const std::vector<std::string> members =
-      MembersToFetch(member_lines, member_names, lib + "/" + file);
-
-  const MemberFilesPlan plan =
-      PlanMemberFiles(members, member_names, member_types, member_texts, kPlatformFileNames);
+      MembersToFetch(member_lines, report.tables.names, lib + "/" + file);
+  const MemberFilesPlan plan = PlanMemberFiles(members, report.tables.names, report.tables.types,
+                                               report.tables.texts, kPlatformFileNames);
   for (const Progress& warning : plan.warnings) Report(progress, warning);
 
   const std::string lib_folder = work_folder + lib;
@@ -183,7 +176,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
       description.SaveToFile(result.folder + files.description);
       result.files.push_back(result.folder + files.description);
       Report(progress, {ProgressStep::kWritten, result.files.back()});
-    } else if (!files.listed && !report_failure) {
+    } else if (!files.listed && !report.failure) {
       Report(progress, {ProgressStep::kNotInReport, files.member, i + 1, count});
     }
     ++result.member_count;

@@ -92,7 +92,7 @@ struct GetFilesResult {
 // is not needed: without it every member is saved without extension and
 // without description, and progress hears why (kReportUnavailable); a member
 // the report does not list is saved the same way (kNotInReport); a report
-// larger than kMaxMemberInMemory is refused with TooLargeError. progress also
+// whose tables pass kMaxReportTables is refused with TooLargeError. progress also
 // hears of the connect, the report, each member before it is fetched, the
 // bytes received for it, and each local file written.
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,

@@ -1,10 +1,12 @@
-// Reading the member description report.
+// Reading the member description report as it arrives.
 #include "operations/member_report.h"
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <utility>
 
+#include "host/host_error.h"
+#include "host/spooled_report.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -17,40 +19,167 @@ constexpr std::size_t kMemberWidth = 15;
 // and Put Files then shortened them on the host.
 constexpr std::size_t kTextWidth = 50;
 constexpr std::size_t kTypeWidth = 10;
+constexpr std::size_t kRecordsWidth = 15;
+constexpr std::size_t kDateWidth = 10;
+// The part of a line that any field comes from.
+constexpr std::size_t kHeadLength = kValueColumn - 1 + kTextWidth;
 
-std::string_view ValueAt(std::string_view line, std::size_t width) {
-  return Trim(FixedField(line, kValueColumn, width));
+enum Marker : unsigned {
+  kMemberLine = 1 << 0,
+  kTextLine = 1 << 1,
+  kItalianType = 1 << 2,
+  kEnglishType = 1 << 3,
+  kItalianRecords = 1 << 4,
+  kEnglishRecords = 1 << 5,
+  kItalianChanged = 1 << 6,
+  kEnglishChanged = 1 << 7,
+};
+
+// The source type's, the record count's and the change date's lines are known
+// by their labels only, which are in the host's language: Italian or English.
+constexpr std::array<std::pair<std::string_view, Marker>, 8> kMarkers = {{
+    {": MBR", kMemberLine},
+    {": TEXT", kTextLine},
+    {"Tipo origine", kItalianType},
+    {"Source type", kEnglishType},
+    {"Numero totale di record", kItalianRecords},
+    {"Total number of records", kEnglishRecords},
+    {"Data ultima modifica", kItalianChanged},
+    {"Last change date", kEnglishChanged},
+}};
+
+constexpr std::size_t kLongestMarker = [] {
+  std::size_t longest = 0;
+  for (const auto& [text, marker] : kMarkers) longest = std::max(longest, text.size());
+  return longest;
+}();
+
+unsigned MarkersIn(std::string_view text) {
+  unsigned found = 0;
+  for (const auto& [marker_text, marker] : kMarkers) {
+    if (text.find(marker_text) != std::string_view::npos) found |= marker;
+  }
+  return found;
 }
 
-void AddEntry(Lines& table, std::string_view member, std::string_view value) {
-  std::string entry;
-  entry.reserve(member.size() + 1 + value.size());
-  entry.append(member).append("=").append(value);
-  table.Add(entry);
+std::string_view ValueAt(std::string_view head, std::size_t width) {
+  return Trim(FixedField(head, kValueColumn, width));
+}
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number that two digits at text[at] spell, or -1.
+int TwoDigits(std::string_view text, std::size_t at) {
+  if (!AllDigits(text.substr(at, 2))) return -1;
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+int DaysIn(int month, int year) {
+  constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
 }  // namespace
 
-void ParseMemberReport(const Lines& report, Lines& member_names, Lines& member_texts,
-                       Lines& member_types) {
-  std::string member;
-  for (int i = 0; i < report.Count(); ++i) {
-    std::string_view line = report.Get(i);
-    if (MarkerPos(line, ": MBR") != 0) {
-      member = ValueAt(line, kMemberWidth);
-      member_names.Add(member);
-    }
-    if (MarkerPos(line, ": TEXT") != 0 && !member.empty()) {
-      AddEntry(member_texts, member, ValueAt(line, kTextWidth));
-    }
-    // The source type's line is known by its label only, which is in the
-    // host's language: Italian or English.
-    const bool type_line =
-        MarkerPos(line, "Tipo origine") != 0 || MarkerPos(line, "Source type") != 0;
-    if (type_line && !member.empty()) {
-      AddEntry(member_types, member, ValueAt(line, kTypeWidth));
-    }
+std::string ReportDate(std::string_view value, bool day_first) {
+  const char separator = day_first ? '/' : '-';
+  if (value.size() != 8 || value[2] != separator || value[5] != separator) return {};
+  const int first = TwoDigits(value, 0);
+  const int month = TwoDigits(value, 3);
+  const int last = TwoDigits(value, 6);
+  if (first < 0 || month < 1 || month > 12 || last < 0) return {};
+  const int two_digit_year = day_first ? last : first;
+  const int day = day_first ? first : last;
+  const int year = two_digit_year + (two_digit_year >= 40 ? 1900 : 2000);
+  if (day < 1 || day > DaysIn(month, year)) return {};
+  std::string date = std::to_string(year) + "-00-00";
+  date[5] = static_cast<char>('0' + month / 10);
+  date[6] = static_cast<char>('0' + month % 10);
+  date[8] = static_cast<char>('0' + day / 10);
+  date[9] = static_cast<char>('0' + day % 10);
+  return date;
+}
+
+MemberReportParser::MemberReportParser(std::string report_of) : report_of_(std::move(report_of)) {}
+
+void MemberReportParser::Feed(std::string_view bytes) {
+  splitter_.Feed(bytes, [this](std::string_view piece, bool ended) { Piece(piece, ended); });
+}
+
+MemberReport MemberReportParser::Finish() {
+  if (splitter_.InLine()) Line(head_, markers_);
+  return std::move(tables_);
+}
+
+void MemberReportParser::Piece(std::string_view piece, bool ended) {
+  if (!splitter_.InLine() && ended) {
+    // The whole line in one piece, as nearly every line of a download comes.
+    Line(piece.substr(0, kHeadLength), MarkersIn(piece));
+    return;
   }
+  if (head_.size() < kHeadLength) head_.append(piece.substr(0, kHeadLength - head_.size()));
+  markers_ |= MarkersIn(piece);
+  // A marker that the boundary cuts begins in the tail of what came before.
+  std::string joined = tail_;
+  joined.append(piece.substr(0, kLongestMarker - 1));
+  markers_ |= MarkersIn(joined);
+  tail_.append(piece.substr(piece.size() - std::min(piece.size(), kLongestMarker - 1)));
+  if (tail_.size() > kLongestMarker - 1) tail_.erase(0, tail_.size() - (kLongestMarker - 1));
+  if (!ended) return;
+  Line(head_, markers_);
+  head_.clear();
+  tail_.clear();
+  markers_ = 0;
+}
+
+void MemberReportParser::Charge(std::size_t entry_size) {
+  table_bytes_ += entry_size + sizeof(std::string_view);
+  if (table_bytes_ <= kMaxReportTables) return;
+  throw TooLargeError("The member report of " + report_of_ + " lists more than a source file " +
+                      "can hold: its tables pass " + std::to_string(kMaxReportTables >> 20) +
+                      " MiB.");
+}
+
+void MemberReportParser::Add(Lines& table, std::string_view value) {
+  std::string entry;
+  entry.reserve(member_.size() + 1 + value.size());
+  entry.append(member_).append("=").append(value);
+  Charge(entry.size());
+  table.Add(entry);
+}
+
+void MemberReportParser::Line(std::string_view head, unsigned markers) {
+  if (markers & kMemberLine) {
+    member_ = ValueAt(head, kMemberWidth);
+    Charge(member_.size());
+    tables_.names.Add(member_);
+  }
+  if (member_.empty()) return;
+  if (markers & kTextLine) Add(tables_.texts, ValueAt(head, kTextWidth));
+  if (markers & (kItalianType | kEnglishType)) Add(tables_.types, ValueAt(head, kTypeWidth));
+  if (markers & (kItalianRecords | kEnglishRecords)) {
+    const std::string_view records = ValueAt(head, kRecordsWidth);
+    Add(tables_.records, AllDigits(records) ? records : std::string_view());
+  }
+  if (markers & (kItalianChanged | kEnglishChanged)) {
+    // A line with both labels is read as the Italian host prints it.
+    Add(tables_.changed, ReportDate(ValueAt(head, kDateWidth), (markers & kItalianChanged) != 0));
+  }
+}
+
+FetchedReport FetchMemberReport(TAS400Connection& connection, std::string_view user,
+                                const std::string& lib, const std::string& file) {
+  connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
+  MemberReportParser parser(lib + "/" + file);
+  FetchedReport fetched;
+  fetched.failure = FetchSpooledReport(connection, user, "QPDSPFD", "QPRTJOB",
+                                       [&](std::string_view bytes) { parser.Feed(bytes); });
+  // What came before a failure is a part of the report, not the report.
+  if (!fetched.failure) fetched.tables = parser.Finish();
+  return fetched;
 }
 
 }  // namespace velmora

@@ -1,37 +1,115 @@
 // The member description report that the host prints for DSPFD TYPE(*MBR),
-// read by fixed column and marker text into member names, descriptions and
-// source types.
+// read by fixed column and marker text as its bytes arrive, into member
+// names, descriptions, source types, record counts and change dates.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/as400_connection.h"
+#include "text/line_stream.h"
 #include "text/lines.h"
 
 namespace velmora {
 
+// The report's tables: names holds each member line's name in report order;
+// the others hold member=value entries. A member listed twice has two
+// entries of each kind, and look-ups find the first.
+struct MemberReport {
+  Lines names;
+  Lines texts;
+  Lines types;
+  Lines records;  // member=the total number of records, digits only or empty
+  Lines changed;  // member=the last change date as YYYY-MM-DD, or empty
+};
+
+// The most that the tables of one report may hold, entries and their line
+// views counted: a source file holds at most 32,767 members, whose entries
+// come to about 7 MiB.
+inline constexpr std::size_t kMaxReportTables = std::size_t{16} << 20;
+
 // The report's labelled lines carry their value from column 61 (the colon is
 // at column 48, the keyword at 50); the member and description lines have the
 // keyword after the colon. A few lines of a member's block as an English host
-// prints them (an Italian host labels the source type "Tipo origine"):
+// prints them (an Italian host labels the same lines "Tipo origine", "Numero
+// totale di record" and "Data ultima modifica", and prints dates dd/mm/yy):
 //
 //    Member  . . . . . . . . . . . . . . . . . . : MBR        ORD001
 //      Member level identifier . . . . . . . . . :            1261215101522
 //      Member creation date  . . . . . . . . . . :            26-12-15
 //      Text 'description'  . . . . . . . . . . . : TEXT       Order entry
 //      ...
+//        Total number of records . . . . . . . . :            64
+//      ...
+//        Last change date  . . . . . . . . . . . :            26-12-15
+//      ...
 //      Source type . . . . . . . . . . . . . . . :            RPGLE
 //
 // The source type comes late in a block of about 50 lines and often on the
 // next page, after a page header that holds none of the markers.
 //
-// For each line, in order, and every test on every line:
+// Lines are split as Lines splits text. For each line, in order, and every
+// test on every line:
 // - ": MBR": the 15 characters at column 61, trimmed, become the current
-//   member (even when empty) and are appended to member_names;
-// - ": TEXT" with a current member: member=value (50 characters, a whole
-//   description) appended to member_texts;
-// - "Tipo origine" or "Source type" with a current member: member=value (10
-//   characters) appended to member_types.
-// Markers match with exact case. Entries are never removed: a member listed
-// twice has two, and look-ups find the first. Never fails.
-void ParseMemberReport(const Lines& report, Lines& member_names, Lines& member_texts,
-                       Lines& member_types);
+//   member (even when empty) and are appended to names;
+// - with a current member, member=value appended for ": TEXT" to texts (50
+//   characters, a whole description), for "Tipo origine" or "Source type" to
+//   types (10 characters), for "Numero totale di record" or "Total number of
+//   records" to records (15 characters, kept when all digits), and for "Data
+//   ultima modifica" (dd/mm/yy) or "Last change date" (yy-mm-dd) to changed
+//   (10 characters, as ReportDate gives them).
+// Markers match with exact case, anywhere in the line. Entries are never
+// removed. The parser holds the tables and the first 110 characters of the
+// line under way, never the report.
+class MemberReportParser {
+ public:
+  // report_of (LIB/FILE) names the report in the TooLargeError of Feed.
+  explicit MemberReportParser(std::string report_of);
+
+  // The next bytes of the report. Throws TooLargeError once the tables pass
+  // kMaxReportTables.
+  void Feed(std::string_view bytes);
+  // The tables, once the last bytes are in: a last line without a line end
+  // counts. The parser is spent.
+  MemberReport Finish();
+
+ private:
+  void Piece(std::string_view piece, bool ended);
+  void Line(std::string_view head, unsigned markers);
+  void Charge(std::size_t entry_size);
+  void Add(Lines& table, std::string_view value);
+
+  std::string report_of_;
+  LineSplitter splitter_;
+  // The line under way when it comes in more than one piece: its first
+  // characters, the markers found so far, and its last characters, where a
+  // marker cut by a piece boundary begins.
+  std::string head_;
+  std::string tail_;
+  unsigned markers_ = 0;
+  std::string member_;
+  MemberReport tables_;
+  std::size_t table_bytes_ = 0;
+};
+
+// A date of the report as YYYY-MM-DD: day_first for the dd/mm/yy of an
+// Italian host, else the yy-mm-dd of an English one; two-digit years 40 to 99
+// are 19xx and 00 to 39 are 20xx, the host's own window. Empty for anything
+// else, a date that no calendar has included.
+std::string ReportDate(std::string_view value, bool day_first);
+
+// Has the host print the member report of lib/file (DSPFD, on the connection
+// as it is) and reads it as it arrives through the spooled report of user.
+// When the report cannot be had the tables are empty and failure holds the
+// host's words for why, on one line. Throws what FetchSpooledReport lets
+// through and the TooLargeError of the parser.
+struct FetchedReport {
+  MemberReport tables;
+  std::optional<std::string> failure;
+};
+FetchedReport FetchMemberReport(TAS400Connection& connection, std::string_view user,
+                                const std::string& lib, const std::string& file);
 
 }  // namespace velmora

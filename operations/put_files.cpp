@@ -1,6 +1,11 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
 #include "host/reply.h"
 #include "operations/object_name.h"
 #include "text/error.h"
@@ -84,36 +89,55 @@ std::string HostWords(const Reply& reply) {
 
 }  // namespace
 
-std::size_t LongLineCount(const Lines& lines) {
-  std::size_t count = 0;
-  for (int i = 0; i < lines.Count(); ++i) {
-    std::string_view line = lines.Get(i);
-    const std::size_t end = line.find_last_not_of(' ');
-    if (end != std::string_view::npos && end >= kSourceLineLength) ++count;
+void LongLineCounter::Feed(std::string_view text) {
+  splitter_.Feed(text, [this](std::string_view piece, bool ended) {
+    const std::size_t last = piece.find_last_not_of(' ');
+    if (last != std::string_view::npos) without_blanks_ = length_ + last + 1;
+    length_ += piece.size();
+    if (!ended) return;
+    if (without_blanks_ > kSourceLineLength) ++count_;
+    length_ = without_blanks_ = 0;
+  });
+}
+
+std::size_t LongLineCounter::Finish() {
+  if (splitter_.InLine() && without_blanks_ > kSourceLineLength) ++count_;
+  splitter_ = LineSplitter();
+  length_ = without_blanks_ = 0;
+  return std::exchange(count_, 0);
+}
+
+std::size_t LongLineCountOf(const std::string& path) {
+  constexpr std::size_t kPiece = 256 * 1024;
+  FileReader file(path);
+  const auto buffer = std::make_unique<char[]>(kPiece);
+  LongLineCounter counter;
+  while (const std::size_t got = file.Read(std::span<char>(buffer.get(), kPiece))) {
+    counter.Feed(std::string_view(buffer.get(), got));
   }
-  return count;
+  return counter.Finish();
 }
 
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress,
-                        const BetweenFiles& between_files) {
+                        const BetweenFiles& between_files) try {
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
-  Lines lines;
   const std::size_t count = file_paths.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& path = file_paths[i];
     const std::string_view name = FileNameOf(path);
     Report(progress, {ProgressStep::kSending, std::string(name), i + 1, count});
     const SourceMember source = SourceMemberOf(name);
-    // Everything local is read before the first command for the file, so a
-    // file that cannot be read leaves no empty member behind on the host.
-    lines.LoadFromFile(path);
-    if (const std::size_t long_lines = LongLineCount(lines); long_lines != 0) {
+    // The file is read twice rather than held: once for its long lines, which
+    // the user hears of before it goes, and once as it is sent. It is opened
+    // for sending before the first command for it, so a file that cannot be
+    // read leaves no empty member behind on the host.
+    if (const std::size_t long_lines = LongLineCountOf(path); long_lines != 0) {
       Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
     }
     const std::string description =
@@ -124,8 +148,11 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
           progress,
           {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
     }
+    TextFileReader local(path);
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
-    connection.PutMember(lib, file, source.member, lines, false);
+    connection.PutMember(
+        lib, file, source.member, [&](std::span<char> buffer) { return local.Read(buffer); },
+        false);
     if (!source.type.empty()) {
       const Reply reply = connection.RemoteCommand(
           ChangeMemberCommand(lib, file, source.member, source.type, description));
@@ -139,6 +166,8 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     if (between_files && !between_files()) break;
   }
   return result;
+} catch (const std::bad_alloc&) {
+  throw OutOfMemoryError("Not enough memory to go on sending the files: Put Files stopped.");
 }
 
 }  // namespace velmora

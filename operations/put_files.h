@@ -11,7 +11,8 @@
 
 #include "host/as400_connection.h"
 #include "operations/session.h"
-#include "text/lines.h"
+#include "text/error.h"
+#include "text/line_stream.h"
 
 namespace velmora {
 
@@ -24,10 +25,32 @@ inline constexpr std::size_t kSourceLineLength = kSourceRecordLength - 12;
 // The longest description the host keeps for a member; it cuts a longer one.
 inline constexpr std::size_t kMaxDescription = 50;
 
-// How many of lines are longer than kSourceLineLength characters, trailing
-// blanks not counted (the host pads records with blanks): the lines the host
-// cuts when they go into a source file of kSourceRecordLength.
-std::size_t LongLineCount(const Lines& lines);
+// Counts the lines longer than kSourceLineLength characters, trailing blanks
+// not counted (the host pads records with blanks): the lines the host cuts
+// when they go into a source file of kSourceRecordLength. The text comes in
+// pieces and is split into lines as Lines splits it; only the count is kept.
+class LongLineCounter {
+ public:
+  void Feed(std::string_view text);
+  // The count, once the text is in: a last line without a line end counts.
+  std::size_t Finish();
+
+ private:
+  LineSplitter splitter_;
+  std::size_t length_ = 0;          // characters of the line so far
+  std::size_t without_blanks_ = 0;  // the same, trailing blanks not counted
+  std::size_t count_ = 0;
+};
+
+// The long lines of the local file at path, read a piece at a time. Throws
+// what FileReader throws.
+std::size_t LongLineCountOf(const std::string& path);
+
+// The message of Put Files when memory runs out.
+class OutOfMemoryError : public Error {
+ public:
+  using Error::Error;
+};
 
 // The file name without its extension: CUST.V2.CLLE gives CUST.V2.
 std::string MemberNameOf(std::string_view name);
@@ -79,10 +102,12 @@ struct PutFilesResult {
 // Checks lib and file against the IBM i naming rule, closes the connection if
 // it is open, connects with the system's own wait, creates LIB, then per path
 // in order: checks the member and type its name gives (SourceMemberOf), reads
-// the file and its description and checks the description
-// (RequireSendableDescription), creates FILE with the member, uploads the
-// file's lines as LIB/FILE.MEMBER, and for a file with an extension sets the
-// member's source type and description. The host's replies to CRTLIB and
+// the file once for its long lines and its description and checks the
+// description (RequireSendableDescription), creates FILE with the member,
+// uploads the file's lines as LIB/FILE.MEMBER as they are read a second time,
+// and for a file with an extension sets the member's source type and
+// description. Memory holds pieces of a file, never the file; should it run
+// out all the same, OutOfMemoryError says so. The host's replies to CRTLIB and
 // CRTSRCPF are not examined (they fail whenever the library or file exists);
 // a CHGPFM reply that is not positive is a warning (kMemberNotChanged, with
 // the host's words) and the list goes on, the member's lines being on the

@@ -499,18 +499,22 @@ TEST(MemberFilesPlanningRefusal, CarriesTheMessageOfTheUnsafeName) {
   EXPECT_EQ(plan.members[1].refusal, "");
 }
 
-// The report is the one download held in memory: beyond 256 MiB it is
-// refused with a message, not swallowed as a missing report would be.
-TEST_F(GetFilesPeer, AReportLargerThan256MiBIsRefused) {
+// The report streams, but its tables are held: a report that lists more than
+// a source file can hold is refused with a message once they pass their
+// bound, not swallowed as a missing report would be.
+TEST_F(GetFilesPeer, AReportWhoseTablesPassTheirBoundIsRefused) {
   ScriptedPeer peer([](PeerSession& session) {
     ReportCommands(session);
     session.ExpectPort();
     session.Expect("RETR QTEMP/FILE1.FILE1");
     session.Reply("150 Retrieving member.");
     DataLink data = session.OpenData();
-    const std::string mebibyte(1 << 20, ' ');
+    std::string member_lines;
+    while (member_lines.size() < (1 << 20)) {
+      member_lines += std::string(40, ' ') + ": MBR" + std::string(15, ' ') + "ORD001\r\n";
+    }
     try {
-      for (int i = 0; i <= 256; ++i) data.Send(mebibyte);
+      for (int i = 0; i <= 256; ++i) data.Send(member_lines);
     } catch (const std::exception&) {
       // The client closes its end once it has refused the report.
     }
@@ -519,8 +523,8 @@ TEST_F(GetFilesPeer, AReportLargerThan256MiBIsRefused) {
     session.WaitForClose();
   });
   EXPECT_THROW_MSG(Run(peer, {"M1"}), TooLargeError,
-                   "Member QTEMP/FILE1.FILE1 is larger than 256 MiB, more than is read into "
-                   "memory.");
+                   "The member report of DEVLIB/QRPGLESRC lists more than a source file can "
+                   "hold: its tables pass 16 MiB.");
   connection_.Disconnect();
   peer.Finish();
   EXPECT_FALSE(std::filesystem::exists(work_.Path() + "DEVLIB"));

@@ -167,17 +167,21 @@ void TakeUpload(PeerSession& session, const std::string& command) {
   session.Reply("226 File transfer completed successfully.");
 }
 
-TEST(PutFilesLongLines, CountsLinesTheHostCuts) {
+TEST(PutFilesLongLines, CountsLinesTheHostCutsHoweverTheTextIsSplit) {
   const std::string hundred(100, 'x');
-  Lines lines;
-  for (const std::string& line : {hundred, hundred + "y", hundred + "   ", std::string(120, 'z'),
-                                  std::string(), std::string(101, ' '), " " + hundred}) {
-    lines.Add(line);
+  // Over 100: the 101 characters, the 120, the one whose last letter follows
+  // blanks, and the blank-led 101 without a line end; trailing blanks are the
+  // host's padding and count for nothing. Line ends of every kind.
+  const std::string text = hundred + "\r\n" + hundred + "y\n" + hundred + "   \r" +
+                           std::string(120, 'z') + "\r\n\r\n" + hundred + "  y\n\r" +
+                           std::string(101, ' ') + "\n " + hundred;
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    LongLineCounter counter;
+    counter.Feed(std::string_view(text).substr(0, cut));
+    counter.Feed(std::string_view(text).substr(cut));
+    EXPECT_EQ(counter.Finish(), 4u) << "split at byte " << cut;
   }
-  // Over 100: the 101 characters, the 120 and the blank-led 101; trailing
-  // blanks are the host's padding and count for nothing.
-  EXPECT_EQ(LongLineCount(lines), 3u);
-  EXPECT_EQ(LongLineCount(Lines()), 0u);
+  EXPECT_EQ(LongLineCounter().Finish(), 0u);
 }
 
 TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {

@@ -1,7 +1,7 @@
 // FetchSpooledReport against a scripted peer: the four CL commands and the
-// download of the work file exactly as the host sees them, and every failure
-// of the host swallowed with the lines left as they were and the host's words
-// for it handed back.
+// download of the work file exactly as the host sees them, its bytes handed
+// on as they came, and every failure of the host swallowed with the host's
+// words for it handed back.
 #include "host/spooled_report.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +32,6 @@ constexpr char kCpysplf[] =
 constexpr char kDltsplf[] = "RCMD DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)";
 constexpr char kRetr[] = "RETR QTEMP/FILE1.FILE1";
 
-std::vector<std::string> All(const Lines& lines) {
-  std::vector<std::string> all;
-  for (int i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Get(i));
-  return all;
-}
-
 void Succeed(PeerSession& session, const std::string& command) {
   session.Expect(command);
   session.Reply("250 Command " + command.substr(5) + " successful.");
@@ -64,13 +58,13 @@ class SpooledReport : public ::testing::Test {
     connection_.Connect(1000ms);
   }
 
-  // Fetches with the user and job padded as a field may hold them, into
-  // lines that already hold one line; failure_ keeps what the call said.
-  std::vector<std::string> Fetch() {
-    Lines lines;
-    lines.Add("before");
-    failure_ = FetchSpooledReport(connection_, " DEVUSER\t ", "QPDSPFD", "QPRTJOB  ", lines);
-    return All(lines);
+  // Fetches with the user and job padded as a field may hold them; returns
+  // the bytes handed on, and failure_ keeps what the call said.
+  std::string Fetch() {
+    std::string received;
+    failure_ = FetchSpooledReport(connection_, " DEVUSER\t ", "QPDSPFD", "QPRTJOB  ",
+                                  [&](std::string_view bytes) { received.append(bytes); });
+    return received;
   }
 
   TAS400Connection connection_;
@@ -91,7 +85,7 @@ TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
     session.WaitForClose();
   });
   Connect(peer);
-  EXPECT_EQ(Fetch(), (Commands{"  Membro . . . : MBR        ORD001", "", "  Tipo origine"}));
+  EXPECT_EQ(Fetch(), "  Membro . . . : MBR        ORD001\r\n\r\n  Tipo origine\r\n");
   EXPECT_EQ(failure_, std::nullopt);
   EXPECT_TRUE(connection_.Connected());
   connection_.Disconnect();
@@ -110,7 +104,7 @@ TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
   });
   Connect(peer);
   connection_.Disconnect();
-  EXPECT_EQ(Fetch(), Commands{"before"});
+  EXPECT_EQ(Fetch(), "");
   EXPECT_EQ(failure_, "Socket is not connected.");
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.Commands(),
@@ -129,13 +123,13 @@ struct FailureCase {
 class SpooledReportFailure : public SpooledReport,
                              public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SpooledReportFailure, IsSwallowedAndLeavesTheLinesAsTheyWere) {
+TEST_P(SpooledReportFailure, IsSwallowedWithTheHostsWords) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
     GetParam().after_login(session);
   });
   Connect(peer);
-  EXPECT_EQ(Fetch(), Commands{"before"});
+  Fetch();
   EXPECT_EQ(failure_,
             testing::RunningUnderWine() ? GetParam().failure_under_wine : GetParam().failure);
   connection_.Disconnect();
@@ -164,7 +158,7 @@ TEST_F(SpooledReport, ARefusedCopyGivesTheEmptyWorkFileAndTheHostsWords) {
     session.WaitForClose();
   });
   Connect(peer);
-  EXPECT_EQ(Fetch(), Commands{});
+  EXPECT_EQ(Fetch(), "");
   EXPECT_EQ(failure_,
             "Error occurred on command CPYSPLF. CPF3309: No files named QPDSPFD are active.");
   connection_.Disconnect();

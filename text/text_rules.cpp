@@ -98,6 +98,16 @@ bool IsWindowsDeviceName(std::string_view name) {
   return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
 }
 
+int CompareTextIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < common; ++i) {
+    const int difference =
+        kUpper[static_cast<unsigned char>(a[i])] - kUpper[static_cast<unsigned char>(b[i])];
+    if (difference != 0) return difference;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 std::string MessageForDisplay(std::string_view message) {
   std::string shown(message);
   if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';

@@ -43,6 +43,10 @@ std::string QuoteParameter(std::string_view text);
 // Equality without regard to letter case, in the Windows ANSI code page
 // (1252): ASCII letters and the accented letters of Latin-1 fold together.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+// Negative, zero or positive as a sorts before, with or after b, byte by byte
+// after the upper-casing of SameTextIgnoringCase (zero exactly when that
+// finds them the same), a text before any longer one that it begins.
+int CompareTextIgnoringCase(std::string_view a, std::string_view b);
 
 // How a file system tells file names apart: byte for byte (Linux), or as
 // Windows does, letter case ignored and trailing dots and blanks dropped.

@@ -1,0 +1,65 @@
+// The member list.
+#include "operations/member_list.h"
+
+#include "operations/object_name.h"
+#include "text/error.h"
+#include "text/lines_index.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+namespace {
+
+// A table's first value for name, through its index; empty when there is none.
+class FirstValues {
+ public:
+  explicit FirstValues(const Lines& table) : table_(table), index_(table, LinesIndex::Key::kName) {}
+
+  std::string Of(std::string_view name) const {
+    const int entry = index_.Find(name);
+    return entry == -1 ? std::string() : table_.ValueFromIndex(entry);
+  }
+
+ private:
+  const Lines& table_;
+  LinesIndex index_;
+};
+
+}  // namespace
+
+std::vector<ListedMember> MemberList(const MemberReport& report) {
+  const LinesIndex names(report.names, LinesIndex::Key::kWholeLine);
+  const FirstValues types(report.types);
+  const FirstValues records(report.records);
+  const FirstValues changed(report.changed);
+  const FirstValues texts(report.texts);
+  std::vector<ListedMember> members;
+  for (int i = 0; i < report.names.Count(); ++i) {
+    const std::string_view name = report.names.Get(i);
+    if (name.empty() || names.Find(name) != i) continue;
+    members.push_back(
+        {std::string(name), types.Of(name), records.Of(name), changed.Of(name), texts.Of(name)});
+  }
+  return members;
+}
+
+std::vector<ListedMember> ListMembers(TAS400Connection& connection, const HostLogin& login,
+                                      const std::string& lib, const std::string& file,
+                                      const ProgressSink& progress) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
+  // The spooled report's job is named after the user, trimmed.
+  RequireObjectName("User", Trim(login.user));
+  ConnectSession(connection, login, kConnectLimit, progress);
+  Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
+  const FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
+  // Without the report there is no list: an empty one would read as a file
+  // without members.
+  if (report.failure) throw Error("Member descriptions not available: " + *report.failure);
+  std::vector<ListedMember> members = MemberList(report.tables);
+  if (members.empty()) {
+    throw Error("The member report of " + lib + "/" + file + " lists no members.");
+  }
+  return members;
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// The members of a source physical file as its member report lists them, for
+// the user to see and choose from before fetching any.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/as400_connection.h"
+#include "operations/member_report.h"
+#include "operations/progress.h"
+#include "operations/session.h"
+
+namespace velmora {
+
+struct ListedMember {
+  std::string name;
+  std::string type;     // the source type; empty when the report gives none
+  std::string records;  // the total number of records, digits; empty when not given
+  std::string changed;  // the last change date as YYYY-MM-DD; empty when not given
+  std::string text;     // the description; empty when there is none
+};
+
+// The members of the report's tables in report order, each once (a name
+// listed again, in any letter case, is left out there; empty names too), with
+// the first type, record count, change date and description of its name: the
+// values Get Files would use for it.
+std::vector<ListedMember> MemberList(const MemberReport& report);
+
+// Checks lib, file and the user against the IBM i naming rule
+// (ObjectNameError), connects as Get Files does and fetches the member report
+// of lib/file exactly as it does, transferring no member. Throws Error
+// "Member descriptions not available: <the host's words>" when the report
+// cannot be had, and "The member report of LIB/FILE lists no members." when
+// it lists none; TooLargeError as FetchMemberReport does. progress hears of
+// the connect and of the report.
+std::vector<ListedMember> ListMembers(TAS400Connection& connection, const HostLogin& login,
+                                      const std::string& lib, const std::string& file,
+                                      const ProgressSink& progress = {});
+
+}  // namespace velmora
