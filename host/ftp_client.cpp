@@ -153,6 +153,7 @@ class FtpClient::Impl {
   void Disconnect();
   Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
   void SetTransferType(TransferType type);
+  std::string TypeCommand(TransferType type) const;
   void Retrieve(std::string_view command, const DataSink& sink);
   void Store(std::string_view command, const DataSource& source);
 
@@ -160,6 +161,7 @@ class FtpClient::Impl {
   std::function<void(std::string_view)> trace_;
   WaitLimits limits_;
   bool cancelled_ = false;
+  std::string text_type_ = "A";  // TYPE A: the host's own ASCII CCSID
 
  private:
   asio::ip::address_v4 Resolve(const std::string& host);
@@ -338,7 +340,7 @@ void FtpClient::Impl::Login(const Credentials& credentials) {
   if (mode_.tls) StartTls();
   Reply user = SendCommand("USER " + credentials.user, {230, 331});
   if (user.code == 331) SendCommand("PASS " + credentials.password, {230});
-  SendCommand(transfer_type_ == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
+  SendCommand(TypeCommand(transfer_type_), {200});
   Reply system = SendCommand("SYST", {200, 215, 500});
   // The IBM i server's naming format is a host setting; LIB/FILE.MEMBER
   // paths need format 0.
@@ -420,9 +422,13 @@ Reply FtpClient::Impl::SendCommand(std::string_view line, std::initializer_list<
   return Expect(ReadReply(limits_.reply), accepted);
 }
 
+std::string FtpClient::Impl::TypeCommand(TransferType type) const {
+  return type == TransferType::kAscii ? "TYPE " + text_type_ : "TYPE I";
+}
+
 void FtpClient::Impl::SetTransferType(TransferType type) {
   if (type == transfer_type_) return;
-  if (control_.IsOpen()) SendCommand(type == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
+  if (control_.IsOpen()) SendCommand(TypeCommand(type), {200});
   transfer_type_ = type;
 }
 
@@ -785,6 +791,10 @@ Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> a
 
 void FtpClient::SetTransferType(TransferType type) {
   impl_->SetTransferType(type);
+}
+
+void FtpClient::SetTextType(std::string type) {
+  impl_->text_type_ = std::move(type);
 }
 
 void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {

@@ -41,6 +41,7 @@ namespace {
 constexpr std::string_view kPassiveKey = "Passivo";
 constexpr std::string_view kTlsKey = "TLS";
 constexpr std::string_view kCaFileKey = "CertificatoCA";
+constexpr std::string_view kCcsidKey = "CCSID";
 
 bool ReadSwitch(const IniFile& settings, std::string_view key) {
   return settings.ReadString(kSettingsSection, key, "0") == "1";
@@ -67,6 +68,14 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
   if (ca_file.empty() || std::filesystem::path(ca_file).has_root_directory()) return ca_file;
   return work_folder + ca_file;
+}
+
+std::string LoadCcsidSetting(const std::string& work_folder) {
+  return IniFile(SettingsPath(work_folder)).ReadString(kSettingsSection, kCcsidKey, "");
+}
+
+void SaveCcsidSetting(const std::string& work_folder, const std::string& ccsid) {
+  IniFile(SettingsPath(work_folder)).WriteString(kSettingsSection, kCcsidKey, ccsid);
 }
 
 }  // namespace velmora

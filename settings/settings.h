@@ -61,4 +61,11 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
 // work folder, an absolute one is kept.
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);
 
+// The CCSID of the local files, in the key CCSID of section PARAMS: the number
+// alone, as the user chose it, or empty (a missing key reads as empty) for the
+// host's own ASCII CCSID. Read and written as text; ParseCcsid checks it.
+std::string LoadCcsidSetting(const std::string& work_folder);
+// Throws as SaveSettings.
+void SaveCcsidSetting(const std::string& work_folder, const std::string& ccsid);
+
 }  // namespace velmora
