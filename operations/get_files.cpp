@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/spooled_report.h"
+#include "operations/character_warnings.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
@@ -118,10 +119,11 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
     const std::string name = MemberFileName(member, type);
 
     TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
-    DownloadMember(connection, lib, file, member, {lib_folder, file_folder}, result.folder + name,
-                   received);
+    const DownloadedMember downloaded = DownloadMember(
+        connection, lib, file, member, {lib_folder, file_folder}, result.folder + name, received);
     result.files.push_back(result.folder + name);
     Report(progress, {ProgressStep::kWritten, result.files.back()});
+    WarnOfSubstitutes(progress, member, downloaded.substituted_lines);
     if (listed) {
       int text = member_texts.IndexOfName(member);
       if (text != -1) {

@@ -36,6 +36,15 @@ enum class ProgressStep {
   // keeps: the host cuts them. subject: the file name; count: the number of
   // such lines (index stays 0: it is no place in a list).
   kLongLines,
+  // A member arrived with lines that hold the substitution character 0x1A:
+  // the host put it for characters that the transfer's CCSID cannot hold.
+  // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData); count: the
+  // number of such lines.
+  kSubstituted,
+  // Under CCSID 1208, a local file about to be sent is not UTF-8: the host
+  // substitutes what it cannot read. subject: the file name (Put Files) or
+  // its full path (SetData); count: the number of its first such line.
+  kNotUtf8,
 };
 
 struct Progress {
@@ -50,7 +59,8 @@ struct Progress {
 
 inline bool IsWarning(ProgressStep step) {
   return step == ProgressStep::kReportUnavailable || step == ProgressStep::kNotInReport ||
-         step == ProgressStep::kLongLines;
+         step == ProgressStep::kLongLines || step == ProgressStep::kSubstituted ||
+         step == ProgressStep::kNotUtf8;
 }
 
 using ProgressSink = std::function<void(const Progress&)>;

@@ -1,7 +1,9 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include "operations/character_warnings.h"
 #include "operations/object_name.h"
+#include "text/character_check.h"
 #include "text/lines.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -82,6 +84,8 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     if (const std::size_t long_lines = LongLineCount(lines); long_lines != 0) {
       Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
     }
+    WarnUnlessUtf8(progress, connection, std::string(name),
+                   [&] { return FirstLineNotUtf8In(lines); });
     const std::string description =
         source.type.empty() ? std::string() : DescriptionFor(path, source.member);
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));

@@ -12,6 +12,7 @@
 #include "host/as400_connection.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
+#include "operations/progress.h"
 #include "operations/put_files.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/scripted_peer.h"
@@ -242,6 +243,99 @@ TEST(TextTypeOnTheWire, RefusedTypeEndsTheOperationWithTheHostsWords) {
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_FALSE(work.Exists("MYLIB"));
+}
+
+// Lines that hold the substitution character are counted per member: the
+// host put it for characters the transfer's CCSID cannot hold.
+TEST(CharacterWarnings, DownloadsCountTheLinesHoldingTheSubstitute) {
+  const std::string euro = "prezzo 5 \x1A, citt\xE0 \x1A\r\n";
+  ScriptedPeer data([&](PeerSession& session) {
+    session.Login();
+    ExpectText(session, "TYPE A");
+    Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", euro + "ok\r\n" + euro);
+    session.WaitForClose();
+  });
+  ScriptedPeer source([&](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)");
+    session.Reply("250 Command DSPFD successful.");
+    for (int i = 0; i < 4; ++i) Accept(session);
+    Send(session, "RETR QTEMP/FILE1.FILE1", "");
+    Send(session, "RETR DEVLIB/QRPGLESRC.A", euro);
+    Send(session, "RETR DEVLIB/QRPGLESRC.B", "no substitute\r\n");
+    session.WaitForClose();
+  });
+  TempDir work;
+  TAS400Connection connection;
+  std::vector<Progress> warnings;
+  const auto keep = [&](const Progress& event) {
+    if (event.step == ProgressStep::kSubstituted) warnings.push_back(event);
+  };
+  GetData(connection, LoginAt(data, ""), work.Path(), "MYLIB", "CUSTOMERS", keep);
+  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), euro + "ok\r\n" + euro);
+  GetFiles(connection, LoginAt(source, ""), work.Path(), "DEVLIB", "QRPGLESRC", {"A", "B"}, keep);
+  connection.Disconnect();
+  EXPECT_PEER_OK(data);
+  EXPECT_PEER_OK(source);
+  EXPECT_EQ(warnings,
+            (std::vector<Progress>{{ProgressStep::kSubstituted, "MYLIB/CUSTOMERS.CUSTOMERS", 0, 2},
+                                   {ProgressStep::kSubstituted, "A", 0, 1}}));
+}
+
+// Under 1208 a local file that is not UTF-8 is named with its first such
+// line before anything of it is sent, and is sent all the same; under any
+// other CCSID its bytes are whatever that CCSID makes of them.
+TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
+  for (const std::string ccsid : {"1208", "1252", ""}) {
+    SCOPED_TRACE(ccsid);
+    const std::string type = ccsid.empty() ? "TYPE A" : "TYPE C " + ccsid;
+    TempDir work;
+    work.Write("MYLIB/CUSTOMERS.DATA", "citt\xC3\xA0\r\ncitt\xE0\r\n\xFF\r\n");
+    work.Write("ORD001", "ok\r\n\xE2\x82\xAC\r\n\xE2\x82\r\n");
+    ScriptedPeer data([&](PeerSession& session) {
+      session.Login();
+      ExpectText(session, type);
+      Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
+      session.WaitForClose();
+    });
+    ScriptedPeer source([&](PeerSession& session) {
+      session.Login();
+      Accept(session);
+      Accept(session);
+      Take(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+      session.WaitForClose();
+    });
+    TAS400Connection connection;
+    std::vector<Progress> warnings;
+    // What the peer of the operation under way had received when a warning came.
+    const ScriptedPeer* under_way = &data;
+    Strings sent_before;
+    const auto keep = [&](const Progress& event) {
+      if (!IsWarning(event.step)) return;
+      warnings.push_back(event);
+      for (const std::string& command : under_way->Commands()) {
+        if (command.starts_with("STOR ")) sent_before.push_back(command);
+      }
+    };
+    SetData(connection, LoginAt(data, ccsid), work.Path(), "MYLIB", "CUSTOMERS", keep);
+    under_way = &source;
+    PutFiles(connection, LoginAt(source, ccsid), {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC",
+             keep);
+    connection.Disconnect();
+    EXPECT_PEER_OK(data);
+    EXPECT_PEER_OK(source);
+    EXPECT_EQ(sent_before, Strings());
+    if (ccsid == "1208") {
+      EXPECT_EQ(warnings,
+                (std::vector<Progress>{
+                    {ProgressStep::kNotUtf8, DataFilePath(work.Path(), "MYLIB", "CUSTOMERS"), 0, 2},
+                    {ProgressStep::kNotUtf8, "ORD001", 0, 3}}));
+    } else {
+      EXPECT_EQ(warnings, std::vector<Progress>());
+    }
+    EXPECT_EQ(data.ReceivedData(), "citt\xC3\xA0\r\ncitt\xE0\r\n\xFF\r\n");
+    EXPECT_EQ(source.ReceivedData(), "ok\r\n\xE2\x82\xAC\r\n\xE2\x82\r\n");
+  }
 }
 
 }  // namespace
