@@ -86,8 +86,11 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     }
     WarnUnlessUtf8(progress, connection, std::string(name),
                    [&] { return FirstLineNotUtf8In(lines); });
-    const std::string description =
+    std::string description =
         source.type.empty() ? std::string() : DescriptionFor(path, source.member);
+    // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
+    // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
+    if (connection.Ccsid == kUtf8Ccsid) description = Latin1FromUtf8(description);
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
     connection.PutMember(lib, file, source.member, lines, false);
     if (!source.type.empty()) {

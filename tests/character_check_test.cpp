@@ -89,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A sequence broken by a lead byte: that byte starts a character of its own.
         Utf8Case{"\xE2\xC3\xA0\r\nok", 1}, Utf8Case{"ok\n\xC3\xA0 \xE2\x82\xAC", 0}));
 
+TEST(Latin1FromUtf8, TakesOnlyUtf8AndSubstitutesWhatLatin1Lacks) {
+  struct Case {
+    std::string text;
+    std::string latin1;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"Order entry", "Order entry"},
+                        Case{"Citt\xC3\xA0 \xC2\xA4 \xC3\xBF", "Citt\xE0 \xA4 \xFF"},
+                        Case{"5 \xE2\x82\xAC \xC4\x89 \xF0\x9F\x98\x80.", "5 \x1A \x1A \x1A."},
+                        // Not UTF-8: Latin-1 already, as an older .TEXT file may be.
+                        Case{"Citt\xE0 \xC3", "Citt\xE0 \xC3"}}) {
+    EXPECT_EQ(Latin1FromUtf8(c.text), c.latin1) << c.text;
+  }
+}
+
 TEST(Utf8Lines, OfLinesAndOfAFile) {
   Lines lines;
   lines.SetText("uno\r\ndue \xE2\x82\xAC\r\ntre \xE0\r\nquattro \xFF\r\n");

@@ -33,7 +33,7 @@ std::string SeededHost(const TempDir& folder) {
   testing::WriteFileBytes(root + "MYLIB/PREZZI/PREZZI.MBR", std::string(kStored) + "5 EUR\n");
   testing::WriteFileBytes(
       root + "DEVLIB/QRPGLESRC/file.json",
-      R"({"type": "*SRC", "rcdlen": 112, "ccsid": 1144, "members": {"LISTINO": {"srctype": "RPGLE"}}})");
+      R"({"type": "*SRC", "rcdlen": 112, "ccsid": 1144, "members": {"LISTINO": {"srctype": "RPGLE", "text": "Listino citt\u00e0"}}})");
   testing::WriteFileBytes(root + "DEVLIB/QRPGLESRC/LISTINO.MBR", kStored);
   return root;
 }
@@ -121,10 +121,18 @@ TEST_F(CharacterSet, Utf8KeepsEveryCharacterBothWays) {
   ProgramResult files = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "LISTINO"});
   ASSERT_EQ(files.exit_code, 0) << files.err;
   EXPECT_EQ(Local("DEVLIB/QRPGLESRC/LISTINO.RPGLE"), kUtf8);
+  EXPECT_EQ(Local("DEVLIB/QRPGLESRC/LISTINO.TEXT"), "Listino citt\xC3\xA0\r\n");
   ProgramResult put =
       Cli({"putfiles", "DEVLIB", "QRPGLESRC", work_ + "DEVLIB/QRPGLESRC/LISTINO.RPGLE"});
   ASSERT_EQ(put.exit_code, 0) << put.err;
   EXPECT_EQ(Stored("DEVLIB/QRPGLESRC/LISTINO.MBR"), kStored);
+  // The description goes back in a CL command, which the host reads in its
+  // own ASCII CCSID: as Latin-1.
+  EXPECT_EQ(host_.TranscriptLines().back(),
+            "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(LISTINO) SRCTYPE(RPGLE) TEXT('Listino "
+            "citt\xE0')");
+  EXPECT_NE(Stored("DEVLIB/QRPGLESRC/file.json").find("\"Listino citt\xC3\xA0\""),
+            std::string::npos);
 }
 
 // A Latin-1 file sent under 1208 is named before it goes; the host makes

@@ -92,6 +92,28 @@ std::uint64_t FirstLineNotUtf8::Finish() {
   return first_bad_;
 }
 
+std::string Latin1FromUtf8(std::string_view text) {
+  FirstLineNotUtf8 check;
+  check.Feed(text);
+  if (check.Finish() != 0) return std::string(text);
+  std::string latin1;
+  latin1.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1) {
+      latin1 += text[i];
+    } else if (length == 2 && lead <= 0xC3) {
+      latin1 += static_cast<char>(((lead & 0x03) << 6) |
+                                  (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+    } else {
+      latin1 += kSubstitute;
+    }
+    i += length;
+  }
+  return latin1;
+}
+
 std::uint64_t FirstLineNotUtf8In(const Lines& lines) {
   for (int i = 0; i < lines.Count(); ++i) {
     FirstLineNotUtf8 check;

@@ -53,6 +53,10 @@ class FirstLineNotUtf8 {
   bool bad_ = false;  // the line under way holds a fault
 };
 
+// text in Latin-1 when it is well-formed UTF-8, a character above U+00FF
+// becoming kSubstitute; any other text as it is.
+std::string Latin1FromUtf8(std::string_view text);
+
 // The first line of lines that is not UTF-8, counted from 1; 0 when none is.
 std::uint64_t FirstLineNotUtf8In(const Lines& lines);
 
