@@ -25,7 +25,7 @@ HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
 
 // The CCSIDs a host can name: 65534 and 65535 are markers, not character sets.
 inline constexpr int kMaxCcsid = 65533;
-inline constexpr std::uint16_t kUtf8Ccsid = 1208;
+inline constexpr std::uint16_t kUtf8Ccsid = 1208;  // UTF-8
 // The CCSID of the local files as the user gave it, blanks around it ignored:
 // 0 when it is empty (the host's own ASCII CCSID), else a whole number from 1
 // to kMaxCcsid. Throws Error naming the text otherwise.

@@ -75,8 +75,9 @@ struct PutFilesResult {
 // read or an upload the host refuses ends the list there, a refused name or
 // an unread file before anything is sent for it; the files sent before stay
 // sent. progress hears of the connect and of each file before it is sent, and
-// of a file's lines that the host will cut (kLongLines) before they go: the
-// file is still sent.
+// of a file's lines that the host will cut (kLongLines) before they go and,
+// under CCSID 1208, of a file that is not UTF-8 (kNotUtf8): the file is still
+// sent. Under 1208 a UTF-8 description goes into CHGPFM in Latin-1.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},
