@@ -4,11 +4,11 @@
 // that does not grow with the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "text/line_stream.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -41,16 +41,18 @@ class FirstLineNotUtf8 {
   std::uint64_t Finish();
 
  private:
-  void Byte(unsigned char byte);
-  void EndLine();
+  // Where in piece the text stops being UTF-8: the byte that no character
+  // can start or continue there; npos when it is UTF-8 so far.
+  std::size_t FirstFault(std::string_view piece);
+  // Line ends in piece by the rule of Lines, a CR before it taken into account.
+  std::uint64_t LineEnds(std::string_view piece) const;
 
-  LineSplitter splitter_;
-  std::uint64_t line_ = 1;
+  std::uint64_t lines_ended_ = 0;  // line ends before the piece under way
+  bool after_cr_ = false;          // the last byte fed was a CR
   std::uint64_t first_bad_ = 0;
   int needed_ = 0;  // continuation bytes still to come in this character
   unsigned char low_ = 0x80;
   unsigned char high_ = 0xBF;
-  bool bad_ = false;  // the line under way holds a fault
 };
 
 // text in Latin-1 when it is well-formed UTF-8, a character above U+00FF
