@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
       "--ca-file", [&](const std::string& file) { options.ca_file = file; },
       "PEM certificates to trust besides the system's; default: CertificatoCA in "
       "Velmora.ini (relative to the work folder)");
+  app.add_option_function<std::string>(
+      "--ccsid", [&](const std::string& ccsid) { options.ccsid = ccsid; },
+      "CCSID of the local files, which the host converts to and from (TYPE C); default: CCSID "
+      "in Velmora.ini, else the host's own (TYPE A)");
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);

@@ -52,6 +52,13 @@ std::string ProgressLine(const Progress& progress) {
     case ProgressStep::kLongDescription:
       return "Warning: " + progress.subject + " has a description of " +
              std::to_string(progress.count) + " characters; the host keeps 50";
+    case ProgressStep::kSubstituted:
+      return "Warning: " + progress.subject + " has " + std::to_string(progress.count) +
+             (progress.count == 1 ? " line" : " lines") +
+             " with characters the chosen CCSID cannot hold (0x1A in their place)";
+    case ProgressStep::kNotUtf8:
+      return "Warning: " + progress.subject + " is not valid UTF-8 (first at line " +
+             std::to_string(progress.count) + "); the host puts 0x1A for what it cannot read";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

@@ -38,6 +38,10 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
   // every path there; the one in Velmora.ini from the work folder.
   login.ca_file = options.ca_file ? std::filesystem::absolute(*options.ca_file).string()
                                   : saved.connection.ca_file;
+  // Checked here as well, so that a CCSID that would be refused asks for no
+  // password first.
+  login.ccsid = options.ccsid.value_or(LoadCcsidSetting(work_folder));
+  ParseCcsid(login.ccsid);
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

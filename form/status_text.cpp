@@ -56,6 +56,14 @@ std::string StatusText(const Progress& progress) {
     case ProgressStep::kLongDescription:
       return progress.subject + ": descrizione di " + std::to_string(progress.count) +
              " caratteri, l'host ne tiene 50";
+    case ProgressStep::kSubstituted:
+      return progress.subject + ": " + std::to_string(progress.count) +
+             (progress.count == 1 ? " riga con caratteri che il CCSID scelto non contiene"
+                                  : " righe con caratteri che il CCSID scelto non contiene") +
+             " (0x1A al loro posto)";
+    case ProgressStep::kNotUtf8:
+      return progress.subject + ": testo non UTF-8 alla riga " + std::to_string(progress.count) +
+             " (la prima), l'host mette 0x1A per i caratteri che non legge";
   }
   return {};
 }

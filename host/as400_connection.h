@@ -24,11 +24,20 @@ struct HostAddress {
 // Throws Error when the text after the colon is not a port from 1 to 65535.
 HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
 
+// The CCSIDs a host can name: 65534 and 65535 are markers, not character sets.
+inline constexpr int kMaxCcsid = 65533;
+inline constexpr std::uint16_t kUtf8Ccsid = 1208;  // UTF-8
+// The CCSID of the local files as the user gave it, blanks around it ignored:
+// 0 when it is empty (the host's own ASCII CCSID), else a whole number from 1
+// to kMaxCcsid. Throws Error naming the text otherwise.
+std::uint16_t ParseCcsid(std::string_view text);
+
 // Transfers are active-mode (the client listens and the host connects to it)
 // unless Passive is set, in plain FTP unless Tls is set (CaFile: further
-// trusted certificates, a full path), and ASCII: the host's FTP server turns records into text
-// lines and back. The first transfer of a run switches the client from binary to ASCII, and it
-// stays ASCII across reconnections.
+// trusted certificates, a full path), and text transfers: the host's FTP server turns records
+// into text lines and back, converting them to and from its own ASCII CCSID (TYPE A) or, when
+// Ccsid is set, to and from that CCSID (TYPE C Ccsid). The first transfer of a run switches the
+// client from binary to text, and it stays text across reconnections.
 //
 // The most that GetMember into Lines holds in memory: a member report of
 // Get Files is far smaller, and larger members stream to their files.
@@ -46,6 +55,7 @@ class TAS400Connection {
   bool Passive = false;
   bool Tls = false;
   std::string CaFile;
+  std::uint16_t Ccsid = 0;  // 0: the host's own ASCII CCSID
 
   // Connects with automatic login. With a limit, a TCP connection not made
   // in time raises "Connect timed out."; without one the system's wait applies.

@@ -55,7 +55,8 @@ void CheckCommandLine(std::string_view line) {
 void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                         const velmora::Credentials& credentials,
                                         std::optional<milliseconds> connect_limit,
-                                        const ConnectionMode& mode, TransferType transfer_type) {
+                                        const ConnectionMode& mode,
+                                        const std::string& type_command) {
   CheckCommandLine("USER " + credentials.user);
   CheckCommandLine("PASS " + credentials.password);
   Disconnect();
@@ -83,7 +84,7 @@ void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t p
   }
   Connect(tcp::endpoint(Resolve(host), port), connect_limit);
   try {
-    Login(credentials, transfer_type);
+    Login(credentials, type_command);
   } catch (...) {
     Disconnect();
     throw;
@@ -137,13 +138,14 @@ void ControlConnection::Connect(const tcp::endpoint& endpoint, std::optional<mil
   channel_.Socket().set_option(tcp::no_delay(true), ignored);
 }
 
-void ControlConnection::Login(const velmora::Credentials& credentials, TransferType transfer_type) {
+void ControlConnection::Login(const velmora::Credentials& credentials,
+                              const std::string& type_command) {
   const Reply greeting = ReadReply(limits_.reply);
   if (greeting.code != 220) throw ReplyError(greeting.Text());
   if (mode_.tls) StartTls();
   Reply user = SendCommand("USER " + credentials.user, {230, 331});
   if (user.code == 331) SendCommand("PASS " + credentials.password, {230});
-  SendCommand(transfer_type == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
+  SendCommand(type_command, {200});
   Reply system = SendCommand("SYST", {200, 215, 500});
   // The IBM i server's naming format is a host setting; LIB/FILE.MEMBER
   // paths need format 0.

@@ -32,11 +32,12 @@ class ControlConnection {
   const WaitLimits& Limits() const { return limits_; }
 
   // Connects to host (as typed: the certificate check and the messages use
-  // it) and logs in, ending with TYPE of transfer_type; closed again on any
-  // failure. With TLS the CA file is read before anything is sent.
+  // it) and logs in, ending with type_command ("TYPE I", "TYPE A", "TYPE C
+  // 1208"); closed again on any failure. With TLS the CA file is read before
+  // anything is sent.
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
                        std::optional<std::chrono::milliseconds> connect_limit,
-                       const ConnectionMode& mode, TransferType transfer_type);
+                       const ConnectionMode& mode, const std::string& type_command);
   bool IsOpen() const { return channel_.IsOpen(); }
   // Shuts down the sending side and closes; sends nothing, never fails.
   void Disconnect();
@@ -78,7 +79,7 @@ class ControlConnection {
   asio::ip::address Resolve(const std::string& host);
   void Connect(const asio::ip::tcp::endpoint& endpoint,
                std::optional<std::chrono::milliseconds> limit);
-  void Login(const velmora::Credentials& credentials, TransferType transfer_type);
+  void Login(const velmora::Credentials& credentials, const std::string& type_command);
   void StartTls();
 
   DeadlineIo& io_;

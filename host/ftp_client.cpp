@@ -37,14 +37,19 @@ class FtpClient::Impl {
                        std::optional<milliseconds> connect_limit, const ConnectionMode& mode) {
     io_.Resume();
     data_.NewSession();
-    control_.ConnectAndLogin(host, port, credentials, connect_limit, mode, transfer_type_);
+    control_.ConnectAndLogin(host, port, credentials, connect_limit, mode,
+                             TypeCommand(transfer_type_));
   }
   void SetTransferType(TransferType type);
+  std::string TypeCommand(TransferType type) const {
+    return type == TransferType::kAscii ? "TYPE " + text_type_ : "TYPE I";
+  }
   void Retrieve(std::string_view command, const DataSink& sink);
   void Store(std::string_view command, const DataSource& source);
 
   DeadlineIo io_;
   ControlConnection control_;
+  std::string text_type_ = "A";  // TYPE A: the host's own ASCII CCSID
 
  private:
   void ReadCompletion();
@@ -59,7 +64,7 @@ class FtpClient::Impl {
 void FtpClient::Impl::SetTransferType(TransferType type) {
   if (type == transfer_type_) return;
   if (control_.IsOpen()) {
-    control_.SendCommand(type == TransferType::kAscii ? "TYPE A" : "TYPE I", {200});
+    control_.SendCommand(TypeCommand(type), {200});
   }
   transfer_type_ = type;
 }
@@ -215,6 +220,10 @@ Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> a
 
 void FtpClient::SetTransferType(TransferType type) {
   impl_->SetTransferType(type);
+}
+
+void FtpClient::SetTextType(std::string type) {
+  impl_->text_type_ = std::move(type);
 }
 
 void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {

@@ -108,8 +108,13 @@ class FtpClient {
   // code is accepted. An empty accepted list takes every code.
   Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
 
-  // Sends "TYPE A" or "TYPE I" when the type changes and a connection is open.
+  // Sends "TYPE I", or for text "TYPE " + the text type, when the type
+  // changes and a connection is open.
   void SetTransferType(TransferType type);
+  // What text transfers name after TYPE: "A" (the host's own ASCII CCSID,
+  // the default) or "C ccsid". Sent from the next login or change of
+  // transfer type on.
+  void SetTextType(std::string type);
 
   // command is "RETR <path>": hands the file's bytes to sink as they arrive
   // and returns once the host has confirmed the transfer complete. An

@@ -1,8 +1,10 @@
 // GetData and SetData.
 #include "operations/data_transfer.h"
 
+#include "operations/character_warnings.h"
 #include "operations/member_file.h"
 #include "operations/object_name.h"
+#include "text/character_check.h"
 #include "text/line_stream.h"
 #include "text/text_rules.h"
 
@@ -21,9 +23,11 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
   ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
   TransferProgress received(progress, {ProgressStep::kReceiving, result.member_path});
-  result.line_count = static_cast<int>(DownloadMember(
-      connection, lib, file, file, {work_folder + lib}, result.local_path, received));
+  const DownloadedMember downloaded =
+      DownloadMember(connection, lib, file, file, {work_folder + lib}, result.local_path, received);
+  result.line_count = static_cast<int>(downloaded.lines);
   Report(progress, {ProgressStep::kWritten, result.local_path});
+  WarnOfSubstitutes(progress, result.member_path, downloaded.substituted_lines);
   return result;
 }
 
@@ -37,6 +41,8 @@ DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
   // Opened after connecting and before anything is sent: a missing file
   // fails with the connection made and no upload begun.
   TextFileReader local(result.local_path);
+  WarnUnlessUtf8(progress, connection, result.local_path,
+                 [&] { return FirstLineNotUtf8InFile(result.local_path); });
   TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});
   connection.PutMember(
       lib, file, file,

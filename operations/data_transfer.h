@@ -23,7 +23,10 @@ struct DataTransferResult {
 // download and replaces LIB/FILE.DATA only once the download is complete: any
 // failure leaves the older file as it was and no temporary file behind.
 // SetData sends nothing when the local file cannot be opened, and sends the
-// bytes that Lines::LoadFromFile followed by PutMember would send.
+// bytes that Lines::LoadFromFile followed by PutMember would send. GetData
+// warns (kSubstituted) of the member's lines that hold the host's
+// substitution character; SetData under CCSID 1208 reads the local file once
+// before sending it, to warn (kNotUtf8) of its first line that is not UTF-8.
 DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress = {});

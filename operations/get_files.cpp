@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "operations/character_warnings.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
@@ -166,10 +167,12 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
       continue;
     }
     TransferProgress received(progress, {ProgressStep::kReceiving, files.member, i + 1, count});
-    DownloadMember(connection, lib, file, files.member, {lib_folder, file_folder},
-                   result.folder + files.source, received);
+    const DownloadedMember downloaded =
+        DownloadMember(connection, lib, file, files.member, {lib_folder, file_folder},
+                       result.folder + files.source, received);
     result.files.push_back(result.folder + files.source);
     Report(progress, {ProgressStep::kWritten, result.files.back()});
+    WarnOfSubstitutes(progress, files.member, downloaded.substituted_lines);
     if (!files.description.empty()) {
       Lines description;
       description.Add(files.text);

@@ -94,7 +94,8 @@ struct GetFilesResult {
 // the report does not list is saved the same way (kNotInReport); a report
 // whose tables pass kMaxReportTables is refused with TooLargeError. progress also
 // hears of the connect, the report, each member before it is fetched, the
-// bytes received for it, and each local file written.
+// bytes received for it, each local file written, and of a member's lines
+// that hold the host's substitution character (kSubstituted).
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

@@ -3,16 +3,18 @@
 
 #include <optional>
 
+#include "text/character_check.h"
 #include "text/line_stream.h"
 #include "text/local_file.h"
 
 namespace velmora {
 
-std::uint64_t DownloadMember(TAS400Connection& connection, std::string_view lib,
-                             std::string_view file, std::string_view member,
-                             const std::vector<std::string>& folders, const std::string& path,
-                             TransferProgress& progress) {
+DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view lib,
+                                std::string_view file, std::string_view member,
+                                const std::vector<std::string>& folders, const std::string& path,
+                                TransferProgress& progress) {
   std::optional<TextFileWriter> local;
+  SubstitutedLineCount substituted;
   auto open = [&] {
     if (local) return;
     for (const std::string& folder : folders) CreateFolder(folder);
@@ -21,11 +23,12 @@ std::uint64_t DownloadMember(TAS400Connection& connection, std::string_view lib,
   connection.GetMember(lib, file, member, [&](std::string_view bytes) {
     open();
     local->Write(bytes);
+    substituted.Feed(bytes);
     progress.Moved(bytes.size());
   });
   open();
   local->Commit();
-  return local->LineCount();
+  return {local->LineCount(), substituted.Count()};
 }
 
 }  // namespace velmora

@@ -18,10 +18,14 @@ namespace velmora {
 // sends the member's first bytes or confirms an empty member, so a refused
 // download writes nothing. Any failure, and any exception from progress,
 // removes the temporary file and leaves an older file at path byte for
-// byte. Returns the count of lines written.
-std::uint64_t DownloadMember(TAS400Connection& connection, std::string_view lib,
-                             std::string_view file, std::string_view member,
-                             const std::vector<std::string>& folders, const std::string& path,
-                             TransferProgress& progress);
+// byte.
+struct DownloadedMember {
+  std::uint64_t lines = 0;              // lines written
+  std::uint64_t substituted_lines = 0;  // lines holding the host's substitution character
+};
+DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view lib,
+                                std::string_view file, std::string_view member,
+                                const std::vector<std::string>& folders, const std::string& path,
+                                TransferProgress& progress);
 
 }  // namespace velmora

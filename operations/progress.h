@@ -62,6 +62,15 @@ enum class ProgressStep {
   // 50 characters (kMaxDescription) that the host keeps. subject: the file
   // name; count: the description's length.
   kLongDescription,
+  // A member arrived with lines that hold the substitution character 0x1A:
+  // the host put it for characters that the transfer's CCSID cannot hold.
+  // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData); count: the
+  // number of such lines.
+  kSubstituted,
+  // Under CCSID 1208, a local file about to be sent is not UTF-8: the host
+  // substitutes what it cannot read. subject: the file name (Put Files) or
+  // its full path (SetData); count: the number of its first such line.
+  kNotUtf8,
 };
 
 struct Progress {
@@ -93,6 +102,8 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kDottedName:
     case ProgressStep::kMemberNotChanged:
     case ProgressStep::kLongDescription:
+    case ProgressStep::kSubstituted:
+    case ProgressStep::kNotUtf8:
       return true;
   }
   return true;

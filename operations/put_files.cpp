@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "host/reply.h"
+#include "operations/character_warnings.h"
 #include "operations/object_name.h"
+#include "text/character_check.h"
 #include "text/error.h"
 #include "text/lines.h"
 #include "text/local_file.h"
@@ -140,8 +142,13 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     if (const std::size_t long_lines = LongLineCountOf(path); long_lines != 0) {
       Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
     }
-    const std::string description =
+    WarnUnlessUtf8(progress, connection, std::string(name),
+                   [&] { return FirstLineNotUtf8In(lines); });
+    std::string description =
         source.type.empty() ? std::string() : DescriptionFor(path, source.member);
+    // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
+    // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
+    if (connection.Ccsid == kUtf8Ccsid) description = Latin1FromUtf8(description);
     RequireSendableDescription(name, description);
     if (const std::size_t length = DescriptionLength(description); length > kMaxDescription) {
       Report(

@@ -116,8 +116,10 @@ struct PutFilesResult {
 // upload before anything is sent for the file; the files sent before stay
 // sent. progress hears of the connect and of each file before it is sent,
 // and before anything is sent for the file of its lines that the host will
-// cut (kLongLines) and of a description longer than the host keeps
-// (kLongDescription): the file is still sent.
+// cut (kLongLines), of a description longer than the host keeps
+// (kLongDescription) and, under CCSID 1208, of a file that is not UTF-8
+// (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
+// into CHGPFM in Latin-1.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},

@@ -6,6 +6,7 @@ namespace velmora {
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
                     std::optional<std::chrono::milliseconds> connect_limit,
                     const ProgressSink& progress) {
+  const std::uint16_t ccsid = ParseCcsid(login.ccsid);
   if (connection.Connected()) connection.Disconnect();
   connection.Host = login.host;
   connection.Username = login.user;
@@ -13,6 +14,7 @@ void ConnectSession(TAS400Connection& connection, const HostLogin& login,
   connection.Passive = login.passive;
   connection.Tls = login.tls;
   connection.CaFile = login.ca_file;
+  connection.Ccsid = ccsid;
   Report(progress, {ProgressStep::kConnecting, login.host});
   connection.Connect(connect_limit);
 }

@@ -19,13 +19,15 @@ struct HostLogin {
   bool passive = false;   // passive data connections (PASV) instead of active ones
   bool tls = false;       // explicit TLS (AUTH TLS) on control and data connections
   std::string ca_file{};  // PEM certificates trusted beside the system's; a full path
+  std::string ccsid{};    // CCSID of the local files as given (ParseCcsid); empty: the host's
 };
 
 // The limit on the TCP connection attempt of Get Files, GetData and SetData.
 inline constexpr std::chrono::milliseconds kConnectLimit{1000};
 
-// Closes the connection if it is open, copies host, user, password and the
-// connection mode into it and connects with automatic login.
+// Checks the CCSID (ParseCcsid throws Error before anything is closed or
+// sent), closes the connection if it is open, copies host, user, password,
+// the connection mode and the CCSID into it and connects with automatic login.
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
                     std::optional<std::chrono::milliseconds> connect_limit,
                     const ProgressSink& progress);

@@ -40,6 +40,7 @@ namespace {
 constexpr std::string_view kPassiveKey = "Passivo";
 constexpr std::string_view kTlsKey = "TLS";
 constexpr std::string_view kCaFileKey = "CertificatoCA";
+constexpr std::string_view kCcsidKey = "CCSID";
 
 bool ReadSwitch(const IniFile& settings, std::string_view key, InvalidSetting invalid,
                 bool safe_side) {
@@ -98,6 +99,14 @@ LoginDefaults LoadLoginDefaults(const std::string& work_folder,
   defaults.connection = LoadConnectionSettings(work_folder, invalid);
   defaults.connection.ca_file = CaFilePath(work_folder, defaults.connection.ca_file);
   return defaults;
+}
+
+std::string LoadCcsidSetting(const std::string& work_folder) {
+  return IniFile(SettingsPath(work_folder)).ReadString(kSettingsSection, kCcsidKey, "");
+}
+
+void SaveCcsidSetting(const std::string& work_folder, const std::string& ccsid) {
+  IniFile(SettingsPath(work_folder)).WriteString(kSettingsSection, kCcsidKey, ccsid);
 }
 
 }  // namespace velmora

@@ -103,4 +103,11 @@ LoginDefaults LoadLoginDefaults(const std::string& work_folder,
                                 std::function<void(const std::string&)> notice = {},
                                 InvalidSetting invalid = InvalidSetting::kSafeSide);
 
+// The CCSID of the local files, in the key CCSID of section PARAMS: the number
+// alone, as the user chose it, or empty (a missing key reads as empty) for the
+// host's own ASCII CCSID. Read and written as text; ParseCcsid checks it.
+std::string LoadCcsidSetting(const std::string& work_folder);
+// Throws as SaveSettings.
+void SaveCcsidSetting(const std::string& work_folder, const std::string& ccsid);
+
 }  // namespace velmora

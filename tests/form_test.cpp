@@ -476,6 +476,13 @@ TEST(PlaceInside, MovesTheWindowTheLeastThatBringsItInside) {
 TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(StatusText({ProgressStep::kReceiving, "ORD001", 2, 5}), "Scarico ORD001 (2/5)...");
   EXPECT_EQ(StatusText({ProgressStep::kWritten, "/w/A.DATA"}), "Scritto /w/A.DATA");
+  EXPECT_EQ(StatusText({ProgressStep::kSubstituted, "ORD001", 0, 1}),
+            "ORD001: 1 riga con caratteri che il CCSID scelto non contiene (0x1A al loro posto)");
+  EXPECT_EQ(StatusText({ProgressStep::kSubstituted, "L/F.F", 0, 3}),
+            "L/F.F: 3 righe con caratteri che il CCSID scelto non contiene (0x1A al loro posto)");
+  EXPECT_EQ(StatusText({ProgressStep::kNotUtf8, "A.RPGLE", 0, 7}),
+            "A.RPGLE: testo non UTF-8 alla riga 7 (la prima), l'host mette 0x1A per i caratteri "
+            "che non legge");
   EXPECT_EQ(MembersSummary("Get Files", 1, "L/F"), "Get Files: 1 membro in L/F");
   EXPECT_EQ(LinesSummary("GetData", 0, "L/F.DATA"), "GetData: 0 righe in L/F.DATA");
   EXPECT_EQ(StoppedSummary("Put Files", 2, "L/F"), "Put Files: annullato dopo 2 membri in L/F");

@@ -255,6 +255,16 @@ TEST(ConnectionSettings, SaveWritesTheThreeKeysBesideTheOthers) {
   EXPECT_EQ(back.ca_file, "ca.pem");
 }
 
+TEST(CcsidSetting, ReadAndWrittenAsTheNumberAlone) {
+  TempDir dir;
+  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "");
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\nCCSID=\r\n");
+  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "");
+  SaveCcsidSetting(dir.Path(), "1208");
+  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=AS400\r\nCCSID=1208\r\n");
+  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "1208");
+}
+
 TEST(ConnectionSettings, RelativeCaFileIsTakenFromTheWorkFolder) {
   EXPECT_EQ(CaFilePath("/work/", ""), "");
   EXPECT_EQ(CaFilePath("/work/", "ca.pem"), "/work/ca.pem");

@@ -72,16 +72,19 @@ class HostSim:
     def add_library(self, library):
         os.makedirs(self.path(library), exist_ok=True)
 
-    def add_file(self, library, file, rcdlen, file_type="*DATA", members=None):
-        """members: {name: (records as bytes lines, source type, text)}."""
+    def add_file(self, library, file, rcdlen, file_type="*DATA", members=None, ccsid=None):
+        """members: {name: (records as bytes lines, source type, text)}; ccsid None: the default."""
         os.makedirs(self.path(library, file), exist_ok=True)
         attributes = {}
         for name, (records, source_type, text) in (members or {}).items():
             with open(self.path(library, file, name + ".MBR"), "wb") as data:
                 data.write(b"".join(record + b"\n" for record in records))
             attributes[name] = {"srctype": source_type, "text": text}
+        file_attributes = {"type": file_type, "rcdlen": rcdlen, "members": attributes}
+        if ccsid is not None:
+            file_attributes["ccsid"] = ccsid
         with open(self.path(library, file, "file.json"), "w", encoding="utf-8") as out:
-            json.dump({"type": file_type, "rcdlen": rcdlen, "members": attributes}, out)
+            json.dump(file_attributes, out)
 
     def member_bytes(self, library, file, member):
         with open(self.path(library, file, member + ".MBR"), "rb") as data:

@@ -47,7 +47,7 @@ class DemoLibrary(HostSimTestCase):
         self.assertEqual(parse_report(report)[1]["CUSTSAV"], "Save the customer file")
 
     def test_source_fits_its_record_length(self):
-        for file in ("QRPGLESRC", "QCLLESRC", "QDDSSRC"):
+        for file in ("QRPGLESRC", "QCLLESRC", "QDDSSRC", "QEUROSRC"):
             attributes = self.host.file_attributes("DEMOLIB", file)
             self.assertEqual((attributes["type"], attributes["rcdlen"]), ("*SRC", 112))
             for member in attributes["members"]:
@@ -55,6 +55,16 @@ class DemoLibrary(HostSimTestCase):
                     records = self.host.member_bytes("DEMOLIB", file, member).split(b"\n")[:-1]
                     self.assertGreater(len(records), 5)
                     self.assertTrue(all(len(record) <= 100 for record in records))
+
+    def test_italian_comments_and_the_euro_sign_need_the_right_ccsid(self):
+        self.assertEqual(self.host.file_attributes("DEMOLIB", "QEUROSRC")["ccsid"], 1144)
+        under_819 = retrieve(self.ftp, "DEMOLIB/QEUROSRC.LISTINO")[1]
+        self.assertNotIn(b"\x80", under_819)
+        self.assertIn("(à è ì ò ù \x1a)".encode("latin-1"), under_819)
+        self.ftp.sendcmd("TYPE C 1208")
+        under_1208 = retrieve(self.ftp, "DEMOLIB/QEUROSRC.LISTINO")[1].decode("utf-8")
+        self.assertIn("(à è ì ò ù €)", under_1208)
+        self.assertNotIn("\x1a", under_1208)
 
     def test_set_data_round_trip(self):
         original = retrieve(self.ftp, "DEMOLIB/CUSTOMERS.CUSTOMERS")[1]

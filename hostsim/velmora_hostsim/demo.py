@@ -2,7 +2,7 @@
 
 import os
 
-from . import store
+from . import ccsid, store
 
 LIBRARY = "DEMOLIB"
 
@@ -224,7 +224,26 @@ _CUSTOMERS_DDS = """\
      A          K CUSTNO
 """
 
-# file: (file type, record length, file text, {member: (source type, text, source)})
+# Italian comments and prices in euro: CCSID 1144 holds every character, 819 (TYPE A) no euro sign.
+_LISTINO = """\
+**FREE
+// Listino prezzi: il prezzo di un articolo in euro (€), IVA compresa.
+// Perché si arrotonda qui: la città, il più e il però dei commenti
+// restano leggibili solo se il CCSID scelto li contiene (à è ì ò ù €).
+ctl-opt nomain;
+
+dcl-c ALIQUOTA_IVA 22;
+
+dcl-proc prezzoIvato export;
+  dcl-pi *n packed(11: 2);
+    imponibile packed(11: 2) const;
+  end-pi;
+  // Arrotondato al centesimo di €.
+  return %dech(imponibile * (100 + ALIQUOTA_IVA) / 100: 11: 2);
+end-proc;
+"""
+
+# file: (file type, record length, file text, {member: (source type, text, source)}[, CCSID])
 _FILES = {
     "QRPGLESRC": (store.SOURCE_FILE, 112, "RPG ILE source", {
         "ORD001": ("RPGLE", "Order entry", _ORD001),
@@ -239,6 +258,9 @@ _FILES = {
     "QDDSSRC": (store.SOURCE_FILE, 112, "DDS source", {
         "CUSTOMERS": ("PF", "Customer master", _CUSTOMERS_DDS),
     }),
+    "QEUROSRC": (store.SOURCE_FILE, 112, "Sorgenti con il segno dell'euro", {
+        "LISTINO": ("RPGLE", "Listino prezzi in euro", _LISTINO),
+    }, 1144),
 }
 
 _CREATED = "2024-03-14T09:12:00"
@@ -248,11 +270,13 @@ def _customer_record(fields):
     return "".join(value.ljust(width) for value, width in zip(fields, _CUSTOMER_FIELDS))
 
 
-def _add(library, file_name, file_type, rcdlen, text, members):
-    file = library.create_file(file_name, file_type, rcdlen, text)
+def _add(library, file_name, file_type, rcdlen, text, members, file_ccsid=ccsid.DEFAULT_FILE_CCSID):
+    file = library.create_file(file_name, file_type, rcdlen, text, file_ccsid)
+    # The store's bytes of the file's CCSID, made from the text as UTF-8 arrives.
+    conversion = ccsid.Conversion(file_ccsid, 1208)
     for name, (source_type, description, lines) in members.items():
         with open(file.member_path(name), "wb") as data:
-            data.writelines(line.rstrip(" ").encode("latin-1") + b"\n" for line in lines)
+            data.writelines(conversion.incoming(line.rstrip(" ").encode("utf-8")) + b"\n" for line in lines)
         file.members[name] = {
             "srctype": source_type,
             "text": description,
@@ -272,6 +296,7 @@ def seed(root):
     customers = [_customer_record(fields) for fields in _CUSTOMERS]
     _add(library, "CUSTOMERS", store.DATA_FILE, sum(_CUSTOMER_FIELDS), "Customer master",
          {"CUSTOMERS": ("", "Customer master", customers)})
-    for file_name, (file_type, rcdlen, text, members) in _FILES.items():
+    for file_name, (file_type, rcdlen, text, members, *file_ccsid) in _FILES.items():
         _add(library, file_name, file_type, rcdlen, text,
-             {name: (kind, description, source.splitlines()) for name, (kind, description, source) in members.items()})
+             {name: (kind, description, source.splitlines()) for name, (kind, description, source) in members.items()},
+             *file_ccsid)

@@ -21,7 +21,7 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds  # noqa: E402
 from pyftpdlib.ioloop import AsyncChat  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
-from . import cl, commands, demo, store  # noqa: E402
+from . import ccsid, cl, commands, demo, store  # noqa: E402
 from .host import CURRENT_LIBRARY, Host  # noqa: E402
 
 GREETING_HOST = "VELMORA.DEMO"
@@ -74,19 +74,21 @@ def _object_name(path):
 
 
 class RecordProducer:
-    """Sends a member's records: in ASCII as lines (trailing blanks trimmed, CR LF after each),
-    in binary as fixed-length records padded with blanks to the file's data length."""
+    """Sends a member's records: in ASCII as lines (trailing blanks trimmed, CR LF after each)
+    converted by conversion, in binary as fixed-length records padded with blanks to the file's
+    data length."""
 
-    def __init__(self, member, ascii):
+    def __init__(self, member, ascii, conversion):
         self._batches = member.record_batches()
         self._ascii = ascii
+        self._conversion = conversion
         self._length = member.file.data_length
 
     def more(self):
         for batch in self._batches:
             if batch:
                 if self._ascii:
-                    return b"".join(record + b"\r\n" for record in batch)
+                    return self._conversion.outgoing(b"".join(record + b"\r\n" for record in batch))
                 return b"".join(record.ljust(self._length) for record in batch)
         return b""
 
@@ -145,6 +147,8 @@ class HostSession(FTPHandler):
     def __init__(self, conn, server, ioloop=None):
         self.job = None
         self.namefmt = self.initial_namefmt
+        # What text transfers convert through: TYPE A the server's ASCII CCSID, TYPE C n n.
+        self.text_ccsid = ccsid.ASCII_CCSID
         super().__init__(conn, server, ioloop)
 
     def handle(self):
@@ -226,12 +230,23 @@ class HostSession(FTPHandler):
         words = line.upper().split()
         if words in (["A"], ["A", "N"]):
             self._current_type = "a"
+            self.text_ccsid = ccsid.ASCII_CCSID
             self.respond("200 Representation type is ASCII nonprint.")
+        elif words[:1] == ["C"]:
+            self._type_ccsid(" ".join(words[1:]))
         elif words == ["I"]:
             self._current_type = "i"
             self.respond("200 Representation type is binary IMAGE.")
         else:
             self.respond(f"504 Representation type {line} not supported.")
+
+    def _type_ccsid(self, number):
+        if not (number.isdigit() and ccsid.transfer_ccsid_known(int(number))):
+            self.respond(f"501 CCSID {number} not valid.")
+            return
+        self._current_type = "a"
+        self.text_ccsid = int(number)
+        self.respond(f"200 Representation type is CCSID {self.text_ccsid}.")
 
     def ftp_NOOP(self, line):
         self.respond("200 NOOP subcommand successful.")
@@ -285,7 +300,7 @@ class HostSession(FTPHandler):
         except (store.LibraryNotFound, store.FileNotFound, store.MemberNotFound) as missing:
             self.respond("550 " + _not_found(missing))
             return
-        producer = RecordProducer(member, self._current_type == "a")
+        producer = RecordProducer(member, self._current_type == "a", ccsid.Conversion(file.ccsid, self.text_ccsid))
         self.respond(f"150 Retrieving member {member.name} in file {file.name} in library {library_name}.")
         if self.data_channel is None:
             self._out_dtp_queue = (producer, True, None, "RETR")
@@ -314,7 +329,10 @@ class HostSession(FTPHandler):
         except (store.LibraryNotFound, store.FileNotFound) as missing:
             self.respond("550 " + _not_found(missing))
             return
-        upload = store.MemberUpload(library, file_name, member_name, ascii, append)
+        # A missing file is created with the host's default CCSID.
+        file_ccsid = library.file(file_name).ccsid if library.has_file(file_name) else ccsid.DEFAULT_FILE_CCSID
+        conversion = ccsid.Conversion(file_ccsid, self.text_ccsid)
+        upload = store.MemberUpload(library, file_name, member_name, ascii, append, conversion)
         command = "APPE" if append else "STOR"
         self.respond(f"150 Sending file to member {member_name} in file {file_name} in library {library_name}.")
         if self.data_channel is None:

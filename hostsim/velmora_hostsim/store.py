@@ -4,8 +4,9 @@
     ROOT/LIB/FILE/file.json   a physical file and its members' attributes
     ROOT/LIB/FILE/MBR.MBR     a member: its records, each followed by LF, without trailing blanks
 
-Records are bytes (the host's 8-bit text, passed through unchanged). Every command reads the
-store afresh, so objects written into ROOT while the server runs are seen at once.
+Records are bytes: the characters of the file's CCSID as 8-bit text (see ccsid.py; Latin-1 for the
+default CCSID 280). Every command reads the store afresh, so objects written into ROOT while the
+server runs are seen at once.
 """
 
 import datetime
@@ -14,6 +15,8 @@ import os
 import re
 import shutil
 import tempfile
+
+from .ccsid import DEFAULT_FILE_CCSID
 
 FILE_ATTRIBUTES = "file.json"
 MEMBER_SUFFIX = ".MBR"
@@ -80,11 +83,12 @@ class Library:
     def has_file(self, name):
         return os.path.isfile(os.path.join(self.path, name, FILE_ATTRIBUTES))
 
-    def create_file(self, name, file_type, rcdlen, text=""):
+    def create_file(self, name, file_type, rcdlen, text="", ccsid=DEFAULT_FILE_CCSID):
         path = os.path.join(self.path, name)
         os.makedirs(path, exist_ok=True)
         created = PhysicalFile(
-            self, name, path, {"type": file_type, "rcdlen": rcdlen, "text": text, "members": {}}
+            self, name, path,
+            {"type": file_type, "rcdlen": rcdlen, "text": text, "ccsid": ccsid, "members": {}},
         )
         created.save()
         return created
@@ -99,6 +103,7 @@ class PhysicalFile:
         self.rcdlen = int(attributes["rcdlen"])
         self.text = attributes.get("text", "")
         self.members = attributes.get("members", {})
+        self.ccsid = int(attributes.get("ccsid", DEFAULT_FILE_CCSID))
 
     @property
     def is_source(self):
@@ -114,7 +119,8 @@ class PhysicalFile:
     def save(self):
         _write_json(
             os.path.join(self.path, FILE_ATTRIBUTES),
-            {"type": self.type, "rcdlen": self.rcdlen, "text": self.text, "members": self.members},
+            {"type": self.type, "rcdlen": self.rcdlen, "text": self.text, "ccsid": self.ccsid,
+             "members": self.members},
         )
 
     def member_path(self, name):
@@ -225,15 +231,17 @@ class Member:
 class MemberUpload:
     """The receiving end of a STOR or APPE into LIB/FILE.MEMBER.
 
-    ASCII data is split into lines (CR LF, a lone CR or a lone LF ends one) and each line becomes
-    a record cut to the file's data length (truncated counts the lines that lost more than
-    blanks); binary data is cut into records of that length. The
+    ASCII data is split into lines (CR LF, a lone CR or a lone LF ends one), each line is converted
+    from the transfer's characters to the file's (conversion: ccsid.Conversion; a character the
+    file cannot hold becomes the substitution character) and becomes a record cut to the file's
+    data length (truncated counts the lines that lost more than blanks); binary data is cut into
+    records of that length, unconverted. The
     records go to a temporary file; the member changes only when commit() is called, so a
     broken transfer leaves it as it was. A missing file is created at commit as a data physical
     file whose record length is that of the longest line received, as the host does.
     """
 
-    def __init__(self, library, file_name, member_name, ascii, append):
+    def __init__(self, library, file_name, member_name, ascii, append, conversion=None):
         self.name = f"{library.name}/{file_name}.{member_name}"
         self.closed = False
         self.failure = None
@@ -241,6 +249,7 @@ class MemberUpload:
         self._file_name = file_name
         self._member_name = member_name
         self._ascii = ascii
+        self._conversion = conversion
         self._append = append
         self._length = library.file(file_name).data_length if library.has_file(file_name) else None
         self._longest = 0
@@ -277,6 +286,8 @@ class MemberUpload:
             if bad is not None:
                 self.failure = f"Record {self._records + bad + 1} of member {self._member_name} contains a line feed."
                 return
+        if self._ascii and self._conversion:
+            records = self._conversion.incoming(b"\n".join(records)).split(b"\n")
         if self._length is None:
             self._longest = max(self._longest, max(len(record) for record in records))
         else:

@@ -174,8 +174,10 @@ void PeerSession::Login() {
     Reply("200 Representation type is ASCII nonprint.");
   } else if (type == "TYPE I") {
     Reply("200 Representation type is binary IMAGE.");
+  } else if (type.starts_with("TYPE C ")) {
+    Reply("200 Representation type is CCSID " + type.substr(7) + ".");
   } else {
-    Fail("expected \"TYPE A\" or \"TYPE I\", received \"" + type + "\"");
+    Fail("expected \"TYPE A\", \"TYPE C n\" or \"TYPE I\", received \"" + type + "\"");
     Reply("501 Unknown type.");
   }
   Expect("SYST");

@@ -70,7 +70,7 @@ class PeerSession {
   // with `prefix`; the script goes on either way.
   void Expect(std::string_view command);
   std::string ExpectPrefix(std::string_view prefix);  // returns the whole command
-  // Greeting, USER (331), PASS (230), TYPE A or TYPE I (200), SYST (215
+  // Greeting, USER (331), PASS (230), TYPE A, TYPE C n or TYPE I (200), SYST (215
   // naming OS/400), SITE NAMEFMT 0 (250), with the host's own reply texts.
   void Login();
   // A PORT command, answered "200 PORT subcommand request successful.".
