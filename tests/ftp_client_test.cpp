@@ -3,7 +3,10 @@
 // connections, and the faults a host can show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/as400_connection.h"
@@ -632,23 +635,6 @@ TEST(HostConnection, PassiveReplyWithoutAPortIsRefused) {
 }
 
 // A server that refuses AUTH TLS is never sent the user or the password.
-#ifdef _WIN32
-// The Windows build has no TLS: it refuses before connecting, never falling
-// back to plain FTP.
-TEST(HostConnection, TlsIsRefusedBeforeConnecting) {
-  std::uint16_t port;
-  {
-    testing::FullBacklogListener closed;
-    port = closed.Port();
-  }
-  TAS400Connection connection;
-  connection.Host = "127.0.0.1:" + std::to_string(port);
-  connection.Tls = true;
-  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
-                   "Secure connections (TLS) are not available in this build of Velmora: clear "
-                   "the TLS setting to connect to host \"127.0.0.1\" without them.");
-}
-#else
 TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
   for (const char* refusal : {"500 Unknown subcommand AUTH.", "502 Command not implemented.",
                               "534 Request denied for policy reasons."}) {
@@ -668,7 +654,45 @@ TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
     EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
   }
 }
-#endif
+
+// A server that accepts AUTH TLS and then answers in clear, or hangs up, fails
+// the handshake: the user and the password never follow, in clear or not.
+TEST(HostConnection, FailedHandshakeSendsNoUser) {
+  const std::vector<std::function<void(PeerSession&)>> hosts = {
+      [](PeerSession& session) {
+        session.Reply("200 Command okay.");
+        session.WaitForClose();
+      },
+      [](PeerSession& session) { session.Drop(); },
+  };
+  for (const auto& after_auth : hosts) {
+    ScriptedPeer peer([&](PeerSession& session) {
+      session.Reply("220 ready");
+      session.Expect("AUTH TLS");
+      session.Reply("234 Proceed with negotiation.");
+      after_auth(session);
+    });
+    TAS400Connection connection;
+    PointAt(connection, peer);
+    connection.Tls = true;
+    try {
+      connection.Connect(1000ms);
+      ADD_FAILURE() << "connected without TLS";
+    } catch (const TlsError& error) {
+      EXPECT_TRUE(std::string_view(error.what())
+                      .starts_with("The TLS handshake with host \"127.0.0.1\" failed: "))
+          << error.what();
+    }
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_PEER_OK(peer);
+    const Commands commands = peer.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "AUTH TLS");
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& line) {
+      return line.find("USER") != line.npos;
+    }));
+  }
+}
 
 // Other servers get no SITE subcommand of the IBM i host.
 TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
