@@ -619,8 +619,11 @@ void SchannelSession::ReadStep(asio::mutable_buffer buffer, TransferHandler hand
   if (status == SEC_I_RENEGOTIATE) {
     // The host's handshake messages after the handshake (TLS 1.3's session
     // tickets and key updates) go to InitializeSecurityContext.
+    // A renegotiation may bring another certificate: it is verified again.
     return Negotiate([this, buffer, handler](std::error_code error) {
       if (error) return handler(error, 0);
+      failure_ = VerifyHost();
+      if (failure_) return handler(StatusError(SEC_E_CERT_UNKNOWN), 0);
       ReadStep(buffer, handler);
     });
   }
