@@ -45,17 +45,37 @@ class LinesText {
 }  // namespace
 
 HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port) {
-  std::size_t colon = host.rfind(':');
-  if (colon == std::string_view::npos) return {std::string(host), default_port};
-  std::string_view digits = host.substr(colon + 1);
-  unsigned port = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || port < 1 ||
-      port > 65535) {
-    throw Error("The port in the host address \"" + std::string(host) +
-                "\" must be a number from 1 to 65535.");
+  const auto bad_port = [&] {
+    return Error("The port in the host address \"" + std::string(host) +
+                 "\" must be a number from 1 to 65535.");
+  };
+  std::string_view name = host;
+  std::string_view rest;
+  if (host.starts_with('[')) {
+    // An IPv6 address in brackets, with or without ":PORT" after them.
+    const std::size_t close = host.find(']');
+    if (close == std::string_view::npos || close == 1) throw bad_port();
+    name = host.substr(1, close - 1);
+    rest = host.substr(close + 1);
+    if (rest.empty()) return {std::string(name), default_port};
+    if (rest.front() != ':') throw bad_port();
+    rest.remove_prefix(1);
+  } else {
+    const std::size_t colon = host.rfind(':');
+    // A second colon makes the whole text a bare IPv6 address.
+    if (colon == std::string_view::npos || host.find(':') != colon) {
+      return {std::string(host), default_port};
+    }
+    name = host.substr(0, colon);
+    rest = host.substr(colon + 1);
   }
-  return {std::string(host.substr(0, colon)), static_cast<std::uint16_t>(port)};
+  unsigned port = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), port);
+  if (rest.empty() || error != std::errc() || end != rest.data() + rest.size() || port < 1 ||
+      port > 65535) {
+    throw bad_port();
+  }
+  return {std::string(name), static_cast<std::uint16_t>(port)};
 }
 
 std::string MemberPath(std::string_view lib, std::string_view file, std::string_view member) {

@@ -15,7 +15,8 @@
 
 namespace velmora {
 
-// Host may carry a port, "HOST:PORT"; without one Port applies.
+// Host may carry a port, "HOST:PORT", or for an IPv6 address "[ADDRESS]:PORT";
+// without one ("HOST", "[ADDRESS]" or a bare "ADDRESS") Port applies.
 struct HostAddress {
   std::string name;
   std::uint16_t port = 0;

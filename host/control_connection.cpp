@@ -92,7 +92,7 @@ void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t p
 
 asio::ip::address ControlConnection::Resolve(const std::string& host) {
   std::error_code error;
-  asio::ip::address_v4 address = asio::ip::make_address_v4(host, error);
+  const asio::ip::address address = asio::ip::make_address(host, error);
   if (!error) return address;
   if (SameTextIgnoringCase(host, "LOCALHOST")) return asio::ip::address_v4::loopback();
   // The lookup runs within the system resolver's own limits; waiting for it
@@ -100,7 +100,7 @@ asio::ip::address ControlConnection::Resolve(const std::string& host) {
   tcp::resolver resolver(io_.Context());
   std::optional<std::error_code> result;
   tcp::resolver::results_type found;
-  resolver.async_resolve(tcp::v4(), host, "",
+  resolver.async_resolve(host, "",
                          [&](std::error_code lookup_error, tcp::resolver::results_type results) {
                            result = lookup_error;
                            found = std::move(results);
@@ -111,6 +111,11 @@ asio::ip::address ControlConnection::Resolve(const std::string& host) {
     throw TimeoutError("Timed out looking up the host name " + host + ".");
   }
   if (*result) ThrowSocketError(*result);
+  // The first IPv4 address, as a host without IPv6 has always been reached;
+  // else the first IPv6 one.
+  for (const auto& entry : found) {
+    if (entry.endpoint().address().is_v4()) return entry.endpoint().address();
+  }
   if (found.empty()) ThrowSocketError(asio::error::host_not_found);
   return found.begin()->endpoint().address();
 }
@@ -159,8 +164,15 @@ void ControlConnection::StartTls() {
   if (!result) TimedOut("Timed out in the TLS handshake with host \"" + host_ + "\".");
   if (*result) throw TlsError(HandshakeFailure(host_, "", channel_.Tls()->Failure(*result)));
   Trace("* TLS " + channel_.Tls()->Description());
-  SendCommand("PBSZ 0", {200});
-  SendCommand("PROT P", {200});
+  // Refused, either step would leave the data connections in clear: the
+  // session ends before USER.
+  for (const char* step : {"PBSZ 0", "PROT P"}) {
+    const Reply reply = SendCommand(step, {});
+    if (reply.code != 200) {
+      throw TlsError("Host \"" + host_ + "\" refused " + step +
+                     ", a step of setting up TLS: " + MessageForDisplay(OneLine(reply)));
+    }
+  }
 }
 
 void ControlConnection::Disconnect() {
@@ -262,6 +274,9 @@ std::string HandshakeFailure(const std::string& host, std::string_view where,
     case TlsFailure::Kind::kUntrusted:
       return "The certificate of host \"" + host + "\" is not trusted: " + failure.detail;
     case TlsFailure::Kind::kNotTls:
+      return "Host \"" + host + "\" did not answer in TLS" +
+             (where.empty() ? std::string(" after accepting AUTH TLS") : std::string(where)) +
+             ": " + failure.detail;
     case TlsFailure::Kind::kHandshake:
       break;
   }

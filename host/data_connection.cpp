@@ -20,7 +20,13 @@ using std::chrono::milliseconds;
 constexpr char kDataOpenTimeout[] = "Timed out waiting for the host to open the data connection.";
 constexpr char kDataConnectTimeout[] = "Timed out connecting to the host's data port.";
 
+// PORT for an IPv4 listener, as every host knows it; EPRT (RFC 2428) for an
+// IPv6 one, which PORT cannot name.
 std::string PortCommand(const tcp::endpoint& endpoint) {
+  if (endpoint.address().is_v6()) {
+    return "EPRT |2|" + endpoint.address().to_string() + "|" + std::to_string(endpoint.port()) +
+           "|";
+  }
   auto bytes = endpoint.address().to_v4().to_bytes();
   std::string command = "PORT ";
   for (unsigned char byte : bytes) command += std::to_string(byte) + ",";
@@ -59,20 +65,37 @@ tcp::acceptor DataConnector::Listen() {
   return listener;
 }
 
-// The data connection goes to the port named by the 227 reply, at the
-// address of the control connection's peer: the address inside the reply may
+// The data connection goes to the port named by the 229 or 227 reply, at
+// the address of the control connection's peer: the address inside a 227 may
 // be another host's (a bounce) or a private one behind NAT.
 void DataConnector::ConnectPassive(Channel& data) {
-  const Reply reply = control_.SendCommand("PASV", {227});
-  const std::optional<std::uint16_t> port = PassivePort(reply);
-  if (!port) throw ProtocolError("The host's reply to PASV names no port: " + OneLine(reply));
+  const std::uint16_t port = PassiveDataPort();
   const std::optional<std::error_code> result =
-      data.Connect(tcp::endpoint(control_.PeerAddress(), *port), control_.Limits().data_open);
+      data.Connect(tcp::endpoint(control_.PeerAddress(), port), control_.Limits().data_open);
   if (!result) {
     data.Close();
     control_.TimedOut(kDataConnectTimeout);
   }
   if (*result) ThrowSocketError(*result);
+}
+
+std::uint16_t DataConnector::PassiveDataPort() {
+  if (extended_passive_) {
+    const Reply reply = control_.SendCommand("EPSV", {});
+    if (reply.code == 229) {
+      const std::optional<std::uint16_t> port = ExtendedPassivePort(reply);
+      if (!port) throw ProtocolError("The host's reply to EPSV names no port: " + OneLine(reply));
+      return *port;
+    }
+    // 500 and 502: a host that does not know EPSV, asked no more in this
+    // session. Any other refusal is the host's answer to passive mode.
+    if (reply.code != 500 && reply.code != 502) throw ReplyError(reply.Text());
+    extended_passive_ = false;
+  }
+  const Reply reply = control_.SendCommand("PASV", {227});
+  const std::optional<std::uint16_t> port = PassivePort(reply);
+  if (!port) throw ProtocolError("The host's reply to PASV names no port: " + OneLine(reply));
+  return *port;
 }
 
 // Waits for the host to connect to the listener, and at the same time for a

@@ -1,10 +1,13 @@
-// The data connections of the FTP client: passive ones, which the client
-// opens to the port the host names, at the control connection's peer
-// address; active ones, for which the client listens and takes only a
-// connection from that address; each protected by TLS when the session is.
+// The data connections of the FTP client: passive ones (EPSV, else PASV),
+// which the client opens to the port the host names, at the control
+// connection's peer address; active ones (PORT on IPv4, EPRT on IPv6), for
+// which the client listens on the control connection's local address and
+// takes only a connection from its peer; each protected by TLS when the
+// session is.
 #pragma once
 
 #include <asio/ip/tcp.hpp>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -22,15 +25,21 @@ class DataConnector {
   // APPE) on the control connection at the right moment, taking a reply in
   // accepted; ReplyError for any other.
   void Open(std::string_view command, std::initializer_list<int> accepted, Channel& data);
+  // A new login: EPSV is tried again.
+  void NewSession() { extended_passive_ = true; }
 
  private:
   asio::ip::tcp::acceptor Listen();
   void Accept(asio::ip::tcp::acceptor& listener, Channel& data);
   void ConnectPassive(Channel& data);
+  // The data port the host names, from EPSV or, once the host has refused
+  // EPSV as unknown, from PASV.
+  std::uint16_t PassiveDataPort();
   void Secure(Channel& data);
 
   DeadlineIo& io_;
   ControlConnection& control_;
+  bool extended_passive_ = true;
 };
 
 }  // namespace velmora

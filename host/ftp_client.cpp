@@ -12,6 +12,7 @@
 #include "host/deadline_io.h"
 #include "host/host_error.h"
 #include "host/socket_errors.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -35,6 +36,7 @@ class FtpClient::Impl {
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
                        std::optional<milliseconds> connect_limit, const ConnectionMode& mode) {
     io_.Resume();
+    data_.NewSession();
     control_.ConnectAndLogin(host, port, credentials, connect_limit, mode, transfer_type_);
   }
   void SetTransferType(TransferType type);
@@ -48,6 +50,7 @@ class FtpClient::Impl {
   void ReadCompletion();
   void AbandonTransfer(Channel& data);
   [[noreturn]] void FailTransfer(Channel& data, const std::error_code& error);
+  [[noreturn]] void FailUpload(Channel& data, const std::error_code& error);
 
   DataConnector data_;
   TransferType transfer_type_ = TransferType::kBinary;
@@ -87,6 +90,25 @@ void FtpClient::Impl::AbandonTransfer(Channel& data) {
 void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) {
   AbandonTransfer(data);
   ThrowSocketError(error);
+}
+
+// The host broke an upload off (a reset, most often after a 426 or 451 of
+// its own): its reply, awaited within the usual short limit, says why, and
+// the message says what the user is left with.
+void FtpClient::Impl::FailUpload(Channel& data, const std::error_code& error) {
+  data.Close();
+  std::string text = SocketErrorText(error);
+  try {
+    if (std::optional<Reply> reply = control_.WaitForReply(control_.Limits().after_abort)) {
+      text += "\r\nThe host said: " + MessageForDisplay(OneLine(*reply));
+      if (IsBrokenTransfer(reply->code)) control_.SkipReplyAfterBreak();
+    }
+  } catch (const Error&) {
+  }
+  throw SocketError(SocketErrorNumber(error),
+                    text +
+                        "\r\nThe member on the host may now be incomplete; the local file is "
+                        "unchanged.");
 }
 
 void FtpClient::Impl::Retrieve(std::string_view command, const DataSink& sink) {
@@ -140,7 +162,7 @@ void FtpClient::Impl::Store(std::string_view command, const DataSource& source) 
       data.Close();
       control_.TimedOut(kDataWriteTimeout);
     }
-    if (written->error) FailTransfer(data, written->error);
+    if (written->error) FailUpload(data, written->error);
   }
   // The end of the data: with TLS a close_notify first, so that the host can
   // tell the end from a cut; then the shutdown of the sending side and the

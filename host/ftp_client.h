@@ -45,8 +45,10 @@ struct Credentials {
 
 // How data connections are opened and whether the session is protected.
 struct ConnectionMode {
-  // PASV: the client connects to the port the host names, at the control
-  // connection's peer address; otherwise PORT, and the host connects back.
+  // EPSV, or PASV for the rest of the session once the host answers EPSV
+  // with 500 or 502: the client connects to the port the host names, at the
+  // control connection's peer address. Otherwise PORT (EPRT on an IPv6
+  // control connection), and the host connects back.
   bool passive = false;
   // AUTH TLS before USER, then PBSZ 0 and PROT P: control and data
   // connections protected, the host's certificate checked against the
@@ -83,13 +85,16 @@ class FtpClient {
   // connections closed) but raises CancelledError.
   void Cancel();
 
-  // Opens the control connection and logs in: greeting 220, with TLS AUTH TLS
-  // (234), the handshake, PBSZ 0 and PROT P (200), then USER (230 or 331),
-  // PASS only after 331, TYPE of the current transfer type, SYST, and SITE
-  // NAMEFMT 0 when SYST names OS/400 (any reply). With a connect limit, a TCP
-  // connection not made within it raises "Connect timed out."; without one
-  // the system's own wait applies. Any failure closes the connection; a TLS
-  // failure happens before USER is sent.
+  // host is an IPv4 or IPv6 address, or a name resolved to its first IPv4
+  // address, else its first IPv6 one; data connections use the family of
+  // the control connection. Opens the control connection and logs in:
+  // greeting 220, with TLS AUTH TLS (234), the handshake, PBSZ 0 and PROT P
+  // (200), then USER (230 or 331), PASS only after 331, TYPE of the current
+  // transfer type, SYST, and SITE NAMEFMT 0 when SYST names OS/400 (any
+  // reply). With a connect limit, a TCP connection not made within it raises
+  // "Connect timed out."; without one the system's own wait applies. Any
+  // failure closes the connection; a TLS failure happens before USER is
+  // sent, and a CA file is read before the host is contacted.
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
                        std::optional<std::chrono::milliseconds> connect_limit,
                        const ConnectionMode& mode = {});
@@ -115,7 +120,10 @@ class FtpClient {
   // command is "STOR <path>" or "APPE <path>": uploads what source gives, in
   // pieces of at most kStorePiece bytes. An exception from source breaks the
   // data connection off with a reset, so that the host does not take the
-  // upload as complete, and leaves Store.
+  // upload as complete, and leaves Store. A data connection that the host
+  // breaks off raises SocketError whose message goes on with the host's
+  // reply (when one comes within after_abort) and with the member on the
+  // host maybe incomplete, the local file unchanged.
   void Store(std::string_view command, const DataSource& source);
 
   static constexpr std::size_t kStorePiece = 32768;

@@ -86,6 +86,28 @@ std::optional<std::uint16_t> PassivePort(const Reply& reply) {
   return static_cast<std::uint16_t>(port);
 }
 
+std::optional<std::uint16_t> ExtendedPassivePort(const Reply& reply) {
+  if (reply.lines.empty()) return std::nullopt;
+  std::string_view text = reply.lines.front();
+  const std::size_t open = text.find('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(open + 1);
+  if (text.size() < 4) return std::nullopt;
+  const char delimiter = text[0];
+  const bool printable = delimiter > ' ' && delimiter < 0x7F;
+  if (!printable || (delimiter >= '0' && delimiter <= '9') || text[1] != delimiter ||
+      text[2] != delimiter) {
+    return std::nullopt;
+  }
+  text.remove_prefix(3);
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end == text.data() || port < 1 || port > 65535) return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  if (text.size() < 2 || text[0] != delimiter || text[1] != ')') return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
 std::optional<Reply> ReplyReader::Take() {
   for (;;) {
     const std::size_t lf = pending_.find('\n', seen_);

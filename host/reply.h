@@ -42,6 +42,12 @@ ReplyScan ScanReply(std::string_view bytes);
 // The address numbers are not used; nothing when the reply names no port.
 std::optional<std::uint16_t> PassivePort(const Reply& reply);
 
+// The data port named by a 229 reply to EPSV (RFC 2428): the number between
+// the third and the fourth of four equal delimiters inside the parentheses,
+// "(|||6446|)". The delimiter is any printable character but a digit: IBM i
+// sends "(!!!6446!)". Nothing when the reply names no port from 1 to 65535.
+std::optional<std::uint16_t> ExtendedPassivePort(const Reply& reply);
+
 // The same reading over bytes that arrive in pieces: each byte is looked at
 // once however the pieces fall, and the bytes held never exceed one reply
 // (at most kMaxReply) plus the last piece added.

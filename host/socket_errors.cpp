@@ -44,12 +44,16 @@ int SocketErrorNumber(const std::error_code& error) {
   return known ? known->number : error.value();
 }
 
-void ThrowSocketError(const std::error_code& error) {
-  if (error == asio::error::eof) throw ConnectionClosedError();
-  if (const KnownError* known = Find(error)) throw SocketError(known->number, known->text);
+std::string SocketErrorText(const std::error_code& error) {
+  if (const KnownError* known = Find(error)) return known->text;
   std::string text = error.message();
   if (!text.empty() && text.back() != '.') text += '.';
-  throw SocketError(error.value(), text);
+  return text;
+}
+
+void ThrowSocketError(const std::error_code& error) {
+  if (error == asio::error::eof) throw ConnectionClosedError();
+  throw SocketError(SocketErrorNumber(error), SocketErrorText(error));
 }
 
 }  // namespace velmora

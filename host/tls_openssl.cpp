@@ -63,11 +63,13 @@ class OpenSslSession : public TlsSession {
     }
     // A host that goes on in clear after 234 sends a reply line where the
     // server's hello belongs.
+    std::string detail = MessageForDisplay(error.message());
+    if (!detail.ends_with('.')) detail += '.';
     if (error.category() == asio::error::get_ssl_category() &&
         ERR_GET_REASON(static_cast<unsigned long>(error.value())) == SSL_R_WRONG_VERSION_NUMBER) {
-      return {TlsFailure::Kind::kNotTls, MessageForDisplay(error.message())};
+      return {TlsFailure::Kind::kNotTls, detail};
     }
-    return {TlsFailure::Kind::kHandshake, MessageForDisplay(error.message())};
+    return {TlsFailure::Kind::kHandshake, detail};
   }
 
   std::string Description() const override {

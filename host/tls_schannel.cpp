@@ -494,8 +494,8 @@ void SchannelSession::ReceiveMore(Handler then) {
         if (!received_any_ && count > 0) {
           received_any_ = true;
           if (!StartsLikeTls(incoming_[0])) {
-            failure_ = TlsFailure{TlsFailure::Kind::kNotTls,
-                                  "the host's answer is not TLS: it went on in clear."};
+            failure_ =
+                TlsFailure{TlsFailure::Kind::kNotTls, "its first bytes are not a TLS record."};
             return then(StatusError(SEC_E_ILLEGAL_MESSAGE));
           }
         }

@@ -222,7 +222,7 @@ TEST(DataTransferAgainstVsftpd, PassiveMode) {
   SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
   const std::string log = server.Log();
-  EXPECT_NE(log.find("\"PASV\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"EPSV\""), std::string::npos) << log;
   EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
   EXPECT_EQ(log.find("\"SITE"), std::string::npos) << log;
 }
@@ -399,6 +399,38 @@ TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
   peer.Finish();
   EXPECT_EQ(ReadFile(Path()), "older\r\n");
   EXPECT_EQ(NamesInLib(), std::vector<std::string>{"CUSTOMERS.DATA"});
+}
+
+// The host breaks an upload off after 64 KiB, with a reset of the data
+// connection and its reply: the message gives the host's words and says what
+// the user is left with, and the local file keeps every byte.
+TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
+  std::string text;
+  while (text.size() < (std::size_t{16} << 20))
+    text += "RECORD " + std::to_string(text.size()) + "\r\n";
+  WriteFile(Path(), text);
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPort();
+    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
+    DataLink data = session.OpenData();
+    data.Receive(64 * 1024);
+    data.Reset();
+    session.Reply("426 Connection closed; transfer aborted.");
+    session.WaitForClose();
+  });
+  EXPECT_THROW_MSG(SetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"),
+                   SocketError,
+                   "Socket Error # 10054\r\nConnection reset by peer.\r\nThe host said: Connection "
+                   "closed; transfer aborted.\r\nThe member on the host may now be incomplete; the "
+                   "local file is unchanged.");
+  EXPECT_TRUE(connection_.Connected());
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(ReadFile(Path()), text);
 }
 
 // SetData reads the file a piece at a time and sends what Lines.LoadFromFile

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/as400_connection.h"
@@ -578,28 +579,29 @@ TEST(HostConnection, EndlessMultiLineReplyFails) {
   EXPECT_PEER_OK(peer);
 }
 
-TEST(HostConnection, PassiveModeConnectsToTheControlPeerNotToTheReplyAddress) {
-  ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    // A reply that names another host: the data connection must still go
-    // to the control connection's peer.
-    session.ExpectPasv("10,99,0,7");
-    session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
-    DataLink data = session.AcceptData();
-    session.Reply(kRetrieving);
-    data.Send("REC1\r\n");
-    data.Close();
-    session.Reply(kRetrieved);
-    session.ExpectPasv();
-    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
-    DataLink upload = session.AcceptData();
-    session.Reply("150 Sending file.");
-    upload.ReceiveAll();
-    session.Reply("226 File transfer completed successfully.");
-    session.WaitForClose();
-  });
+// Downloads and then uploads one member in passive mode; open_data is the
+// peer's side of the passive command before each transfer.
+void PassiveRoundTrip(PeerSession& session, const std::function<void(int)>& open_data) {
+  session.Login();
+  session.Expect("TYPE A");
+  session.Reply("200 ok");
+  open_data(0);
+  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  DataLink data = session.AcceptData();
+  session.Reply(kRetrieving);
+  data.Send("REC1\r\n");
+  data.Close();
+  session.Reply(kRetrieved);
+  open_data(1);
+  session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
+  DataLink upload = session.AcceptData();
+  session.Reply("150 Sending file.");
+  upload.ReceiveAll();
+  session.Reply("226 File transfer completed successfully.");
+  session.WaitForClose();
+}
+
+void GetAndPutInPassiveMode(ScriptedPeer& peer) {
   TAS400Connection connection;
   PointAt(connection, peer);
   connection.Passive = true;
@@ -614,24 +616,72 @@ TEST(HostConnection, PassiveModeConnectsToTheControlPeerNotToTheReplyAddress) {
   for (const std::string& command : peer.Commands()) EXPECT_FALSE(command.starts_with("PORT"));
 }
 
-TEST(HostConnection, PassiveReplyWithoutAPortIsRefused) {
-  ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    session.Expect("PASV");
-    session.Reply("227 Entering Passive Mode.");
-    session.WaitForClose();
-  });
-  TAS400Connection connection;
-  PointAt(connection, peer);
-  connection.Passive = true;
-  connection.Connect(1000ms);
-  Lines lines;
-  EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ProtocolError,
-                   "The host's reply to PASV names no port: Entering Passive Mode.");
-  connection.Disconnect();
-  EXPECT_PEER_OK(peer);
+TEST(HostConnection, PassiveModeTakesEpsvWithAnyDelimiter) {
+  for (char delimiter : {'!', '|'}) {
+    ScriptedPeer peer([delimiter](PeerSession& session) {
+      PassiveRoundTrip(session, [&](int) { session.ExpectEpsv(delimiter); });
+    });
+    GetAndPutInPassiveMode(peer);
+    const Commands commands = peer.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "EPSV"), 2) << delimiter;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 0) << delimiter;
+  }
+}
+
+// A host that does not know EPSV is asked PASV for the rest of the session,
+// and the data connection goes to the control connection's peer even when
+// the 227 reply names another host.
+TEST(HostConnection, PassiveModeFallsBackToPasvAndConnectsToTheControlPeer) {
+  for (std::string refusal : {"500 Unknown command.", "502 Command not implemented."}) {
+    ScriptedPeer peer([refusal](PeerSession& session) {
+      PassiveRoundTrip(session, [&](int transfer) {
+        if (transfer == 0) {
+          session.Expect("EPSV");
+          session.Reply(refusal);
+          session.ExpectPasv("10,99,0,7");
+        } else {
+          session.ExpectPasv();
+        }
+      });
+    });
+    GetAndPutInPassiveMode(peer);
+    const Commands commands = peer.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "EPSV"), 1) << refusal;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 2) << refusal;
+  }
+}
+
+TEST(HostConnection, PassiveRepliesThatNameNoPortAreRefused) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> dialogue;  // command, reply
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"EPSV", "229 Entering Extended Passive Mode (|||x|)"}},
+       "The host's reply to EPSV names no port: Entering Extended Passive Mode (|||x|)"},
+      {{{"EPSV", "502 Command not implemented."}, {"PASV", "227 Entering Passive Mode."}},
+       "The host's reply to PASV names no port: Entering Passive Mode."},
+  };
+  for (const Case& c : cases) {
+    ScriptedPeer peer([&c](PeerSession& session) {
+      session.Login();
+      session.Expect("TYPE A");
+      session.Reply("200 ok");
+      for (const auto& [command, reply] : c.dialogue) {
+        session.Expect(command);
+        session.Reply(reply);
+      }
+      session.WaitForClose();
+    });
+    TAS400Connection connection;
+    PointAt(connection, peer);
+    connection.Passive = true;
+    connection.Connect(1000ms);
+    Lines lines;
+    EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ProtocolError, c.message);
+    connection.Disconnect();
+    EXPECT_PEER_OK(peer);
+  }
 }
 
 // A server that refuses AUTH TLS is never sent the user or the password.
@@ -655,43 +705,57 @@ TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
   }
 }
 
-// A server that accepts AUTH TLS and then answers in clear, or hangs up, fails
-// the handshake: the user and the password never follow, in clear or not.
-TEST(HostConnection, FailedHandshakeSendsNoUser) {
-  const std::vector<std::function<void(PeerSession&)>> hosts = {
-      [](PeerSession& session) {
-        session.Reply("200 Command okay.");
-        session.WaitForClose();
-      },
-      [](PeerSession& session) { session.Drop(); },
-  };
-  for (const auto& after_auth : hosts) {
-    ScriptedPeer peer([&](PeerSession& session) {
-      session.Reply("220 ready");
-      session.Expect("AUTH TLS");
-      session.Reply("234 Proceed with negotiation.");
-      after_auth(session);
-    });
-    TAS400Connection connection;
-    PointAt(connection, peer);
-    connection.Tls = true;
-    try {
-      connection.Connect(1000ms);
-      ADD_FAILURE() << "connected without TLS";
-    } catch (const TlsError& error) {
-      EXPECT_TRUE(std::string_view(error.what())
-                      .starts_with("The TLS handshake with host \"127.0.0.1\" failed: "))
-          << error.what();
-    }
-    EXPECT_FALSE(connection.Connected());
-    EXPECT_PEER_OK(peer);
-    const Commands commands = peer.Commands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.front(), "AUTH TLS");
-    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& line) {
-      return line.find("USER") != line.npos;
-    }));
+// A host that accepts AUTH TLS and then goes on in clear is told apart from
+// a failed handshake, and gets neither user nor password.
+TEST(HostConnection, HostAnsweringInClearAfterAuthTlsIsRefused) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.Expect("AUTH TLS");
+    session.Reply("234 AUTH TLS OK.");
+    session.Reply("200 Nothing is protected here.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Tls = true;
+#ifdef _WIN32
+  const std::string detail = "its first bytes are not a TLS record.";
+#else
+  const std::string detail = "wrong version number (SSL routines).";
+#endif
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                   "Host \"127.0.0.1\" did not answer in TLS after accepting AUTH TLS: " + detail);
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+  for (const std::string& command : peer.Commands()) {
+    EXPECT_EQ(command.find("USER"), std::string::npos);
+    EXPECT_EQ(command.find("secret"), std::string::npos);
   }
+}
+
+// A host that hangs up after accepting AUTH TLS fails the handshake, and the
+// user and the password never follow.
+TEST(HostConnection, HostHangingUpAfterAuthTlsGetsNoUser) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.Expect("AUTH TLS");
+    session.Reply("234 Proceed with negotiation.");
+    session.Drop();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Tls = true;
+  try {
+    connection.Connect(1000ms);
+    ADD_FAILURE() << "connected without TLS";
+  } catch (const TlsError& error) {
+    EXPECT_TRUE(std::string_view(error.what())
+                    .starts_with("The TLS handshake with host \"127.0.0.1\" failed: "))
+        << error.what();
+  }
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
 }
 
 // Other servers get no SITE subcommand of the IBM i host.

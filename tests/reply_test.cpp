@@ -170,6 +170,53 @@ TEST(PassivePort, TakesTheLastTwoNumbers) {
   }
 }
 
+TEST(ExtendedPassivePort, TakesThePortBetweenAnyPrintableDelimiters) {
+  struct Case {
+    std::string line;
+    std::optional<std::uint16_t> port;
+  };
+  const Case cases[] = {
+      {"229 Entering Extended Passive Mode (|||6446|)", 6446},
+      {"229 Entering Extended Passive Mode (!!!5001!)", 5001},
+      {"229 (###65535#).", 65535},
+      {"229 Entering Extended Passive Mode (|||0|)", std::nullopt},
+      {"229 Entering Extended Passive Mode (|||65536|)", std::nullopt},
+      {"229 Entering Extended Passive Mode (|||6446!)", std::nullopt},
+      {"229 Entering Extended Passive Mode (||6446|)", std::nullopt},
+      {"229 Entering Extended Passive Mode (|||6446|", std::nullopt},
+      {"229 Entering Extended Passive Mode (|||-1|)", std::nullopt},
+      {"229 Entering Extended Passive Mode (111222|)", std::nullopt},
+      {"229 Entering Extended Passive Mode (   21 )", std::nullopt},
+      {"229 Entering Extended Passive Mode", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExtendedPassivePort({229, {c.line}}), c.port) << c.line;
+}
+
+TEST(HostAddress, TakesIpv6InBracketsOrBare) {
+  struct Case {
+    std::string text;
+    std::string name;
+    std::uint16_t port;
+  };
+  const Case cases[] = {
+      {"[::1]:2121", "::1", 2121},
+      {"[::1]", "::1", 21},
+      {"::1", "::1", 21},
+      {"fe80::1:2", "fe80::1:2", 21},
+      {"[2001:db8::7]:990", "2001:db8::7", 990},
+      {"host.example:2121", "host.example", 2121},
+      {"10.1.2.3", "10.1.2.3", 21},
+  };
+  for (const Case& c : cases) {
+    const HostAddress address = ParseHostAddress(c.text, 21);
+    EXPECT_EQ(address.name, c.name) << c.text;
+    EXPECT_EQ(address.port, c.port) << c.text;
+  }
+  for (std::string bad : {"[::1]:", "[::1]x", "[::1", "[::1]:0", "[]:21"}) {
+    EXPECT_THROW(ParseHostAddress(bad, 21), Error) << bad;
+  }
+}
+
 TEST(HostAddress, RefusesABadPort) {
   for (std::string bad : {"host:", "host:0", "host:65536", "host:21x", "host:-1"}) {
     EXPECT_THROW(ParseHostAddress(bad, 21), Error) << bad;

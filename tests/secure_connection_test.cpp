@@ -4,6 +4,7 @@
 // reuse required, its default). Certificates come from a test CA made with
 // the openssl command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +31,7 @@ using testing::HostSimOptions;
 using testing::TempDir;
 using testing::TestCertificates;
 using Commands = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -222,7 +224,7 @@ TEST_F(VsftpdOverTls, GetAndSetDataInPassiveMode) {
   // vsftpd is no IBM i: it gets no SITE subcommand.
   const std::string log = server_.Log();
   EXPECT_NE(log.find("\"AUTH TLS\""), std::string::npos) << log;
-  EXPECT_NE(log.find("\"PASV\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"EPSV\""), std::string::npos) << log;
   EXPECT_EQ(log.find("\"SITE"), std::string::npos) << log;
 }
 
@@ -234,6 +236,83 @@ TEST_F(VsftpdOverTls, UntrustedCertificateFailsBeforeUser) {
                    "issuer certificate.");
   const std::string log = server_.Log();
   EXPECT_EQ(log.find("\"USER"), std::string::npos) << log;
+}
+
+// A CA file is read only when it is a regular file of at most 1 MiB, before
+// the host is contacted: a FIFO that no one writes would block the open.
+TEST(CaFile, OnlyASmallRegularFileIsReadAndBeforeConnecting) {
+  TempDir folder;
+  const std::string fifo = folder.Path() + "ca.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = folder.Path() + "large.pem";
+  WriteFile(large, std::string((std::size_t{1} << 20) + 1, 'A'));
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, "The certificate file cannot be read: Cannot open file \"" + fifo +
+                 "\". Not a regular file."},
+      {large, "The certificate file \"" + large + "\" cannot be read: it is larger than 1 MiB."},
+  };
+  for (const Case& c : cases) {
+    // Nothing listens there: a connection attempt would be refused instead.
+    TAS400Connection connection;
+    connection.Host = "127.0.0.1:1";
+    connection.Tls = true;
+    connection.CaFile = c.path;
+    EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError, c.message);
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
+// A stand-in for a host that refuses PBSZ after a good handshake: reports
+// its port as hostsim does and keeps each command line it reads in the
+// transcript, over TLS after AUTH TLS.
+constexpr std::string_view kPbszRefusing = R"(import os, socket, ssl, sys
+args = sys.argv[1:]
+here = os.path.dirname(sys.argv[0])
+transcript = open(args[args.index("--transcript") + 1], "w")
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen()
+print("listening on 127.0.0.1:%d" % server.getsockname()[1], flush=True)
+connection, _ = server.accept()
+connection.sendall(b"220 ready\r\n")
+line = b""
+while not line.endswith(b"\n"):
+    line += connection.recv(1)
+transcript.write(line.decode().rstrip("\r\n") + "\n")
+transcript.flush()
+connection.sendall(b"234 AUTH TLS OK.\r\n")
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(os.path.join(here, "cert.pem"), os.path.join(here, "key.pem"))
+tls = context.wrap_socket(connection, server_side=True)
+lines = tls.makefile("rb")
+for line in lines:
+    transcript.write(line.decode().rstrip("\r\n") + "\n")
+    transcript.flush()
+    tls.sendall(b"500 PBSZ not supported.\r\n")
+)";
+
+TEST(SecureLogin, RefusedPbszSaysItWasPartOfSettingUpTls) {
+  const TestCertificates certificates;
+  TempDir scripts;
+  scripts.Write("cert.pem", ReadFile(certificates.ServerCertificate()));
+  scripts.Write("key.pem", ReadFile(certificates.ServerKey()));
+  scripts.Write("refuse_pbsz.py", std::string(kPbszRefusing));
+  HostSim host({.program = scripts.Path() + "refuse_pbsz.py"});
+  TAS400Connection connection;
+  connection.Host = host.Address();
+  connection.Username = "DEVUSER";
+  connection.Password = "Secret1";
+  connection.Tls = true;
+  connection.CaFile = certificates.CaCertificate();
+  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
+                   "Host \"127.0.0.1\" refused PBSZ 0, a step of setting up TLS: PBSZ not "
+                   "supported.");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_EQ(host.TranscriptLines(), (Commands{"AUTH TLS", "PBSZ 0"}));
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ std::string DataLink::ReceiveAll() {
   }
 }
 
+std::string DataLink::Receive(std::size_t count) {
+  const auto deadline = record_->io.Deadline();
+  std::string received;
+  while (received.size() < count) {
+    const std::size_t before = received.size();
+    const bool more =
+        record_->io.ReadSome(socket_, received, "receiving on the data connection", deadline);
+    record_->AddData(std::string_view(received).substr(before));
+    if (!more) break;
+  }
+  return received;
+}
+
 void DataLink::Close() {
   CloseInOrder(socket_);
 }
@@ -196,8 +209,17 @@ void PeerSession::ExpectPasv(std::string_view named_address) {
         std::to_string(port >> 8) + "," + std::to_string(port & 0xFF) + ").");
 }
 
+void PeerSession::ExpectEpsv(char delimiter) {
+  Expect("EPSV");
+  passive_.emplace(record_.io.Context(),
+                   asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const std::string d(3, delimiter);
+  Reply("229 Entering Extended Passive Mode (" + d +
+        std::to_string(passive_->local_endpoint().port()) + delimiter + ").");
+}
+
 DataLink PeerSession::AcceptData() {
-  if (!passive_) throw std::logic_error("accepting the data connection: no PASV received");
+  if (!passive_) throw std::logic_error("accepting the data connection: no PASV or EPSV received");
   asio::ip::tcp::socket data = record_.io.Accept(*passive_, "accepting the data connection");
   passive_.reset();
   return DataLink(record_, std::move(data));

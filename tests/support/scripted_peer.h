@@ -36,6 +36,9 @@ class DataLink {
   // Reads until the client closes its side; the bytes are also added to the
   // peer's ReceivedData().
   std::string ReceiveAll();
+  // Reads until count bytes have come (fewer if the client closes first);
+  // they are added to ReceivedData() too.
+  std::string Receive(std::size_t count);
   // Ends the connection in order (FIN).
   void Close();
   // Aborts the connection (RST).
@@ -78,7 +81,10 @@ class PeerSession {
   // A PASV command, answered 227 with the port of a new loopback listener
   // and the address numbers given ("127,0,0,1": the real one).
   void ExpectPasv(std::string_view named_address = "127,0,0,1");
-  // The client's connection to the listener of the last PASV.
+  // An EPSV command, answered 229 with the port of a new loopback listener
+  // between four delimiters: '|' as RFC 2428 shows them, '!' as IBM i sends.
+  void ExpectEpsv(char delimiter = '|');
+  // The client's connection to the listener of the last PASV or EPSV.
   DataLink AcceptData();
   // Reads until the client closes the control connection, recording the
   // lines that arrive as commands.

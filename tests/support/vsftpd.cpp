@@ -7,6 +7,7 @@
 #include "tests/support/vsftpd.h"
 
 #include <asio/ip/address_v4.hpp>
+#include <asio/ip/address_v6.hpp>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -20,10 +21,26 @@ namespace {
 
 constexpr int kStartAttempts = 3;
 
-std::uint16_t FreeLoopbackPort() {
+asio::ip::address Loopback(Vsftpd::Family family) {
+  if (family == Vsftpd::Family::kIpv6) return asio::ip::address_v6::loopback();
+  return asio::ip::address_v4::loopback();
+}
+
+std::uint16_t FreeLoopbackPort(Vsftpd::Family family) {
   asio::io_context io;
-  asio::ip::tcp::acceptor probe(io, {asio::ip::address_v4::loopback(), 0});
+  asio::ip::tcp::acceptor probe(io, {Loopback(family), 0});
   return probe.local_endpoint().port();
+}
+
+// vsftpd has one listener: IPv4 (listen) or IPv6 (listen_ipv6).
+std::string ListenConfig(Vsftpd::Family family) {
+  if (family == Vsftpd::Family::kIpv6) {
+    return "listen=NO\n"
+           "listen_ipv6=YES\n"
+           "listen_address6=::1\n";
+  }
+  return "listen=YES\n"
+         "listen_address=127.0.0.1\n";
 }
 
 std::string TlsConfig(const std::optional<VsftpdTls>& tls) {
@@ -37,12 +54,9 @@ std::string TlsConfig(const std::optional<VsftpdTls>& tls) {
          tls->certificate + "\nrsa_private_key_file=" + tls->key + "\n";
 }
 
-std::string Config(std::uint16_t port, const std::string& root, const std::string& log,
-                   const std::string& banner) {
-  return "listen=YES\n"
-         "listen_address=127.0.0.1\n"
-         "listen_port=" +
-         std::to_string(port) +
+std::string Config(Vsftpd::Family family, std::uint16_t port, const std::string& root,
+                   const std::string& log, const std::string& banner) {
+  return ListenConfig(family) + "listen_port=" + std::to_string(port) +
          "\n"
          "background=NO\n"
          "run_as_launching_user=YES\n"
@@ -79,8 +93,8 @@ std::string Config(std::uint16_t port, const std::string& root, const std::strin
 
 }  // namespace
 
-Vsftpd::Vsftpd(std::optional<VsftpdTls> tls)
-    : tls_(std::move(tls)), root_(files_.Path() + "root/") {
+Vsftpd::Vsftpd(std::optional<VsftpdTls> tls, Family family)
+    : tls_(std::move(tls)), family_(family), root_(files_.Path() + "root/") {
   std::filesystem::create_directories(root_);
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (Start()) return;
@@ -94,18 +108,18 @@ Vsftpd::Vsftpd(std::optional<VsftpdTls> tls)
 
 bool Vsftpd::Start() {
   process_.reset();
-  port_ = FreeLoopbackPort();
+  port_ = FreeLoopbackPort(family_);
   const std::string config = files_.Path() + "vsftpd.conf";
   std::random_device random;
   const std::string banner =
       "velmora test server " + std::to_string(random()) + "-" + std::to_string(random());
-  WriteFileBytes(config,
-                 Config(port_, root_, files_.Path() + "vsftpd.log", banner) + TlsConfig(tls_));
+  WriteFileBytes(config, Config(family_, port_, root_, files_.Path() + "vsftpd.log", banner) +
+                             TlsConfig(tls_));
   process_.emplace("/usr/sbin/vsftpd", std::vector<std::string>{config}, files_.Path() + "stdout",
                    files_.Path() + "stderr");
 
   BoundedIo io;
-  const asio::ip::tcp::endpoint server(asio::ip::address_v4::loopback(), port_);
+  const asio::ip::tcp::endpoint server(Loopback(family_), port_);
   const auto deadline = io.Deadline();
   while (BoundedIo::Clock::now() < deadline && process_->Running()) {
     asio::ip::tcp::socket probe(io.Context());
@@ -123,6 +137,11 @@ bool Vsftpd::Start() {
     }
   }
   return false;
+}
+
+std::string Vsftpd::Address() const {
+  if (family_ == Family::kIpv6) return "[::1]:" + std::to_string(port_);
+  return "127.0.0.1:" + std::to_string(port_);
 }
 
 std::string Vsftpd::Log() const {

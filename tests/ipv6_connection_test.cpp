@@ -1,0 +1,56 @@
+// IPv6: GetData and SetData against Debian's vsftpd listening on ::1, in
+// active mode (EPRT) and passive mode (EPSV), with the host field in each of
+// its IPv6 forms.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/as400_connection.h"
+#include "operations/data_transfer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/vsftpd.h"
+
+namespace velmora {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::Vsftpd;
+using testing::WriteFileBytes;
+
+TEST(Ipv6Connection, GetAndSetDataAgainstVsftpdOnIpv6Loopback) {
+  struct Case {
+    bool passive;
+    bool bare;  // "::1" with the connection's port instead of "[::1]:PORT"
+    const char* data_command;
+  };
+  for (const Case& c : {Case{false, false, "\"EPRT |2|::1|"}, Case{true, false, "\"EPSV\""},
+                        Case{false, true, "\"EPRT |2|::1|"}, Case{true, true, "\"EPSV\""}}) {
+    SCOPED_TRACE(std::string(c.passive ? "passive" : "active") + (c.bare ? ", bare ::1" : ""));
+    Vsftpd server(std::nullopt, Vsftpd::Family::kIpv6);
+    std::filesystem::create_directories(server.Root() + "MYLIB");
+    std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
+    WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
+    TempDir work;
+    TAS400Connection connection;
+    HostLogin login{.host = server.Address(), .user = Vsftpd::kUser, .passive = c.passive};
+    if (c.bare) {
+      login.host = "::1";
+      connection.Port = server.Port();
+    }
+    EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 2);
+    EXPECT_EQ(ReadFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
+    WriteFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\n");
+    SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+    EXPECT_EQ(ReadFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\n");
+    connection.Disconnect();
+    const std::string log = server.Log();
+    EXPECT_NE(log.find(c.data_command), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"PASV"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
