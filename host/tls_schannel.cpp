@@ -44,6 +44,9 @@ using asio::ip::tcp;
 // several records.
 constexpr std::size_t kIncomingLimit = 64 * 1024;
 
+// Records encrypted for one write to the socket.
+constexpr std::size_t kRecordsPerWrite = 4;
+
 constexpr ULONG kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                 ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
                                 ISC_REQ_MANUAL_CRED_VALIDATION;
@@ -228,9 +231,14 @@ class SchannelSession : public TlsSession {
   void ReceiveMore(Handler then);
   void FinishHandshake(Handler done);
   std::optional<TlsFailure> VerifyHost();
-  void ReadStep(asio::mutable_buffer buffer, TransferHandler handler);
+  void ReadStep(asio::mutable_buffer buffer, std::size_t delivered, bool in_handler,
+                TransferHandler handler);
   std::size_t TakePlain(asio::mutable_buffer buffer);
-  void WriteStep(asio::const_buffer rest, std::size_t written, TransferHandler handler);
+  void WriteStep(asio::const_buffer rest, std::size_t written, bool in_handler,
+                 TransferHandler handler);
+  // Calls handler from the context: at once inside a handler, else posted.
+  void Complete(const TransferHandler& handler, std::error_code error, std::size_t count,
+                bool in_handler);
   // Keeps the last extra bytes of the input, which Schannel left unused.
   void KeepExtra(const SecBuffer& extra);
 
@@ -554,7 +562,7 @@ std::string SchannelSession::Description() const {
 }
 
 void SchannelSession::AsyncReadSome(asio::mutable_buffer buffer, TransferHandler handler) {
-  ReadStep(buffer, std::move(handler));
+  ReadStep(buffer, 0, false, std::move(handler));
 }
 
 std::size_t SchannelSession::TakePlain(asio::mutable_buffer buffer) {
@@ -568,94 +576,115 @@ std::size_t SchannelSession::TakePlain(asio::mutable_buffer buffer) {
   return count;
 }
 
-void SchannelSession::ReadStep(asio::mutable_buffer buffer, TransferHandler handler) {
-  if (plain_start_ < plain_.size()) {
-    const std::size_t count = TakePlain(buffer);
-    return Post([handler, count] { handler({}, count); });
-  }
-  if (closed_by_host_) return Post([handler] { handler(asio::error::eof, 0); });
-  if (incoming_size_ == 0) {
-    return ReceiveMore([this, buffer, handler](std::error_code error) {
-      if (error && incoming_size_ == 0) return handler(error, 0);
-      ReadStep(buffer, handler);
-    });
-  }
-  SecBuffer buffers[4] = {
-      {static_cast<unsigned long>(incoming_size_), SECBUFFER_DATA, incoming_.data()},
-      {0, SECBUFFER_EMPTY, nullptr},
-      {0, SECBUFFER_EMPTY, nullptr},
-      {0, SECBUFFER_EMPTY, nullptr}};
-  SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-  const bool alert = incoming_[0] == kAlertRecord;
-  const SECURITY_STATUS status = DecryptMessage(&context_, &desc, 0, nullptr);
-  if (status == SEC_E_INCOMPLETE_MESSAGE) {
-    return ReceiveMore([this, buffer, handler](std::error_code error) {
-      if (error) return handler(error, 0);
-      ReadStep(buffer, handler);
-    });
-  }
-  if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED) {
-    return Post([handler, status] { handler(StatusError(status), 0); });
-  }
-  const SecBuffer* extra = nullptr;
-  for (const SecBuffer& part : buffers) {
-    if (part.BufferType == SECBUFFER_DATA && part.cbBuffer > 0) {
-      const auto* data = static_cast<const unsigned char*>(part.pvBuffer);
-      plain_.assign(data, data + part.cbBuffer);
-      plain_start_ = 0;
+void SchannelSession::Complete(const TransferHandler& handler, std::error_code error,
+                               std::size_t count, bool in_handler) {
+  if (in_handler) return handler(error, count);
+  Post([handler, error, count] { handler(error, count); });
+}
+
+// Fills the reader's buffer with every record already received, so that one
+// wait moves as much as one read from the socket brought; it waits for more
+// only while nothing has been delivered. A failure after some data waits for
+// the next read, which meets it again.
+void SchannelSession::ReadStep(asio::mutable_buffer buffer, std::size_t delivered, bool in_handler,
+                               TransferHandler handler) {
+  for (;;) {
+    if (plain_start_ < plain_.size()) delivered += TakePlain(buffer + delivered);
+    if (delivered == buffer.size()) return Complete(handler, {}, delivered, in_handler);
+    if (closed_by_host_) {
+      if (delivered > 0) return Complete(handler, {}, delivered, in_handler);
+      return Complete(handler, asio::error::eof, 0, in_handler);
     }
-    if (part.BufferType == SECBUFFER_EXTRA && part.cbBuffer > 0) extra = &part;
+    SECURITY_STATUS status = SEC_E_INCOMPLETE_MESSAGE;
+    SecBuffer buffers[4] = {
+        {static_cast<unsigned long>(incoming_size_), SECBUFFER_DATA, incoming_.data()},
+        {0, SECBUFFER_EMPTY, nullptr},
+        {0, SECBUFFER_EMPTY, nullptr},
+        {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+    const bool alert = incoming_size_ > 0 && incoming_[0] == kAlertRecord;
+    if (incoming_size_ > 0) status = DecryptMessage(&context_, &desc, 0, nullptr);
+    if (status == SEC_E_INCOMPLETE_MESSAGE) {
+      if (delivered > 0) return Complete(handler, {}, delivered, in_handler);
+      return ReceiveMore([this, buffer, handler](std::error_code error) {
+        if (error) return handler(error, 0);
+        ReadStep(buffer, 0, true, handler);
+      });
+    }
+    if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE && status != SEC_I_CONTEXT_EXPIRED) {
+      if (delivered > 0) return Complete(handler, {}, delivered, in_handler);
+      return Complete(handler, StatusError(status), 0, in_handler);
+    }
+    const SecBuffer* extra = nullptr;
+    bool empty = true;
+    for (const SecBuffer& part : buffers) {
+      if (part.BufferType == SECBUFFER_DATA && part.cbBuffer > 0) {
+        empty = false;
+        const auto* data = static_cast<const unsigned char*>(part.pvBuffer);
+        const std::size_t direct = std::min<std::size_t>(part.cbBuffer, buffer.size() - delivered);
+        std::memcpy(static_cast<unsigned char*>(buffer.data()) + delivered, data, direct);
+        delivered += direct;
+        plain_.assign(data + direct, data + part.cbBuffer);
+        plain_start_ = 0;
+      }
+      if (part.BufferType == SECBUFFER_EXTRA && part.cbBuffer > 0) extra = &part;
+    }
+    if (extra) {
+      KeepExtra(*extra);
+    } else {
+      incoming_size_ = 0;
+    }
+    // The host's close_notify. Wine's Schannel reports it as an alert record
+    // that decrypts to nothing, the only alert that is no error.
+    if (status == SEC_I_CONTEXT_EXPIRED || (status == SEC_E_OK && alert && empty)) {
+      closed_by_host_ = true;
+    }
+    if (status == SEC_I_RENEGOTIATE) {
+      // The host's handshake messages after the handshake (TLS 1.3's session
+      // tickets and key updates) go to InitializeSecurityContext; a
+      // renegotiation may bring another certificate, which is verified again.
+      return Negotiate([this, buffer, delivered, handler](std::error_code error) {
+        if (error) return handler(error, delivered);
+        failure_ = VerifyHost();
+        if (failure_) return handler(StatusError(SEC_E_CERT_UNKNOWN), delivered);
+        ReadStep(buffer, delivered, true, handler);
+      });
+    }
   }
-  if (extra) {
-    KeepExtra(*extra);
-  } else {
-    incoming_size_ = 0;
-  }
-  // The host's close_notify. Wine's Schannel reports it as an alert record
-  // that decrypts to nothing, the only alert that is no error.
-  if (status == SEC_I_CONTEXT_EXPIRED || (status == SEC_E_OK && alert && plain_.empty())) {
-    closed_by_host_ = true;
-  }
-  if (status == SEC_I_RENEGOTIATE) {
-    // The host's handshake messages after the handshake (TLS 1.3's session
-    // tickets and key updates) go to InitializeSecurityContext.
-    // A renegotiation may bring another certificate: it is verified again.
-    return Negotiate([this, buffer, handler](std::error_code error) {
-      if (error) return handler(error, 0);
-      failure_ = VerifyHost();
-      if (failure_) return handler(StatusError(SEC_E_CERT_UNKNOWN), 0);
-      ReadStep(buffer, handler);
-    });
-  }
-  ReadStep(buffer, handler);
 }
 
 void SchannelSession::AsyncWrite(asio::const_buffer buffer, TransferHandler handler) {
-  WriteStep(buffer, 0, std::move(handler));
+  WriteStep(buffer, 0, false, std::move(handler));
 }
 
-void SchannelSession::WriteStep(asio::const_buffer rest, std::size_t written,
+// Encrypts up to kRecordsPerWrite records into one write to the socket.
+void SchannelSession::WriteStep(asio::const_buffer rest, std::size_t written, bool in_handler,
                                 TransferHandler handler) {
-  if (rest.size() == 0) return Post([handler, written] { handler({}, written); });
-  const std::size_t count = std::min<std::size_t>(rest.size(), sizes_.cbMaximumMessage);
-  outgoing_.resize(sizes_.cbHeader + count + sizes_.cbTrailer);
-  unsigned char* record = outgoing_.data();
-  std::memcpy(record + sizes_.cbHeader, rest.data(), count);
-  SecBuffer buffers[4] = {
-      {sizes_.cbHeader, SECBUFFER_STREAM_HEADER, record},
-      {static_cast<unsigned long>(count), SECBUFFER_DATA, record + sizes_.cbHeader},
-      {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record + sizes_.cbHeader + count},
-      {0, SECBUFFER_EMPTY, nullptr}};
-  SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-  const SECURITY_STATUS status = EncryptMessage(&context_, 0, &desc, 0);
-  if (status != SEC_E_OK) {
-    return Post([handler, status, written] { handler(StatusError(status), written); });
+  if (rest.size() == 0) return Complete(handler, {}, written, in_handler);
+  const std::size_t record_limit = sizes_.cbHeader + sizes_.cbMaximumMessage + sizes_.cbTrailer;
+  outgoing_.resize(record_limit * kRecordsPerWrite);
+  std::size_t size = 0;
+  std::size_t taken = 0;
+  for (std::size_t record = 0; record < kRecordsPerWrite && taken < rest.size(); ++record) {
+    const std::size_t count = std::min<std::size_t>(rest.size() - taken, sizes_.cbMaximumMessage);
+    unsigned char* out = outgoing_.data() + size;
+    std::memcpy(out + sizes_.cbHeader, static_cast<const unsigned char*>(rest.data()) + taken,
+                count);
+    SecBuffer buffers[4] = {
+        {sizes_.cbHeader, SECBUFFER_STREAM_HEADER, out},
+        {static_cast<unsigned long>(count), SECBUFFER_DATA, out + sizes_.cbHeader},
+        {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, out + sizes_.cbHeader + count},
+        {0, SECBUFFER_EMPTY, nullptr}};
+    SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
+    const SECURITY_STATUS status = EncryptMessage(&context_, 0, &desc, 0);
+    if (status != SEC_E_OK) return Complete(handler, StatusError(status), written, in_handler);
+    size += buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
+    taken += count;
   }
-  const std::size_t size = buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer;
   asio::async_write(socket_, asio::buffer(outgoing_.data(), size),
-                    [this, rest, count, written, handler](std::error_code error, std::size_t) {
+                    [this, rest, taken, written, handler](std::error_code error, std::size_t) {
                       if (error) return handler(error, written);
-                      WriteStep(rest + count, written + count, handler);
+                      WriteStep(rest + taken, written + taken, true, handler);
                     });
 }
 

@@ -204,7 +204,7 @@ class TlsUnderWine(unittest.TestCase):
                 self.assertEqual(read_file(member), b"NEW1\nNEW2\nNEW3 \xe0\n")
         commands = self.server.commands()
         self.assertEqual(commands[:4], ["AUTH TLS", "PBSZ 0", "PROT P", "USER anonymous"])
-        self.assertIn("PASV", commands)
+        self.assertIn("EPSV", commands)
         self.assertTrue(any(command.startswith("PORT 127,0,0,1,") for command in commands))
 
     def test_certificates_refused_before_user(self):
