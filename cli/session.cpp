@@ -21,9 +21,14 @@ std::string WorkFolderOf(const std::string& work_dir) {
 HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder) {
   // Said once, however many keys are read.
   bool told = false;
-  const LoginDefaults saved = LoadLoginDefaults(work_folder, [&told](const std::string& message) {
-    if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
-  });
+  // A Passivo or TLS value that the key does not allow is refused before
+  // anything is sent: TLS=yes once meant a password sent in clear.
+  const LoginDefaults saved = LoadLoginDefaults(
+      work_folder,
+      [&told](const std::string& message) {
+        if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
+      },
+      InvalidSetting::kRefuse);
   HostLogin login;
   login.host = options.host.empty() ? saved.host : options.host;
   login.user = options.user.empty() ? saved.user : options.user;
