@@ -17,7 +17,8 @@ build_cli() {
 # start_vsftpd ROOT LOGFILE [CERT KEY]: starts vsftpd, sets VSFTPD_PORT and
 # VSFTPD_PID. With a certificate and its key it also offers explicit TLS
 # (plain sessions still work), data connections reusing the control
-# connection's TLS session as vsftpd requires by default.
+# connection's TLS session as vsftpd requires by default. VSFTPD_EXTRA holds
+# further configuration lines.
 start_vsftpd() {
   local root=$1 log=$2 cert=${3:-} key=${4:-} conf tls=""
   conf=$(mktemp)
@@ -63,6 +64,7 @@ vsftpd_log_file=$log
 dual_log_enable=NO
 syslog_enable=NO
 $tls
+${VSFTPD_EXTRA:-}
 CONF
   /usr/sbin/vsftpd "$conf" &
   VSFTPD_PID=$!

@@ -3,7 +3,7 @@
 // through it, its close_notify, a data connection that resumes the control
 // connection's TLS session, and the words of a failed verification. Each
 // platform has one implementation, chosen by the build: tls_openssl.cpp
-// (OpenSSL through Asio), and tls_unavailable.cpp where the build has none.
+// (OpenSSL through Asio) and tls_schannel.cpp (Schannel, on Windows).
 //
 // Every operation starts asynchronously on the socket's io_context and
 // reports through its handler, which runs from that context, as Asio's own
@@ -80,7 +80,7 @@ class TlsCredentials {
   // address) goes out as the server name of the handshake. ca_pem holds
   // PEM certificates trusted as further roots (empty: none), read from the
   // file ca_file, which messages name. Throws TlsError when the certificates
-  // cannot be used, and where the build has no TLS.
+  // cannot be used.
   static std::unique_ptr<TlsCredentials> Create(const std::string& host, std::string_view ca_pem,
                                                 const std::string& ca_file);
 

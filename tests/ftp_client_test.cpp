@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -684,23 +685,6 @@ TEST(HostConnection, PassiveRepliesThatNameNoPortAreRefused) {
 }
 
 // A server that refuses AUTH TLS is never sent the user or the password.
-#ifdef _WIN32
-// The Windows build has no TLS: it refuses before connecting, never falling
-// back to plain FTP.
-TEST(HostConnection, TlsIsRefusedBeforeConnecting) {
-  std::uint16_t port;
-  {
-    testing::FullBacklogListener closed;
-    port = closed.Port();
-  }
-  TAS400Connection connection;
-  connection.Host = "127.0.0.1:" + std::to_string(port);
-  connection.Tls = true;
-  EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
-                   "Secure connections (TLS) are not available in this build of Velmora: clear "
-                   "the TLS setting to connect to host \"127.0.0.1\" without them.");
-}
-#else
 TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
   for (const char* refusal : {"500 Unknown subcommand AUTH.", "502 Command not implemented.",
                               "534 Request denied for policy reasons."}) {
@@ -734,9 +718,13 @@ TEST(HostConnection, HostAnsweringInClearAfterAuthTlsIsRefused) {
   TAS400Connection connection;
   PointAt(connection, peer);
   connection.Tls = true;
+#ifdef _WIN32
+  const std::string detail = "its first bytes are not a TLS record.";
+#else
+  const std::string detail = "wrong version number (SSL routines).";
+#endif
   EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
-                   "Host \"127.0.0.1\" did not answer in TLS after accepting AUTH TLS: wrong "
-                   "version number (SSL routines).");
+                   "Host \"127.0.0.1\" did not answer in TLS after accepting AUTH TLS: " + detail);
   EXPECT_FALSE(connection.Connected());
   EXPECT_PEER_OK(peer);
   for (const std::string& command : peer.Commands()) {
@@ -744,7 +732,31 @@ TEST(HostConnection, HostAnsweringInClearAfterAuthTlsIsRefused) {
     EXPECT_EQ(command.find("secret"), std::string::npos);
   }
 }
-#endif
+
+// A host that hangs up after accepting AUTH TLS fails the handshake, and the
+// user and the password never follow.
+TEST(HostConnection, HostHangingUpAfterAuthTlsGetsNoUser) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 ready");
+    session.Expect("AUTH TLS");
+    session.Reply("234 Proceed with negotiation.");
+    session.Drop();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Tls = true;
+  try {
+    connection.Connect(1000ms);
+    ADD_FAILURE() << "connected without TLS";
+  } catch (const TlsError& error) {
+    EXPECT_TRUE(std::string_view(error.what())
+                    .starts_with("The TLS handshake with host \"127.0.0.1\" failed: "))
+        << error.what();
+  }
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands(), (Commands{"AUTH TLS"}));
+}
 
 // Other servers get no SITE subcommand of the IBM i host.
 TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
