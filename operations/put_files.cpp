@@ -143,7 +143,7 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
       Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
     }
     WarnUnlessUtf8(progress, connection, std::string(name),
-                   [&] { return FirstLineNotUtf8In(lines); });
+                   [&] { return FirstLineNotUtf8InFile(path); });
     std::string description =
         source.type.empty() ? std::string() : DescriptionFor(path, source.member);
     // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
