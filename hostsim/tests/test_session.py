@@ -271,3 +271,20 @@ class ReplyDelay(HostSimTestCase):
                 )
                 self.assertEqual(process.returncode, 2)
                 self.assertIn("--reply-delay", process.stderr)
+
+
+class ActiveModeSessions(HostSimTestCase):
+    options = ("--demo",)
+
+    def test_a_session_that_opens_after_an_active_transfer_survives_the_next_port(self):
+        # The second session's connection takes the number of the first one's closed data
+        # socket on the host; the first session's next PORT must leave it in the loop.
+        first = self.connect()
+        first.sendcmd("TYPE A")
+        for _ in range(2):
+            self.assertEqual(retrieve(first, "DEMOLIB/QRPGLESRC.ORD001")[2], "250 File transfer completed successfully.")
+            second = self.connect()
+            self.assertEqual(second.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+        completion = retrieve(first, "DEMOLIB/QRPGLESRC.ORD001")[2]
+        self.assertEqual(completion, "250 File transfer completed successfully.")
+        self.assertEqual(second.sendcmd("NOOP"), "200 NOOP subcommand successful.")

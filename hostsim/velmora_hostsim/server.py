@@ -19,7 +19,7 @@ import time
 if "--tls" not in sys.argv[1:]:
     sys.modules.setdefault("OpenSSL", None)
 
-from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds  # noqa: E402
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler, proto_cmds  # noqa: E402
 from pyftpdlib.ioloop import AsyncChat  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
@@ -164,11 +164,24 @@ class HostDataChannel(HostData, DTPHandler):
     """A plain data connection."""
 
 
+class HostActiveConnector(ActiveDTP):
+    """pyftpdlib's connector of an active data connection, which hands its socket over to the data
+    channel once connected, yet is closed again at the session's next PORT. By then that socket
+    may be closed and its number taken by another session's connection, which the second close
+    would take out of the loop for good: once the socket is handed over, closing the connector
+    leaves the loop alone."""
+
+    def handle_connect(self):
+        super().handle_connect()
+        self._fileno = None
+
+
 class HostSession(FTPHandler):
     """One FTP session, which is one job on the host. Configured by main() through class attributes."""
 
     proto_cmds = HOST_SUBCOMMANDS
     dtp_handler = HostDataChannel
+    active_dtp = HostActiveConnector
     host = None
     users = {}
     transcript = None
