@@ -24,6 +24,8 @@ struct GlobalOptions {
   std::optional<bool> passive;
   std::optional<bool> tls;
   std::optional<std::string> ca_file;
+  // Unset: the Connessioni key of Velmora.ini.
+  std::optional<int> connections;
 };
 
 // Bad usage found after parsing: shown with the help, exit status 2.

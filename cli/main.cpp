@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "settings/settings.h"
 #include "text/text_rules.h"
 
 namespace {
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
       "--ca-file", [&](const std::string& file) { options.ca_file = file; },
       "PEM certificates to trust besides the system's; default: CertificatoCA in "
       "Velmora.ini (relative to the work folder)");
+  app.add_option("--connections", options.connections,
+                 "Connections that share the members of getfiles and putfiles, 1 to 8, each "
+                 "logged in on its own; default: Connessioni in Velmora.ini, else 1")
+      ->check(CLI::Range(1, velmora::kMaxConnectionCount));
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);

@@ -37,6 +37,8 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
   // every path there; the one in Velmora.ini from the work folder.
   login.ca_file = options.ca_file ? std::filesystem::absolute(*options.ca_file).string()
                                   : CaFilePath(work_folder, saved.ca_file);
+  // A bad Connessioni is refused before the password is asked for.
+  login.connections = options.connections ? *options.connections : LoadConnectionCount(work_folder);
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

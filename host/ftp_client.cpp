@@ -764,6 +764,22 @@ void FtpClient::Cancel() {
   impl_->cancelled_ = true;
 }
 
+const std::function<void()>& FtpClient::IdleHook() const {
+  return impl_->idle_;
+}
+
+const std::function<void(std::string_view)>& FtpClient::TraceHook() const {
+  return impl_->trace_;
+}
+
+const WaitLimits& FtpClient::Limits() const {
+  return impl_->limits_;
+}
+
+bool FtpClient::CancelRequested() const {
+  return impl_->cancelled_;
+}
+
 void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                 const Credentials& credentials,
                                 std::optional<milliseconds> connect_limit,

@@ -82,6 +82,13 @@ class FtpClient {
   // the next ConnectAndLogin, gives up as a timeout does (data and control
   // connections closed) but raises CancelledError.
   void Cancel();
+  // As set or called above, so that further connections of the same run can
+  // wait, trace and stop alike: the idle hook, the trace, the wait limits,
+  // and whether Cancel has been called since the last ConnectAndLogin.
+  const std::function<void()>& IdleHook() const;
+  const std::function<void(std::string_view)>& TraceHook() const;
+  const WaitLimits& Limits() const;
+  bool CancelRequested() const;
 
   // Opens the control connection and logs in: greeting 220, with TLS AUTH TLS
   // (234), the handshake, PBSZ 0 and PROT P (200), then USER (230 or 331),

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/spooled_report.h"
+#include "operations/connection_pool.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
@@ -80,6 +81,92 @@ std::string MemberFileName(const std::string& member, const std::string& type) {
   return type.empty() ? member : member + "." + type;
 }
 
+namespace {
+
+// What Get Files needs to know of a member before fetching it.
+struct MemberPlan {
+  std::string member;
+  bool listed = false;              // the report has an entry for it
+  std::string name;                 // its local file name in the member folder
+  std::optional<std::string> text;  // its description, when the report gives one
+};
+
+struct MemberTables {
+  Lines names;
+  Lines texts;
+  Lines types;
+};
+
+MemberPlan PlanMember(const std::string& member, const MemberTables& tables) {
+  MemberPlan plan;
+  plan.member = member;
+  plan.listed = tables.names.IndexOf(member) != -1;
+  const std::string type = plan.listed ? FirstValue(tables.types, member) : std::string();
+  plan.name = MemberFileName(member, type);
+  if (plan.listed) {
+    const int text = tables.texts.IndexOfName(member);
+    if (text != -1) plan.text = tables.texts.ValueFromIndex(text);
+  }
+  return plan;
+}
+
+struct MemberFolders {
+  std::string lib;   // work folder + LIB
+  std::string file;  // lib + separator + FILE
+  std::string path;  // file + separator
+};
+
+// One member of the list, the index-th of count: fetched into its file, then
+// its .TEXT written; files hears of each local file written.
+void FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
+                 const MemberFolders& folders, const MemberPlan& plan, bool report_failed,
+                 std::size_t index, std::size_t count, const ProgressSink& progress,
+                 std::vector<std::string>& files) {
+  TransferProgress received(progress, {ProgressStep::kReceiving, plan.member, index, count});
+  DownloadMember(connection, lib, file, plan.member, {folders.lib, folders.file},
+                 folders.path + plan.name, received);
+  files.push_back(folders.path + plan.name);
+  Report(progress, {ProgressStep::kWritten, files.back()});
+  if (plan.text) {
+    Lines description;
+    description.Add(*plan.text);
+    description.SaveToFile(folders.path + plan.member + ".TEXT");
+    files.push_back(folders.path + plan.member + ".TEXT");
+    Report(progress, {ProgressStep::kWritten, files.back()});
+  } else if (!plan.listed && !report_failed) {
+    Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
+  }
+}
+
+// The members spread over login.connections connections, every local file
+// name decided in list order before the first is fetched.
+void FetchOverConnections(TAS400Connection& connection, const HostLogin& login,
+                          const std::string& lib, const std::string& file,
+                          const MemberFolders& folders, const std::vector<std::string>& members,
+                          const MemberTables& tables, bool report_failed,
+                          const ProgressSink& progress, GetFilesResult& result) {
+  std::vector<MemberPlan> plans;
+  plans.reserve(members.size());
+  for (const std::string& member : members) plans.push_back(PlanMember(member, tables));
+  std::vector<std::vector<std::string>> files(plans.size());
+  SpreadRun run;
+  run.items = plans.size();
+  run.connect_limit = kConnectLimit;
+  run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
+    FetchMember(on, lib, file, folders, plans[item], report_failed, item + 1, plans.size(), events,
+                files[item]);
+  };
+  run.label = [&](std::size_t item) {
+    return "Member " + MemberPath(lib, file, plans[item].member);
+  };
+  for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
+    result.files.insert(result.files.end(), files[item].begin(), files[item].end());
+    ++result.member_count;
+  }
+}
+
+}  // namespace
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
@@ -88,10 +175,9 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   RequireObjectName("File", file);
   // The spooled report's job is named after the user, trimmed.
   RequireObjectName("User", Trim(login.user));
+  RequireConnectionCount(login);
   ConnectSession(connection, login, kConnectLimit, progress);
-  Lines member_names;
-  Lines member_texts;
-  Lines member_types;
+  MemberTables tables;
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
   std::optional<std::string> report_failure;
@@ -100,40 +186,26 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
     // The user as the AS400 tab held it when the operation began: the window
     // takes no input while an operation runs, so it is still the field's text.
     report_failure = FetchSpooledReport(connection, login.user, "QPDSPFD", "QPRTJOB", report);
-    ParseMemberReport(report, member_names, member_texts, member_types);
+    ParseMemberReport(report, tables.names, tables.texts, tables.types);
   }
   if (report_failure) Report(progress, {ProgressStep::kReportUnavailable, *report_failure});
   const std::vector<std::string> members =
-      MembersToFetch(member_lines, member_names, lib + "/" + file);
+      MembersToFetch(member_lines, tables.names, lib + "/" + file);
 
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
+  const MemberFolders folders{lib_folder, file_folder, file_folder + kPathSeparator};
   GetFilesResult result;
-  result.folder = file_folder + kPathSeparator;
+  result.folder = folders.path;
+  if (login.connections > 1) {
+    FetchOverConnections(connection, login, lib, file, folders, members, tables,
+                         report_failure.has_value(), progress, result);
+    return result;
+  }
   const std::size_t count = members.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& member = members[i];
-    const bool listed = member_names.IndexOf(member) != -1;
-    const std::string type = listed ? FirstValue(member_types, member) : std::string();
-    const std::string name = MemberFileName(member, type);
-
-    TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
-    DownloadMember(connection, lib, file, member, {lib_folder, file_folder}, result.folder + name,
-                   received);
-    result.files.push_back(result.folder + name);
-    Report(progress, {ProgressStep::kWritten, result.files.back()});
-    if (listed) {
-      int text = member_texts.IndexOfName(member);
-      if (text != -1) {
-        Lines description;
-        description.Add(member_texts.ValueFromIndex(text));
-        description.SaveToFile(result.folder + member + ".TEXT");
-        result.files.push_back(result.folder + member + ".TEXT");
-        Report(progress, {ProgressStep::kWritten, result.files.back()});
-      }
-    } else if (!report_failure) {
-      Report(progress, {ProgressStep::kNotInReport, member, i + 1, count});
-    }
+    FetchMember(connection, lib, file, folders, PlanMember(members[i], tables),
+                report_failure.has_value(), i + 1, count, progress, result.files);
     ++result.member_count;
   }
   return result;
