@@ -43,6 +43,8 @@ class Spread {
   std::optional<std::size_t> Take();
   void Fail(std::size_t item, std::exception_ptr failure);
   void Cancel();
+  // A Cancel of first's client ends the run as the run asks.
+  void TakeCancel();
   // Leaves event for the caller's thread; from the other threads only.
   void Post(std::function<void()> event);
   // On the caller's thread: runs what the other threads left.
@@ -69,6 +71,7 @@ class Spread {
   std::optional<std::size_t> failed_item_;
   std::exception_ptr failure_;
   std::atomic<bool> cancelling_{false};
+  bool cancel_taken_ = false;
 
   // The caller's thread only.
   std::vector<std::size_t> done_;
@@ -118,6 +121,16 @@ void Spread::Cancel() {
   changed_.notify_all();
 }
 
+void Spread::TakeCancel() {
+  if (!run_.finish_items_on_cancel) {
+    Cancel();
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  cancel_taken_ = true;
+}
+
 void Spread::Post(std::function<void()> event) {
   std::unique_lock lock(mutex_);
   while (posted_.size() >= kMaxPosted && !cancelling_) changed_.wait_for(lock, kPumpSlice);
@@ -161,7 +174,7 @@ void Spread::FirstShare() {
       ItemDone(*item);
     } catch (...) {
       if (first_.Client().CancelRequested()) {
-        Cancel();
+        TakeCancel();
       } else {
         Fail(*item, std::current_exception());
       }
@@ -237,7 +250,7 @@ std::vector<std::size_t> Spread::Run() {
       if (others_running_ == 0 && posted_.empty()) break;
       lock.unlock();
       if (idle_) idle_();
-      if (first_.Client().CancelRequested()) Cancel();
+      if (first_.Client().CancelRequested()) TakeCancel();
       lock.lock();
       changed_.wait_for(lock, kPumpSlice,
                         [this] { return !posted_.empty() || others_running_ == 0; });
@@ -250,7 +263,7 @@ std::vector<std::size_t> Spread::Run() {
       throw ItemFailedError(run_.label(*failed_item_) + ": " + failure.what());
     }
   }
-  if (cancelling_) throw CancelledError();
+  if (cancelling_ || cancel_taken_) throw CancelledError();
   std::sort(done_.begin(), done_.end());
   return done_;
 }

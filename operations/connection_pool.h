@@ -40,6 +40,10 @@ struct SpreadRun {
   // On the caller's thread after each item done; false ends the run once the
   // items under way are done.
   std::function<bool()> between_items;
+  // A Cancel of the first connection's client lets the other connections
+  // finish the item they are on (an upload cut in the middle would be lost)
+  // instead of giving up their waits at once.
+  bool finish_items_on_cancel = false;
 };
 
 // Hands the items out in order to login.connections connections: first (the
@@ -52,8 +56,9 @@ struct SpreadRun {
 // A failure of an item ends the run: the other connections finish the item
 // they are on and take no other; then ItemFailedError names it (label + ": "
 // + the failure's message). A Cancel of first's client, in its idle hook or
-// between two waits, makes every connection give up its wait at once, and the
-// run ends with CancelledError. Returns the items done, in order.
+// between two waits, makes every connection give up its wait at once (or,
+// with finish_items_on_cancel, finish its item), and the run ends with
+// CancelledError. Returns the items done, in order.
 std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first, const HostLogin& login,
                                                const SpreadRun& run, const ProgressSink& progress);
 

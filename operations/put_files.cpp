@@ -104,6 +104,7 @@ void SendOverConnections(TAS400Connection& connection, const HostLogin& login,
   };
   run.label = [&](std::size_t item) { return "File " + std::string(FileNameOf(file_paths[item])); };
   run.between_items = between_files;
+  run.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
     result.members.push_back(members[item]);
   }

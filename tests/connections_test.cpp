@@ -286,6 +286,35 @@ TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFi
   EXPECT_EQ(TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/").size(), result.members.size() + 1);
 }
 
+TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFinishTheirFile) {
+  Strings paths;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
+    work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
+    paths.push_back(work_.Path() + name);
+  }
+  TAS400Connection connection;
+  bool sent = false;
+  connection.Client().SetIdleHook([&] {
+    if (sent) connection.Client().Cancel();
+  });
+  EXPECT_THROW_MSG(PutFiles(connection, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+                            [&](const Progress& progress) {
+                              if (progress.step == ProgressStep::kSending && progress.index > 1) {
+                                sent = true;
+                              }
+                            }),
+                   CancelledError, "Operation cancelled.");
+  const Tree members = TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/");
+  EXPECT_LT(members.size(), paths.size());
+  // Besides file.json, whole members of the files the other connections had taken.
+  ASSERT_GE(members.size(), 2u);
+  for (const auto& [name, bytes] : members) {
+    if (name == "file.json") continue;
+    EXPECT_EQ(bytes, "LINE " + name.substr(1, name.find('.') - 1) + "\n") << name;
+  }
+}
+
 TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
   for (int connections : {0, 9, -1}) {
     HostLogin login{"127.0.0.1:1", "DEVUSER", "SECRET"};
