@@ -89,4 +89,15 @@ std::string CaFilePath(const std::string& work_folder, const std::string& ca_fil
   return work_folder + ca_file;
 }
 
+LoginDefaults LoadLoginDefaults(const std::string& work_folder,
+                                std::function<void(const std::string&)> notice) {
+  const IniFile settings(SettingsPath(work_folder), std::move(notice));
+  LoginDefaults defaults;
+  defaults.host = settings.ReadString(kSettingsSection, kSettingsKeys[0], "");
+  defaults.user = settings.ReadString(kSettingsSection, kSettingsKeys[1], "");
+  defaults.connection = LoadConnectionSettings(work_folder);
+  defaults.connection.ca_file = CaFilePath(work_folder, defaults.connection.ca_file);
+  return defaults;
+}
+
 }  // namespace velmora

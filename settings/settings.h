@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,17 @@ void SaveConnectionCount(const std::string& work_folder, int count);
 // The CA file to use: empty stays empty, a relative path is taken from the
 // work folder, an absolute one is kept.
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);
+
+// What a login takes from Velmora.ini where nothing else gives it: host
+// (Sistema) and user (Utente), and the connection settings with the CA file
+// already made a path to open (CaFilePath). notice hears, once per read, a
+// file that is there but taken as empty.
+struct LoginDefaults {
+  std::string host;
+  std::string user;
+  ConnectionSettings connection;
+};
+LoginDefaults LoadLoginDefaults(const std::string& work_folder,
+                                std::function<void(const std::string&)> notice = {});
 
 }  // namespace velmora

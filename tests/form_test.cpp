@@ -16,6 +16,7 @@
 #include "form/main_form.h"
 #include "form/status_text.h"
 #include "form/window_place.h"
+#include "host/as400_connection.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
