@@ -29,6 +29,7 @@ from .host import CURRENT_LIBRARY, Host  # noqa: E402
 GREETING_HOST = "VELMORA.DEMO"
 SYSTEM_NAME = "VELMORA"
 _POLL_SECONDS = 0.2
+_SHORTEST_POLL = 0.001
 _log = logging.getLogger("pyftpdlib")
 
 
@@ -495,11 +496,12 @@ def main(argv):
     address, port = server.address
     print(f"listening on {address}:{port}", flush=True)
     # One poll at a time, so that a signal stops the server between two events, never inside one.
-    # The poll ends in time for the next held reply.
+    # The poll ends in time for the next held reply. pyftpdlib takes a timeout of 0 for no timeout at
+    # all, so a call that is due already still waits a millisecond.
     wait = _POLL_SECONDS
     while not stopping:
         soonest = server.ioloop.loop(wait, blocking=False)
-        wait = _POLL_SECONDS if soonest is None else min(_POLL_SECONDS, soonest)
+        wait = _POLL_SECONDS if soonest is None else min(_POLL_SECONDS, max(soonest, _SHORTEST_POLL))
     server.close_all()
     HostSession.host.shutdown()
     if transcript:
