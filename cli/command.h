@@ -26,6 +26,8 @@ struct GlobalOptions {
   std::optional<std::string> ca_file;
   // Unset: the CCSID key of Velmora.ini.
   std::optional<std::string> ccsid;
+  // Unset: the Connessioni key of Velmora.ini.
+  std::optional<int> connections;
 };
 
 // Bad usage found after parsing: shown with the help, exit status 2.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "settings/settings.h"
 #include "text/text_rules.h"
 
 namespace {
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
       "--ccsid", [&](const std::string& ccsid) { options.ccsid = ccsid; },
       "CCSID of the local files, which the host converts to and from (TYPE C); default: CCSID "
       "in Velmora.ini, else the host's own (TYPE A)");
+  app.add_option("--connections", options.connections,
+                 "Connections that share the members of getfiles and putfiles, 1 to 8, each "
+                 "logged in on its own; default: Connessioni in Velmora.ini, else 1")
+      ->check(CLI::Range(1, velmora::kMaxConnectionCount));
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);

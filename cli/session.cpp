@@ -42,6 +42,8 @@ HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder)
   // password first.
   login.ccsid = options.ccsid.value_or(LoadCcsidSetting(work_folder));
   ParseCcsid(login.ccsid);
+  // A bad Connessioni is refused before the password is asked for.
+  login.connections = options.connections ? *options.connections : LoadConnectionCount(work_folder);
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

@@ -29,6 +29,7 @@ class DeadlineIo {
 
   asio::io_context& Context() { return io_; }
   void SetIdleHook(std::function<void()> idle) { idle_ = std::move(idle); }
+  const std::function<void()>& IdleHook() const { return idle_; }
   // Called from the idle hook: the wait under way and every later one give
   // up at once, until Resume.
   void Cancel() { cancelled_ = true; }

@@ -199,6 +199,22 @@ void FtpClient::Cancel() {
   impl_->io_.Cancel();
 }
 
+const std::function<void()>& FtpClient::IdleHook() const {
+  return impl_->io_.IdleHook();
+}
+
+const std::function<void(std::string_view)>& FtpClient::TraceHook() const {
+  return impl_->control_.TraceHook();
+}
+
+const WaitLimits& FtpClient::Limits() const {
+  return impl_->control_.Limits();
+}
+
+bool FtpClient::CancelRequested() const {
+  return impl_->io_.Cancelled();
+}
+
 void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                 const Credentials& credentials,
                                 std::optional<milliseconds> connect_limit,

@@ -84,6 +84,13 @@ class FtpClient {
   // the next ConnectAndLogin, gives up as a timeout does (data and control
   // connections closed) but raises CancelledError.
   void Cancel();
+  // As set or called above, so that further connections of the same run can
+  // wait, trace and stop alike: the idle hook, the trace, the wait limits,
+  // and whether Cancel has been called since the last ConnectAndLogin.
+  const std::function<void()>& IdleHook() const;
+  const std::function<void(std::string_view)>& TraceHook() const;
+  const WaitLimits& Limits() const;
+  bool CancelRequested() const;
 
   // host is an IPv4 or IPv6 address, or a name resolved to its first IPv4
   // address, else its first IPv6 one; data connections use the family of

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "operations/character_warnings.h"
+#include "operations/connection_pool.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
@@ -134,6 +135,72 @@ MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const L
   return plan;
 }
 
+namespace {
+
+struct MemberFolders {
+  std::string lib;   // work folder + LIB
+  std::string file;  // lib + separator + FILE
+  std::string path;  // file + separator
+};
+
+// One member of the list, the index-th of count: fetched into its file, then
+// its .TEXT written; files hears of each local file written.
+void FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
+                 const MemberFolders& folders, const MemberFiles& plan, bool report_failed,
+                 std::size_t index, std::size_t count, const ProgressSink& progress,
+                 std::vector<std::string>& files) {
+  TransferProgress received(progress, {ProgressStep::kReceiving, plan.member, index, count});
+  const DownloadedMember downloaded =
+      DownloadMember(connection, lib, file, plan.member, {folders.lib, folders.file},
+                     folders.path + plan.source, received);
+  files.push_back(folders.path + plan.source);
+  Report(progress, {ProgressStep::kWritten, files.back()});
+  WarnOfSubstitutes(progress, plan.member, downloaded.substituted_lines);
+  if (!plan.description.empty()) {
+    Lines description;
+    description.Add(plan.text);
+    description.SaveToFile(folders.path + plan.description);
+    files.push_back(folders.path + plan.description);
+    Report(progress, {ProgressStep::kWritten, files.back()});
+  } else if (!plan.listed && !report_failed) {
+    Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
+  }
+}
+
+// The members to fetch spread over login.connections connections, every
+// local file name decided in list order before the first is fetched: a
+// refused name ends the run before anything is fetched.
+void FetchOverConnections(TAS400Connection& connection, const HostLogin& login,
+                          const std::string& lib, const std::string& file,
+                          const MemberFolders& folders, const MemberFilesPlan& plan,
+                          bool report_failed, const ProgressSink& progress,
+                          GetFilesResult& result) {
+  std::vector<const MemberFiles*> fetched;
+  for (const MemberFiles& member : plan.members) {
+    if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
+    if (member.source.empty()) {
+      ++result.skipped_count;
+      continue;
+    }
+    fetched.push_back(&member);
+  }
+  std::vector<std::vector<std::string>> files(fetched.size());
+  SpreadRun run;
+  run.items = fetched.size();
+  run.connect_limit = kConnectLimit;
+  run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
+    FetchMember(on, lib, file, folders, *fetched[item], report_failed, item + 1, fetched.size(),
+                events, files[item]);
+  };
+  run.label = [&](std::size_t item) { return "Member " + MemberPath(lib, file, fetched[item]->member); };
+  for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
+    result.files.insert(result.files.end(), files[item].begin(), files[item].end());
+    ++result.member_count;
+  }
+}
+
+}  // namespace
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
@@ -142,6 +209,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   RequireObjectName("File", file);
   // The spooled report's job is named after the user, trimmed.
   RequireObjectName("User", Trim(login.user));
+  RequireConnectionCount(login);
   ConnectSession(connection, login, kConnectLimit, progress);
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   // The user as the AS400 tab held it when the operation began: the window
@@ -156,32 +224,24 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
 
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
+  const MemberFolders folders{lib_folder, file_folder, file_folder + kPathSeparator};
   GetFilesResult result;
-  result.folder = file_folder + kPathSeparator;
+  result.folder = folders.path;
+  if (login.connections > 1) {
+    FetchOverConnections(connection, login, lib, file, folders, plan, report.failure.has_value(),
+                         progress, result);
+    return result;
+  }
   const std::size_t count = plan.members.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const MemberFiles& files = plan.members[i];
-    if (!files.refusal.empty()) throw UnsafeNameError(files.refusal);
-    if (files.source.empty()) {
+    const MemberFiles& member = plan.members[i];
+    if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
+    if (member.source.empty()) {
       ++result.skipped_count;
       continue;
     }
-    TransferProgress received(progress, {ProgressStep::kReceiving, files.member, i + 1, count});
-    const DownloadedMember downloaded =
-        DownloadMember(connection, lib, file, files.member, {lib_folder, file_folder},
-                       result.folder + files.source, received);
-    result.files.push_back(result.folder + files.source);
-    Report(progress, {ProgressStep::kWritten, result.files.back()});
-    WarnOfSubstitutes(progress, files.member, downloaded.substituted_lines);
-    if (!files.description.empty()) {
-      Lines description;
-      description.Add(files.text);
-      description.SaveToFile(result.folder + files.description);
-      result.files.push_back(result.folder + files.description);
-      Report(progress, {ProgressStep::kWritten, result.files.back()});
-    } else if (!files.listed && !report.failure) {
-      Report(progress, {ProgressStep::kNotInReport, files.member, i + 1, count});
-    }
+    FetchMember(connection, lib, file, folders, member, report.failure.has_value(), i + 1, count,
+                progress, result.files);
     ++result.member_count;
   }
   return result;

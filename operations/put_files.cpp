@@ -8,6 +8,7 @@
 
 #include "host/reply.h"
 #include "operations/character_warnings.h"
+#include "operations/connection_pool.h"
 #include "operations/object_name.h"
 #include "text/character_check.h"
 #include "text/error.h"
@@ -120,56 +121,93 @@ std::size_t LongLineCountOf(const std::string& path) {
   return counter.Finish();
 }
 
+namespace {
+
+// One file of Put Files, the index-th of count: its member and type checked
+// and everything local read before the first command for it, so that a file
+// that cannot be read leaves no empty member behind on the host. Returns
+// LIB/FILE.MEMBER.
+std::string SendSourceFile(TAS400Connection& connection, const std::string& path,
+                           const std::string& lib, const std::string& file, std::size_t index,
+                           std::size_t count, const ProgressSink& progress) {
+  const std::string_view name = FileNameOf(path);
+  Report(progress, {ProgressStep::kSending, std::string(name), index, count});
+  const SourceMember source = SourceMemberOf(name);
+  // The file is read twice rather than held: once for its long lines, which
+  // the user hears of before it goes, and once as it is sent. It is opened
+  // for sending before the first command for it, so a file that cannot be
+  // read leaves no empty member behind on the host.
+  if (const std::size_t long_lines = LongLineCountOf(path); long_lines != 0) {
+    Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
+  }
+  WarnUnlessUtf8(progress, connection, std::string(name),
+                 [&] { return FirstLineNotUtf8InFile(path); });
+  std::string description =
+      source.type.empty() ? std::string() : DescriptionFor(path, source.member);
+  // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
+  // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
+  if (connection.Ccsid == kUtf8Ccsid) description = Latin1FromUtf8(description);
+  RequireSendableDescription(name, description);
+  if (const std::size_t length = DescriptionLength(description); length > kMaxDescription) {
+    Report(progress,
+           {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
+  }
+  TextFileReader local(path);
+  connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
+  connection.PutMember(
+      lib, file, source.member, [&](std::span<char> buffer) { return local.Read(buffer); }, false);
+  if (!source.type.empty()) {
+    const Reply reply = connection.RemoteCommand(
+        ChangeMemberCommand(lib, file, source.member, source.type, description));
+    if (reply.code < 200 || reply.code > 299) {
+      Report(progress, {.step = ProgressStep::kMemberNotChanged,
+                        .subject = std::string(name),
+                        .other = HostWords(reply)});
+    }
+  }
+  return MemberPath(lib, file, source.member);
+}
+
+// The files spread over login.connections connections, each doing CRTSRCPF,
+// STOR and CHGPFM for its own files.
+void SendOverConnections(TAS400Connection& connection, const HostLogin& login,
+                         const std::vector<std::string>& file_paths, const std::string& lib,
+                         const std::string& file, const ProgressSink& progress,
+                         const BetweenFiles& between_files, PutFilesResult& result) {
+  std::vector<std::string> members(file_paths.size());
+  SpreadRun run;
+  run.items = file_paths.size();
+  run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
+    members[item] = SendSourceFile(on, file_paths[item], lib, file, item + 1, run.items, events);
+  };
+  run.label = [&](std::size_t item) { return "File " + std::string(FileNameOf(file_paths[item])); };
+  run.between_items = between_files;
+  run.finish_items_on_cancel = true;
+  for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
+    result.members.push_back(members[item]);
+  }
+}
+
+}  // namespace
+
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress,
                         const BetweenFiles& between_files) try {
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
+  RequireConnectionCount(login);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
+  if (login.connections > 1) {
+    SendOverConnections(connection, login, file_paths, lib, file, progress, between_files, result);
+    return result;
+  }
   const std::size_t count = file_paths.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& path = file_paths[i];
-    const std::string_view name = FileNameOf(path);
-    Report(progress, {ProgressStep::kSending, std::string(name), i + 1, count});
-    const SourceMember source = SourceMemberOf(name);
-    // The file is read twice rather than held: once for its long lines, which
-    // the user hears of before it goes, and once as it is sent. It is opened
-    // for sending before the first command for it, so a file that cannot be
-    // read leaves no empty member behind on the host.
-    if (const std::size_t long_lines = LongLineCountOf(path); long_lines != 0) {
-      Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
-    }
-    WarnUnlessUtf8(progress, connection, std::string(name),
-                   [&] { return FirstLineNotUtf8InFile(path); });
-    std::string description =
-        source.type.empty() ? std::string() : DescriptionFor(path, source.member);
-    // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
-    // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
-    if (connection.Ccsid == kUtf8Ccsid) description = Latin1FromUtf8(description);
-    RequireSendableDescription(name, description);
-    if (const std::size_t length = DescriptionLength(description); length > kMaxDescription) {
-      Report(
-          progress,
-          {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
-    }
-    TextFileReader local(path);
-    connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
-    connection.PutMember(
-        lib, file, source.member, [&](std::span<char> buffer) { return local.Read(buffer); },
-        false);
-    if (!source.type.empty()) {
-      const Reply reply = connection.RemoteCommand(
-          ChangeMemberCommand(lib, file, source.member, source.type, description));
-      if (reply.code < 200 || reply.code > 299) {
-        Report(progress, {.step = ProgressStep::kMemberNotChanged,
-                          .subject = std::string(name),
-                          .other = HostWords(reply)});
-      }
-    }
-    result.members.push_back(MemberPath(lib, file, source.member));
+    result.members.push_back(
+        SendSourceFile(connection, file_paths[i], lib, file, i + 1, count, progress));
     if (between_files && !between_files()) break;
   }
   return result;

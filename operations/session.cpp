@@ -1,6 +1,8 @@
 // The connect sequence of the operations.
 #include "operations/session.h"
 
+#include "text/error.h"
+
 namespace velmora {
 
 void ConnectSession(TAS400Connection& connection, const HostLogin& login,
@@ -17,6 +19,13 @@ void ConnectSession(TAS400Connection& connection, const HostLogin& login,
   connection.Ccsid = ccsid;
   Report(progress, {ProgressStep::kConnecting, login.host});
   connection.Connect(connect_limit);
+}
+
+void RequireConnectionCount(const HostLogin& login) {
+  if (login.connections < 1 || login.connections > kMaxConnections) {
+    throw Error("The number of connections must be from 1 to " + std::to_string(kMaxConnections) +
+                ", not " + std::to_string(login.connections) + ".");
+  }
 }
 
 }  // namespace velmora

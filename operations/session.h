@@ -20,7 +20,16 @@ struct HostLogin {
   bool tls = false;       // explicit TLS (AUTH TLS) on control and data connections
   std::string ca_file{};  // PEM certificates trusted beside the system's; a full path
   std::string ccsid{};    // CCSID of the local files as given (ParseCcsid); empty: the host's
+  // Get Files and Put Files: how many logged-in connections share the
+  // members, 1 to kMaxConnections; 1 is the one connection of every operation.
+  int connections = 1;
 };
+
+inline constexpr int kMaxConnections = 8;
+
+// Throws Error, before anything is sent, when login.connections is not from
+// 1 to kMaxConnections.
+void RequireConnectionCount(const HostLogin& login);
 
 // The limit on the TCP connection attempt of Get Files, GetData and SetData.
 inline constexpr std::chrono::milliseconds kConnectLimit{1000};

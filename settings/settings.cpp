@@ -84,6 +84,26 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
   settings.WriteString(kSettingsSection, kCaFileKey, connection.ca_file);
 }
 
+int ParseConnectionCount(std::string_view value) {
+  if (value.empty()) return 1;
+  if (value.size() == 1 && value[0] >= '1' && value[0] < '1' + kMaxConnectionCount) {
+    return value[0] - '0';
+  }
+  throw Error("The setting " + std::string(kConnectionsKey) +
+              " in Velmora.ini must be a number from 1 to " + std::to_string(kMaxConnectionCount) +
+              ", not \"" + std::string(value) + "\".");
+}
+
+int LoadConnectionCount(const std::string& work_folder) {
+  const IniFile settings(SettingsPath(work_folder));
+  return ParseConnectionCount(settings.ReadString(kSettingsSection, kConnectionsKey, ""));
+}
+
+void SaveConnectionCount(const std::string& work_folder, int count) {
+  IniFile settings(SettingsPath(work_folder));
+  settings.WriteString(kSettingsSection, kConnectionsKey, std::to_string(count));
+}
+
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
   if (ca_file.empty() || std::filesystem::path(ca_file).has_root_directory()) return ca_file;
   return work_folder + ca_file;

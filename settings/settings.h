@@ -85,6 +85,19 @@ ConnectionSettings LoadConnectionSettings(const std::string& work_folder,
 // SaveSettings.
 void SaveConnectionSettings(const std::string& work_folder, const ConnectionSettings& settings);
 
+// How many connections Get Files and Put Files use, kept in the key
+// Connessioni of section PARAMS: 1 to kMaxConnectionCount.
+inline constexpr std::string_view kConnectionsKey = "Connessioni";
+inline constexpr int kMaxConnectionCount = 8;
+
+// The number a Connessioni value gives: empty is 1, "1" to "8" their number.
+// Anything else throws Error naming the key, the allowed values and value.
+int ParseConnectionCount(std::string_view value);
+// Connessioni as ParseConnectionCount reads it; a missing key or file is 1.
+int LoadConnectionCount(const std::string& work_folder);
+// Writes Connessioni; throws as SaveSettings.
+void SaveConnectionCount(const std::string& work_folder, int count);
+
 // The CA file to use: empty stays empty, a relative path is taken from the
 // work folder, an absolute one is kept.
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/expect_throw_msg.h"
@@ -273,6 +274,34 @@ TEST(ConnectionSettings, RelativeCaFileIsTakenFromTheWorkFolder) {
 #else
   EXPECT_EQ(CaFilePath("/work/", "/etc/ssl/ca.pem"), "/etc/ssl/ca.pem");
 #endif
+}
+
+TEST(ConnectionCount, ValuesOfConnessioni) {
+  for (const auto& [value, count] :
+       std::vector<std::pair<std::string, int>>{{"", 1}, {"1", 1}, {"2", 2}, {"8", 8}}) {
+    EXPECT_EQ(ParseConnectionCount(value), count) << value;
+  }
+  for (const std::string value : {"0", "9", "10", "01", "-1", "+2", "2x", "due", "3 4"}) {
+    EXPECT_THROW_MSG(ParseConnectionCount(value), Error,
+                     "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"" +
+                         value + "\".");
+  }
+}
+
+TEST(ConnectionCount, LoadedAndSavedBesideTheOtherKeys) {
+  TempDir dir;
+  EXPECT_EQ(LoadConnectionCount(dir.Path()), 1);
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\n");
+  EXPECT_EQ(LoadConnectionCount(dir.Path()), 1);
+  SaveConnectionCount(dir.Path(), 4);
+  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=AS400\r\nConnessioni=4\r\n");
+  EXPECT_EQ(LoadConnectionCount(dir.Path()), 4);
+  dir.Write("Velmora.ini", "[params]\r\nconnessioni= 3 \r\n");
+  EXPECT_EQ(LoadConnectionCount(dir.Path()), 3);
+  dir.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=12\r\n");
+  EXPECT_THROW_MSG(LoadConnectionCount(dir.Path()), Error,
+                   "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not "
+                   "\"12\".");
 }
 
 }  // namespace

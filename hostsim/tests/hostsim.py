@@ -95,7 +95,7 @@ class HostSim:
             return json.load(attributes)
 
 
-def _data_connection(ftp, active):
+def data_connection(ftp, active):
     """Opens the data connection as the client does: active (PORT, the server connects) or passive.
     Returns (PORT reply or None, a function that gives the connected socket)."""
     if active:
@@ -116,7 +116,7 @@ def _data_connection(ftp, active):
 
 def retrieve(ftp, name, active=True):
     """RETR name; returns (preliminary reply, data bytes, completion reply)."""
-    _, connect = _data_connection(ftp, active)
+    _, connect = data_connection(ftp, active)
     preliminary = ftp.sendcmd("RETR " + name)
     with connect() as connection:
         chunks = []
@@ -127,7 +127,7 @@ def retrieve(ftp, name, active=True):
 
 def send(ftp, name, data, command="STOR", active=True, pieces=1):
     """STOR or APPE name with data, written in `pieces` writes; returns (preliminary, completion)."""
-    _, connect = _data_connection(ftp, active)
+    _, connect = data_connection(ftp, active)
     preliminary = ftp.sendcmd(f"{command} {name}")
     with connect() as connection:
         step = max(1, -(-len(data) // pieces))

@@ -3,8 +3,10 @@
 import os
 import re
 import socket
+import subprocess
+import time
 
-from .hostsim import WAIT, HostSimTestCase, command_reply, retrieve, send
+from .hostsim import EXECUTABLE, WAIT, HostSimTestCase, data_connection, command_reply, reply, retrieve, send
 
 
 class StartAndStop(HostSimTestCase):
@@ -197,3 +199,92 @@ class PassiveOnly(HostSimTestCase):
         preliminary, data, completion = retrieve(ftp, "DEMOLIB/CUSTOMERS.CUSTOMERS", active=False)
         self.assertEqual(completion, "250 File transfer completed successfully.")
         self.assertTrue(data.startswith(b"100001"))
+
+
+class ReplyDelay(HostSimTestCase):
+    """--reply-delay: the host as if it were far away. Only lower bounds on the time are checked:
+    a held reply can be late on a busy machine, never early."""
+
+    DELAY = 0.3
+    options = ("--reply-delay", "300", "--demo")
+
+    def test_the_greeting_and_each_reply_are_held_and_pipelined_lines_answered_in_order(self):
+        started = time.monotonic()
+        ftp = self.connect(user=None)
+        self.assertGreaterEqual(time.monotonic() - started, self.DELAY)
+        self.assertTrue(ftp.getwelcome().startswith("220-QTCP at VELMORA.DEMO."))
+        started = time.monotonic()
+        ftp.sock.sendall(b"USER DEVUSER\r\nPASS secret\r\nPWD\r\nNOOP\r\n")
+        replies = [reply(ftp) for _ in range(4)]
+        self.assertGreaterEqual(time.monotonic() - started, self.DELAY)
+        self.assertEqual(
+            replies,
+            [
+                "331 Enter password.",
+                "230 DEVUSER logged on.",
+                '257 "QGPL" is current library.',
+                "200 NOOP subcommand successful.",
+            ],
+        )
+
+    def test_transfers_in_both_modes_with_the_first_data_byte_held(self):
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        for active in (True, False):
+            with self.subTest(active=active):
+                _, connect = data_connection(ftp, active)
+                started = time.monotonic()
+                ftp.putcmd("RETR DEMOLIB/QRPGLESRC.ORD001")
+                with connect() as connection:
+                    first = connection.recv(1)
+                    # The subcommand and then the data connection's first byte are each held.
+                    self.assertGreaterEqual(time.monotonic() - started, 2 * self.DELAY)
+                    chunks = [first]
+                    while chunk := connection.recv(65536):
+                        chunks.append(chunk)
+                self.assertEqual(reply(ftp), "150 Retrieving member ORD001 in file QRPGLESRC in library DEMOLIB.")
+                self.assertEqual(reply(ftp), "250 File transfer completed successfully.")
+                self.assertIn(b"\r\n", b"".join(chunks))
+                preliminary, completion = send(ftp, "DEMOLIB/QRPGLESRC.NEW", b"A\r\nB\r\n", active=active)
+                self.assertEqual(completion, "226 File transfer completed successfully.")
+                self.assertEqual(self.host.member_bytes("DEMOLIB", "QRPGLESRC", "NEW"), b"A\nB\n")
+
+    def test_a_client_gone_while_its_replies_are_held_leaves_the_host_serving(self):
+        ftp = self.host.connect()
+        ftp.sendcmd("TYPE A")
+        _, connect = data_connection(ftp, False)
+        ftp.sock.sendall(b"RETR DEMOLIB/QRPGLESRC.ORD001\r\nNOOP\r\n")
+        connect().close()
+        ftp.sock.close()
+        ftp.close()
+        other = self.connect()
+        self.assertEqual(other.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+
+    def test_a_delay_that_is_not_a_number_of_milliseconds_is_refused(self):
+        for value in ("-1", "abc", "60001"):
+            with self.subTest(value=value):
+                process = subprocess.run(
+                    ["/usr/bin/python3", EXECUTABLE, "--root", self.host.root, "--user", "A:B", "--reply-delay", value],
+                    capture_output=True,
+                    text=True,
+                    timeout=WAIT,
+                )
+                self.assertEqual(process.returncode, 2)
+                self.assertIn("--reply-delay", process.stderr)
+
+
+class ActiveModeSessions(HostSimTestCase):
+    options = ("--demo",)
+
+    def test_a_session_that_opens_after_an_active_transfer_survives_the_next_port(self):
+        # The second session's connection takes the number of the first one's closed data
+        # socket on the host; the first session's next PORT must leave it in the loop.
+        first = self.connect()
+        first.sendcmd("TYPE A")
+        for _ in range(2):
+            self.assertEqual(retrieve(first, "DEMOLIB/QRPGLESRC.ORD001")[2], "250 File transfer completed successfully.")
+            second = self.connect()
+            self.assertEqual(second.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+        completion = retrieve(first, "DEMOLIB/QRPGLESRC.ORD001")[2]
+        self.assertEqual(completion, "250 File transfer completed successfully.")
+        self.assertEqual(second.sendcmd("NOOP"), "200 NOOP subcommand successful.")

@@ -7,17 +7,19 @@ with --tls, the sessions may be protected by explicit TLS (AUTH TLS, PBSZ, PROT)
 """
 
 import argparse
+import collections
 import logging
 import os
 import signal
 import sys
+import time
 
 # Unless started with --tls the host speaks plain FTP: keep pyftpdlib from loading its TLS support
 # (pyOpenSSL) then, which would take most of the server's start-up time.
 if "--tls" not in sys.argv[1:]:
     sys.modules.setdefault("OpenSSL", None)
 
-from pyftpdlib.handlers import DTPHandler, FTPHandler, proto_cmds  # noqa: E402
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler, proto_cmds  # noqa: E402
 from pyftpdlib.ioloop import AsyncChat  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
@@ -27,6 +29,7 @@ from .host import CURRENT_LIBRARY, Host  # noqa: E402
 GREETING_HOST = "VELMORA.DEMO"
 SYSTEM_NAME = "VELMORA"
 _POLL_SECONDS = 0.2
+_SHORTEST_POLL = 0.001
 _log = logging.getLogger("pyftpdlib")
 
 
@@ -94,8 +97,35 @@ class RecordProducer:
 
 
 class HostData:
-    """What the host adds to a data connection, plain or protected: its completion replies, and an
-    upload committed at its end."""
+    """What the host adds to a data connection, plain or protected: its completion replies, the
+    hold on the first byte it sends at a distance, and an upload committed at its end."""
+
+    _held_producer = None
+    _close_when_sent = False
+
+    def push_with_producer(self, producer):
+        delay = self.cmd_channel.reply_delay
+        if not delay:
+            super().push_with_producer(producer)
+            return
+        # Nothing leaves before the hold is over; the channel counts as in use meanwhile.
+        self._initialized = True
+        self._held_producer = producer
+        self.call_later(delay, self._release)
+
+    def close_when_done(self):
+        if self._held_producer is not None:
+            self._close_when_sent = True
+            return
+        super().close_when_done()
+
+    def _release(self):
+        producer, self._held_producer = self._held_producer, None
+        if self._closed:
+            return
+        super().push_with_producer(producer)
+        if self._close_when_sent:
+            super().close_when_done()
 
     def enable_receiving(self, type, cmd):
         # The upload turns lines into records itself, so the bytes arrive unchanged.
@@ -120,17 +150,33 @@ class HostData:
             else:
                 reply = "226 File transfer completed successfully."
         else:
-            self.transfer_finished = not self.producer_fifo
+            self.transfer_finished = not self.producer_fifo and self._held_producer is None
             if self.transfer_finished:
                 reply = "250 File transfer completed successfully."
             else:
                 reply = "426 Connection closed; transfer aborted."
-        self._resp = (reply, _log.debug)
-        self.close()
+        if self.cmd_channel.reply_delay:
+            self.close()
+            self.cmd_channel.respond_later(reply)
+        else:
+            self._resp = (reply, _log.debug)
+            self.close()
 
 
 class HostDataChannel(HostData, DTPHandler):
     """A plain data connection."""
+
+
+class HostActiveConnector(ActiveDTP):
+    """pyftpdlib's connector of an active data connection, which hands its socket over to the data
+    channel once connected, yet is closed again at the session's next PORT. By then that socket
+    may be closed and its number taken by another session's connection, which the second close
+    would take out of the loop for good: once the socket is handed over, closing the connector
+    leaves the loop alone."""
+
+    def handle_connect(self):
+        super().handle_connect()
+        self._fileno = None
 
 
 class HostSession(FTPHandler):
@@ -138,22 +184,41 @@ class HostSession(FTPHandler):
 
     proto_cmds = HOST_SUBCOMMANDS
     dtp_handler = HostDataChannel
+    active_dtp = HostActiveConnector
     host = None
     users = {}
     transcript = None
     passive_only = False
     initial_namefmt = "0"
+    # Seconds every reply is held, as from a host that far away: the greeting, each subcommand
+    # (handled that long after it arrives, in order) and the reply that ends a transfer.
+    reply_delay = 0.0
 
     def __init__(self, conn, server, ioloop=None):
         self.job = None
         self.namefmt = self.initial_namefmt
         # What text transfers convert through: TYPE A the server's ASCII CCSID, TYPE C n n.
         self.text_ccsid = ccsid.ASCII_CCSID
+        self._held_commands = collections.deque()
         super().__init__(conn, server, ioloop)
 
     def handle(self):
+        if self.reply_delay:
+            self.call_later(self.reply_delay, self._greet)
+        else:
+            self._greet()
+
+    def _greet(self):
         self.push(f"220-QTCP at {GREETING_HOST}.\r\n")
         self.respond("220 Connection will close if idle more than 5 minutes.")
+
+    def respond_later(self, resp):
+        """resp once the reply delay has passed, unless the session has ended by then."""
+        self.call_later(self.reply_delay, self._respond_if_open, resp)
+
+    def _respond_if_open(self, resp):
+        if not self._closed:
+            self.respond(resp)
 
     def decode(self, line):
         return line.decode("latin-1")
@@ -174,6 +239,25 @@ class HostSession(FTPHandler):
         if self.transcript:
             self.transcript.write(("PASS ****" if cmd == "PASS" else line) + "\n")
             self.transcript.flush()
+        if not self.reply_delay:
+            self._process(line, cmd, arg)
+            return
+        self._held_commands.append((time.monotonic() + self.reply_delay, line, cmd, arg))
+        if len(self._held_commands) == 1:
+            self.call_later(self.reply_delay, self._process_held)
+
+    def _process_held(self):
+        """Handles the held subcommands that are due, oldest first, and waits for the next one."""
+        while self._held_commands and not self._closed:
+            due, line, cmd, arg = self._held_commands[0]
+            wait = due - time.monotonic()
+            if wait > 0:
+                self.call_later(wait, self._process_held)
+                return
+            self._held_commands.popleft()
+            self._process(line, cmd, arg)
+
+    def _process(self, line, cmd, arg):
         subcommand = cmd
         if cmd == "SITE" and arg:
             subcommand = "SITE " + arg.split(" ")[0].upper()
@@ -359,6 +443,12 @@ def _address(text):
     return address, int(port)
 
 
+def _milliseconds(text):
+    if not text.isdigit() or int(text) > 60000:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a number of milliseconds from 0 to 60000")
+    return int(text)
+
+
 def _arguments(argv):
     parser = argparse.ArgumentParser(
         prog="velmora-hostsim", description="A substitute IBM i host: FTP server with RCMD, for tests and demos."
@@ -375,6 +465,8 @@ def _arguments(argv):
     parser.add_argument("--passive-only", action="store_true", help="refuse PORT with 425, as behind a firewall")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer explicit TLS with this certificate")
     parser.add_argument("--tls-required", action="store_true", help="with --tls: refuse USER and PASS before AUTH")
+    parser.add_argument("--reply-delay", type=_milliseconds, default=0, metavar="MS",
+                        help="hold every reply and the first byte sent on each data connection MS milliseconds")
     args = parser.parse_args(argv)
     if args.tls_required and not args.tls:
         parser.error("--tls-required needs --tls")
@@ -413,6 +505,7 @@ def main(argv):
     HostSession.transcript = transcript
     HostSession.passive_only = args.passive_only
     HostSession.initial_namefmt = args.namefmt
+    HostSession.reply_delay = args.reply_delay / 1000
     session = _tls_session(*args.tls, args.tls_required) if args.tls else HostSession
     stopping = []
     for signum in (signal.SIGTERM, signal.SIGINT):
@@ -421,8 +514,12 @@ def main(argv):
     address, port = server.address
     print(f"listening on {address}:{port}", flush=True)
     # One poll at a time, so that a signal stops the server between two events, never inside one.
+    # The poll ends in time for the next held reply. pyftpdlib takes a timeout of 0 for no timeout at
+    # all, so a call that is due already still waits a millisecond.
+    wait = _POLL_SECONDS
     while not stopping:
-        server.ioloop.loop(_POLL_SECONDS, blocking=False)
+        soonest = server.ioloop.loop(wait, blocking=False)
+        wait = _POLL_SECONDS if soonest is None else min(_POLL_SECONDS, max(soonest, _SHORTEST_POLL))
     server.close_all()
     HostSession.host.shutdown()
     if transcript:

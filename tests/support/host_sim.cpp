@@ -37,6 +37,9 @@ HostSim::HostSim(HostSimOptions options) {
     args.insert(args.end(), {"--tls", options.tls_certificate, options.tls_key});
   }
   if (options.tls_required) args.push_back("--tls-required");
+  if (options.reply_delay_ms != 0) {
+    args.insert(args.end(), {"--reply-delay", std::to_string(options.reply_delay_ms)});
+  }
   process_.emplace("/usr/bin/python3", args, files_.Path() + "stdout", files_.Path() + "stderr");
 
   const auto deadline = BoundedIo::Clock::now() + kDefaultWait;

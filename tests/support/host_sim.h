@@ -29,6 +29,7 @@ struct HostSimOptions {
   std::string tls_certificate{};
   std::string tls_key{};
   bool tls_required = false;  // USER refused before AUTH TLS
+  int reply_delay_ms = 0;     // every reply held this long, as from a host at a distance
 };
 
 class HostSim {

@@ -1,0 +1,278 @@
+// Spreading the items of a run over several connections.
+#include "operations/connection_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "host/host_error.h"
+
+namespace velmora {
+namespace {
+
+// The most events the other threads leave for the caller's: one that finds
+// them all waiting waits for room, so memory stays bounded however fast the
+// host answers.
+constexpr std::size_t kMaxPosted = 1024;
+// How long the caller's thread waits for news before it runs the idle hook
+// again; also the most a thread waits for room.
+constexpr std::chrono::milliseconds kPumpSlice{25};
+
+class Spread {
+ public:
+  Spread(TAS400Connection& first, const HostLogin& login, const SpreadRun& run,
+         const ProgressSink& progress)
+      : first_(first),
+        login_(login),
+        run_(run),
+        progress_(progress),
+        idle_(first.Client().IdleHook()),
+        trace_(first.Client().TraceHook()),
+        limits_(first.Client().Limits()) {}
+
+  std::vector<std::size_t> Run();
+
+ private:
+  class Threads;
+
+  std::optional<std::size_t> Take();
+  void Fail(std::size_t item, std::exception_ptr failure);
+  void Cancel();
+  // A Cancel of first's client ends the run as the run asks.
+  void TakeCancel();
+  // Leaves event for the caller's thread; from the other threads only.
+  void Post(std::function<void()> event);
+  // On the caller's thread: runs what the other threads left.
+  void Pump();
+  void Deliver(Progress event);
+  void ItemDone(std::size_t item);
+  void FirstShare();
+  void OtherShare(int number);
+
+  TAS400Connection& first_;
+  const HostLogin& login_;
+  const SpreadRun& run_;
+  const ProgressSink& progress_;
+  const std::function<void()> idle_;
+  const std::function<void(std::string_view)> trace_;
+  const WaitLimits limits_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> posted_;
+  std::size_t next_ = 0;
+  bool stopping_ = false;
+  int others_running_ = 0;
+  std::optional<std::size_t> failed_item_;
+  std::exception_ptr failure_;
+  std::atomic<bool> cancelling_{false};
+  bool cancel_taken_ = false;
+
+  // The caller's thread only.
+  std::vector<std::size_t> done_;
+};
+
+// The other connections' threads, stopped at once and joined however the run
+// leaves.
+class Spread::Threads {
+ public:
+  explicit Threads(Spread& spread) : spread_(spread) {}
+  Threads(const Threads&) = delete;
+  Threads& operator=(const Threads&) = delete;
+  ~Threads() {
+    if (std::uncaught_exceptions() > exceptions_) spread_.Cancel();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void Start(int number) {
+    threads_.emplace_back([this, number] { spread_.OtherShare(number); });
+  }
+
+ private:
+  Spread& spread_;
+  const int exceptions_ = std::uncaught_exceptions();
+  std::vector<std::thread> threads_;
+};
+
+std::optional<std::size_t> Spread::Take() {
+  const std::lock_guard lock(mutex_);
+  if (stopping_ || next_ == run_.items) return std::nullopt;
+  return next_++;
+}
+
+void Spread::Fail(std::size_t item, std::exception_ptr failure) {
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  // Once cancelled, what fails is the cancel's doing.
+  if (cancelling_ || failed_item_) return;
+  failed_item_ = item;
+  failure_ = std::move(failure);
+}
+
+void Spread::Cancel() {
+  cancelling_ = true;
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+}
+
+void Spread::TakeCancel() {
+  if (!run_.finish_items_on_cancel) {
+    Cancel();
+    return;
+  }
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  cancel_taken_ = true;
+}
+
+void Spread::Post(std::function<void()> event) {
+  std::unique_lock lock(mutex_);
+  while (posted_.size() >= kMaxPosted && !cancelling_) changed_.wait_for(lock, kPumpSlice);
+  // A cancelled run is not waited for: what it would still say is dropped.
+  if (posted_.size() >= kMaxPosted) return;
+  posted_.push_back(std::move(event));
+  changed_.notify_all();
+}
+
+void Spread::Pump() {
+  std::deque<std::function<void()>> events;
+  {
+    const std::lock_guard lock(mutex_);
+    events.swap(posted_);
+    changed_.notify_all();
+  }
+  for (const std::function<void()>& event : events) event();
+}
+
+void Spread::Deliver(Progress event) {
+  if (event.step == ProgressStep::kReceiving || event.step == ProgressStep::kSending) {
+    event.index = std::min(done_.size() + 1, run_.items);
+    event.count = run_.items;
+  }
+  Report(progress_, event);
+}
+
+void Spread::ItemDone(std::size_t item) {
+  done_.push_back(item);
+  if (run_.between_items && !run_.between_items()) {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+}
+
+void Spread::FirstShare() {
+  const ProgressSink progress = [this](const Progress& event) { Deliver(event); };
+  while (const std::optional<std::size_t> item = Take()) {
+    try {
+      run_.work(first_, *item, progress);
+      ItemDone(*item);
+    } catch (...) {
+      if (first_.Client().CancelRequested()) {
+        TakeCancel();
+      } else {
+        Fail(*item, std::current_exception());
+      }
+      return;
+    }
+  }
+}
+
+void Spread::OtherShare(int number) {
+  {
+    TAS400Connection connection;
+    connection.Port = first_.Port;
+    FtpClient& client = connection.Client();
+    client.SetWaitLimits(limits_);
+    // With an idle hook every wait looks at the cancel a few times a second.
+    client.SetIdleHook([this, &client] {
+      if (cancelling_) client.Cancel();
+    });
+    if (trace_) {
+      client.SetTrace([this, prefix = "[" + std::to_string(number) + "] "](std::string_view line) {
+        Post([this, text = prefix + std::string(line)] { trace_(text); });
+      });
+    }
+    const ProgressSink progress = [this](const Progress& event) {
+      Post([this, event] { Deliver(event); });
+    };
+    bool connected = false;
+    while (const std::optional<std::size_t> item = Take()) {
+      try {
+        if (!connected) ConnectSession(connection, login_, run_.connect_limit, {});
+        connected = true;
+        run_.work(connection, *item, progress);
+        Post([this, done = *item] { ItemDone(done); });
+      } catch (...) {
+        Fail(*item, std::current_exception());
+        break;
+      }
+    }
+    connection.Disconnect();
+  }
+  const std::lock_guard lock(mutex_);
+  --others_running_;
+  changed_.notify_all();
+}
+
+std::vector<std::size_t> Spread::Run() {
+  const int connections = static_cast<int>(std::min<std::size_t>(
+      static_cast<std::size_t>(login_.connections), std::max<std::size_t>(run_.items, 1)));
+  // The first connection's waits let the window paint, run what the others
+  // left and take the cancel; its own hook is back once the run is over.
+  struct IdleHookBack {
+    FtpClient& client;
+    const std::function<void()>& idle;
+    ~IdleHookBack() { client.SetIdleHook(idle); }
+  } idle_hook_back{first_.Client(), idle_};
+  first_.Client().SetIdleHook([this] {
+    if (idle_) idle_();
+    Pump();
+  });
+  {
+    Threads threads(*this);
+    for (int number = 2; number <= connections; ++number) {
+      {
+        const std::lock_guard lock(mutex_);
+        ++others_running_;
+      }
+      threads.Start(number);
+    }
+    FirstShare();
+    for (;;) {
+      Pump();
+      std::unique_lock lock(mutex_);
+      if (others_running_ == 0 && posted_.empty()) break;
+      lock.unlock();
+      if (idle_) idle_();
+      if (first_.Client().CancelRequested()) TakeCancel();
+      lock.lock();
+      changed_.wait_for(lock, kPumpSlice,
+                        [this] { return !posted_.empty() || others_running_ == 0; });
+    }
+  }
+  if (failed_item_) {
+    try {
+      std::rethrow_exception(failure_);
+    } catch (const std::exception& failure) {
+      throw ItemFailedError(run_.label(*failed_item_) + ": " + failure.what());
+    }
+  }
+  if (cancelling_ || cancel_taken_) throw CancelledError();
+  std::sort(done_.begin(), done_.end());
+  return done_;
+}
+
+}  // namespace
+
+std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first, const HostLogin& login,
+                                               const SpreadRun& run, const ProgressSink& progress) {
+  return Spread(first, login, run, progress).Run();
+}
+
+}  // namespace velmora

@@ -1,0 +1,398 @@
+// Get Files and Put Files over several connections against the substitute
+// host: the same local files and host members as with one connection, the
+// progress, trace and idle hook heard on the caller's thread, a failure that
+// ends the run naming its member, Esc with every connection under way, and
+// velmora-cli's --connections and the Connessioni setting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_error.h"
+#include "operations/connection_pool.h"
+#include "operations/get_files.h"
+#include "operations/put_files.h"
+#include "tests/source_file_seed.h"
+#include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_sim.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using testing::HostSim;
+using testing::HostSimOptions;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::SeedMember;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+using Tree = std::map<std::string, std::string>;
+
+// Every regular file under folder by its path relative to it, with its bytes.
+Tree TreeUnder(const std::string& folder) {
+  Tree tree;
+  if (!std::filesystem::exists(folder)) return tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      tree[std::filesystem::relative(entry.path(), folder).generic_string()] =
+          testing::ReadFileBytes(entry.path().string());
+    }
+  }
+  return tree;
+}
+
+// The seed's four members and 26 more, some with descriptions and types.
+std::vector<SeedMember> ManyMembers() {
+  std::vector<SeedMember> members = testing::SeedMembers();
+  for (int i = 1; i <= 26; ++i) {
+    const std::string name = "SRC" + std::to_string(i);
+    members.push_back({name, i % 3 == 0 ? "" : "CLLE", i % 2 == 0 ? "" : "Programma " + name,
+                       std::string(static_cast<std::size_t>(i), 'L') + " " + name + "\n\n" +
+                           std::string(static_cast<std::size_t>(i * 40), 'x') + "\n"});
+  }
+  return members;
+}
+
+HostLogin Login(const HostSim& host, int connections) {
+  HostLogin login{host.Address(), "DEVUSER", "SECRET"};
+  login.connections = connections;
+  return login;
+}
+
+std::size_t CountOf(const Strings& lines, std::string_view start) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(),
+                    [&](const std::string& line) { return line.starts_with(start); }));
+}
+
+class SeveralConnections : public ::testing::Test {
+ protected:
+  explicit SeveralConnections(int reply_delay_ms = 0)
+      : host_(HostSimOptions{.users = {"DEVUSER:SECRET"}, .reply_delay_ms = reply_delay_ms}) {}
+
+  void SetUp() override { testing::SeedSourceFile(host_.Root(), ManyMembers()); }
+
+  GetFilesResult Get(int connections, const std::string& work_folder, const Strings& members,
+                     const ProgressSink& progress = {}) {
+    std::filesystem::create_directories(work_folder);
+    TAS400Connection connection;
+    return GetFiles(connection, Login(host_, connections), work_folder, "DEVLIB", "QRPGLESRC",
+                    members, progress);
+  }
+
+  HostSim host_;
+  TempDir work_;
+};
+
+TEST_F(SeveralConnections, GetFilesGivesTheSameFilesAsOneConnection) {
+  const GetFilesResult one = Get(1, work_.Path() + "one/", {"*ALL"});
+  const Strings one_transcript = host_.TranscriptLines();
+  const GetFilesResult three = Get(3, work_.Path() + "three/", {"*ALL"});
+  ASSERT_EQ(one.member_count, 30);
+  EXPECT_EQ(three.member_count, one.member_count);
+  EXPECT_EQ(TreeUnder(work_.Path() + "three/"), TreeUnder(work_.Path() + "one/"));
+  // The same files in the same order: the list's, not the order they came in.
+  Strings relative;
+  for (const std::string& path : three.files)
+    relative.push_back(path.substr(work_.Path().size() + 6));
+  Strings relative_one;
+  for (const std::string& path : one.files)
+    relative_one.push_back(path.substr(work_.Path().size() + 4));
+  EXPECT_EQ(relative, relative_one);
+  // Each member once, over three logins of their own.
+  Strings transcript = host_.TranscriptLines();
+  transcript.erase(transcript.begin(),
+                   transcript.begin() + static_cast<std::ptrdiff_t>(one_transcript.size()));
+  EXPECT_EQ(CountOf(one_transcript, "PASS "), 1u);
+  EXPECT_EQ(CountOf(transcript, "PASS "), 3u);
+  EXPECT_EQ(CountOf(transcript, "RETR DEVLIB/QRPGLESRC."), 30u);
+  EXPECT_EQ(CountOf(transcript, "RCMD DSPFD "), 1u);
+}
+
+TEST_F(SeveralConnections, ProgressTraceAndIdleHookAreHeardOnTheCallersThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  Strings traced;
+  std::vector<Progress> receiving;
+  std::size_t written = 0;
+  TAS400Connection connection;
+  connection.Client().SetTrace([&](std::string_view line) {
+    elsewhere |= std::this_thread::get_id() != caller;
+    traced.emplace_back(line);
+  });
+  connection.Client().SetIdleHook([&] { elsewhere |= std::this_thread::get_id() != caller; });
+  const GetFilesResult result =
+      GetFiles(connection, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+               [&](const Progress& progress) {
+                 elsewhere |= std::this_thread::get_id() != caller;
+                 if (progress.step == ProgressStep::kReceiving && progress.bytes == 0) {
+                   receiving.push_back(progress);
+                 }
+                 if (progress.step == ProgressStep::kWritten) ++written;
+               });
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(written, result.files.size());
+  // Members done of the total, counted as they are done.
+  ASSERT_EQ(receiving.size(), 30u);
+  for (std::size_t i = 0; i < receiving.size(); ++i) {
+    EXPECT_EQ(receiving[i].count, 30u);
+    EXPECT_GE(receiving[i].index, 1u);
+    EXPECT_LE(receiving[i].index, i + 1);
+    if (i > 0) {
+      EXPECT_GE(receiving[i].index, receiving[i - 1].index);
+    }
+  }
+  // The other connections' dialogue, each line marked with its connection.
+  EXPECT_EQ(CountOf(traced, "> PASS ****"), 1u);
+  EXPECT_EQ(CountOf(traced, "[2] > PASS ****"), 1u);
+  EXPECT_EQ(CountOf(traced, "[3] > PASS ****"), 1u);
+  EXPECT_EQ(CountOf(traced, "[4] "), 0u);
+  // The idle hook is the caller's again.
+  EXPECT_TRUE(static_cast<bool>(connection.Client().IdleHook()));
+}
+
+TEST_F(SeveralConnections, PutFilesGivesTheSameMembersAsOneConnection) {
+  const GetFilesResult source = Get(1, work_.Path(), {"*ALL"});
+  Strings paths;
+  for (const std::string& path : source.files) {
+    if (!path.ends_with(".TEXT")) paths.push_back(path);
+  }
+  ASSERT_EQ(paths.size(), 30u);
+  const Strings before = host_.TranscriptLines();
+  TAS400Connection connection;
+  const PutFilesResult one = PutFiles(connection, Login(host_, 1), paths, "ONE", "QRPGLESRC");
+  const PutFilesResult three = PutFiles(connection, Login(host_, 3), paths, "THREE", "QRPGLESRC");
+  Strings one_members = one.members;
+  for (std::string& member : one_members) member.replace(0, 3, "THREE");
+  EXPECT_EQ(three.members, one_members);
+
+  Tree members_one = TreeUnder(host_.Root() + "ONE/QRPGLESRC/");
+  Tree members_three = TreeUnder(host_.Root() + "THREE/QRPGLESRC/");
+  members_one.erase("file.json");
+  members_three.erase("file.json");
+  EXPECT_EQ(members_three.size(), 30u);
+  EXPECT_EQ(members_three, members_one);
+  // Types and descriptions as the host reports them.
+  std::filesystem::create_directories(work_.Path() + "back/");
+  TAS400Connection reader;
+  GetFiles(reader, Login(host_, 1), work_.Path() + "back/", "ONE", "QRPGLESRC", {"*ALL"});
+  GetFiles(reader, Login(host_, 1), work_.Path() + "back/", "THREE", "QRPGLESRC", {"*ALL"});
+  const Tree back_three = TreeUnder(work_.Path() + "back/THREE/");
+  EXPECT_EQ(back_three.size(), 60u);
+  EXPECT_EQ(back_three, TreeUnder(work_.Path() + "back/ONE/"));
+
+  Strings transcript = host_.TranscriptLines();
+  transcript.erase(transcript.begin(),
+                   transcript.begin() + static_cast<std::ptrdiff_t>(before.size()));
+  EXPECT_EQ(CountOf(transcript, "RCMD CRTLIB LIB(THREE)"), 1u);
+  EXPECT_EQ(CountOf(transcript, "RCMD CRTSRCPF FILE(THREE/QRPGLESRC)"), 30u);
+  EXPECT_EQ(CountOf(transcript, "STOR THREE/QRPGLESRC."), 30u);
+}
+
+TEST_F(SeveralConnections, AFailureEndsTheRunNamingItsMemberAndTheOthersFinishTheirs) {
+  Strings members;
+  for (int i = 1; i <= 26; ++i) members.push_back("SRC" + std::to_string(i));
+  members.push_back("MISSING");
+  EXPECT_THROW_MSG(Get(3, work_.Path(), members), ItemFailedError,
+                   "Member DEVLIB/QRPGLESRC.MISSING: Specified member MISSING not found in file "
+                   "QRPGLESRC in library DEVLIB.\r\n");
+  // Every member before it was under way or done: each finished, and whole.
+  const Tree written = TreeUnder(work_.Path() + "DEVLIB/QRPGLESRC/");
+  members.pop_back();
+  EXPECT_EQ(Get(1, work_.Path() + "whole/", members).member_count, 26);
+  EXPECT_EQ(written, TreeUnder(work_.Path() + "whole/DEVLIB/QRPGLESRC/"));
+}
+
+TEST_F(SeveralConnections, AFileThatCannotBeReadEndsPutFilesNamingIt) {
+  work_.Write("src/A.RPGLE", "A\r\n");
+  work_.Write("src/B.RPGLE", "B\r\n");
+  const std::string missing = work_.Path() + "src/NONE.RPGLE";
+  TAS400Connection connection;
+  try {
+    PutFiles(connection, Login(host_, 3),
+             {work_.Path() + "src/A.RPGLE", work_.Path() + "src/B.RPGLE", missing}, "NEWLIB",
+             "QRPGLESRC");
+    ADD_FAILURE() << "no failure";
+  } catch (const ItemFailedError& failure) {
+    EXPECT_TRUE(std::string(failure.what())
+                    .starts_with("File NONE.RPGLE: Cannot open file \"" + missing + "\"."))
+        << failure.what();
+  }
+  EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "A\n");
+  EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/B.MBR"), "B\n");
+  EXPECT_FALSE(std::filesystem::exists(host_.Root() + "NEWLIB/QRPGLESRC/NONE.MBR"));
+}
+
+// A host 100 ms away: a member takes several times that, so the run is
+// still far from its end when Esc comes.
+class SeveralConnectionsAtADistance : public SeveralConnections {
+ protected:
+  SeveralConnectionsAtADistance() : SeveralConnections(100) {}
+};
+
+TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
+  TAS400Connection connection;
+  bool first_written = false;
+  connection.Client().SetIdleHook([&] {
+    // As the window's Esc: the first connection's Cancel, from its idle hook.
+    if (first_written) connection.Client().Cancel();
+  });
+  EXPECT_THROW_MSG(
+      GetFiles(connection, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+               [&](const Progress& progress) {
+                 if (progress.step == ProgressStep::kWritten) first_written = true;
+               }),
+      CancelledError, "Operation cancelled.");
+  // Files written stay, each whole; no temporary file is left.
+  Tree expected;
+  for (const SeedMember& member : ManyMembers()) {
+    expected[member.type.empty() ? member.name : member.name + "." + member.type] =
+        testing::Crlf(member.records);
+    expected[member.name + ".TEXT"] = member.text + "\r\n";
+  }
+  const Tree written = TreeUnder(work_.Path() + "DEVLIB/QRPGLESRC/");
+  EXPECT_FALSE(written.empty());
+  EXPECT_LT(written.size(), expected.size());
+  for (const auto& [name, bytes] : written) {
+    ASSERT_TRUE(expected.contains(name)) << name;
+    EXPECT_EQ(bytes, expected.at(name)) << name;
+  }
+}
+
+TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFile) {
+  Strings paths;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
+    work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
+    paths.push_back(work_.Path() + name);
+  }
+  TAS400Connection connection;
+  // As the window between files once Esc has come: no further file.
+  const PutFilesResult result =
+      PutFiles(connection, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC", {}, [] { return false; });
+  ASSERT_FALSE(result.members.empty());
+  EXPECT_LT(result.members.size(), paths.size());
+  for (const std::string& member : result.members) {
+    const std::string name = member.substr(member.find('.') + 1);
+    EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/" + name + ".MBR"),
+              "LINE " + name.substr(1) + "\n");
+  }
+  EXPECT_EQ(TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/").size(), result.members.size() + 1);
+}
+
+TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFinishTheirFile) {
+  Strings paths;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
+    work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
+    paths.push_back(work_.Path() + name);
+  }
+  TAS400Connection connection;
+  bool sent = false;
+  connection.Client().SetIdleHook([&] {
+    if (sent) connection.Client().Cancel();
+  });
+  EXPECT_THROW_MSG(PutFiles(connection, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+                            [&](const Progress& progress) {
+                              if (progress.step == ProgressStep::kSending && progress.index > 1) {
+                                sent = true;
+                              }
+                            }),
+                   CancelledError, "Operation cancelled.");
+  const Tree members = TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/");
+  EXPECT_LT(members.size(), paths.size());
+  // Besides file.json, whole members of the files the other connections had taken.
+  ASSERT_GE(members.size(), 2u);
+  for (const auto& [name, bytes] : members) {
+    if (name == "file.json") continue;
+    EXPECT_EQ(bytes, "LINE " + name.substr(1, name.find('.') - 1) + "\n") << name;
+  }
+}
+
+TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
+  for (int connections : {0, 9, -1}) {
+    HostLogin login{"127.0.0.1:1", "DEVUSER", "SECRET"};
+    login.connections = connections;
+    TAS400Connection connection;
+    const std::string message =
+        "The number of connections must be from 1 to 8, not " + std::to_string(connections) + ".";
+    EXPECT_THROW_MSG(GetFiles(connection, login, "/nonexistent/", "DEVLIB", "QRPGLESRC", {"A"}),
+                     Error, message);
+    EXPECT_THROW_MSG(PutFiles(connection, login, {}, "DEVLIB", "QRPGLESRC"), Error, message);
+  }
+}
+
+// velmora-cli getfiles with the connections from the flag or the setting.
+class ConnectionsCommand : public SeveralConnections {
+ protected:
+  ProgramResult Run(const Strings& options) {
+    Strings args{"--host", host_.Address(), "--user", "DEVUSER", "--work-dir", work_.Path()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"getfiles", "DEVLIB", "QRPGLESRC", "*ALL"});
+    return RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "SECRET"}});
+  }
+};
+
+TEST_F(ConnectionsCommand, FlagAndSettingGiveTheLoginsAndTheSameFiles) {
+  struct Case {
+    const char* settings;  // Velmora.ini; nullptr: none
+    Strings options;
+    std::size_t logins;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, {}, 1},
+      {"[PARAMS]\r\nConnessioni=\r\n", {}, 1},
+      {"[PARAMS]\r\nConnessioni=1\r\n", {}, 1},
+      {"[PARAMS]\r\nConnessioni=3\r\n", {}, 3},
+      {"[PARAMS]\r\nConnessioni=1\r\n", {"--connections", "4"}, 4},
+      // The flag wins, so a setting it overrides is not even read.
+      {"[PARAMS]\r\nConnessioni=many\r\n", {"--connections", "2"}, 2},
+  };
+  Tree first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings ? c.settings : "no settings");
+    std::filesystem::remove_all(work_.Path() + "DEVLIB");
+    std::filesystem::remove(work_.Path() + "Velmora.ini");
+    if (c.settings) work_.Write("Velmora.ini", c.settings);
+    const std::size_t before = host_.TranscriptLines().size();
+    const ProgramResult result = Run(c.options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.err.find("(30 members, 60 files)\n"), std::string::npos) << result.err;
+    Strings transcript = host_.TranscriptLines();
+    transcript.erase(transcript.begin(), transcript.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(CountOf(transcript, "PASS "), c.logins);
+    const Tree tree = TreeUnder(work_.Path() + "DEVLIB/");
+    if (first.empty()) first = tree;
+    EXPECT_EQ(tree, first);
+  }
+}
+
+TEST_F(ConnectionsCommand, ABadSettingIsRefusedNamingTheKeyAndABadFlagIsBadUsage) {
+  for (const char* value : {"0", "9", "2x", "-1", "tre"}) {
+    SCOPED_TRACE(value);
+    work_.Write("Velmora.ini", std::string("[PARAMS]\r\nConnessioni=") + value + "\r\n");
+    const ProgramResult result = Run({});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, std::string("The setting Connessioni in Velmora.ini must be a number "
+                                      "from 1 to 8, not \"") +
+                              value + "\".\n");
+  }
+  EXPECT_TRUE(host_.TranscriptLines().empty());
+  std::filesystem::remove(work_.Path() + "Velmora.ini");
+  for (const char* value : {"0", "9", "x"}) {
+    SCOPED_TRACE(value);
+    const ProgramResult result = Run({"--connections", value});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("--connections"), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(host_.TranscriptLines().empty());
+}
+
+}  // namespace
+}  // namespace velmora
