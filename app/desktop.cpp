@@ -2,8 +2,10 @@
 #include "app/desktop.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMessageBox>
+
+#include "app/field_text.h"
+#include "form/window_design.h"
 
 namespace velmora {
 
@@ -17,9 +19,7 @@ void SystemDesktop::OpenUrl(const QUrl& url) {
 }
 
 QString ProgramTitle(const QString& executable_path) {
-  const QString name = QFileInfo(executable_path).fileName();
-  const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-  return stem.left(1) + stem.mid(1).toLower();
+  return WindowText(ProgramTitle(CoreText(executable_path)));
 }
 
 }  // namespace velmora

@@ -24,8 +24,7 @@ class SystemDesktop final : public Desktop {
   void OpenUrl(const QUrl& url) override;
 };
 
-// The title made from the executable's file name: the part before its first
-// '.', its first character as it is and the others in lower case.
+// The program's title (velmora::ProgramTitle) for the executable's path.
 QString ProgramTitle(const QString& executable_path);
 
 }  // namespace velmora

@@ -4,26 +4,27 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "form/window_design.h"
 
 namespace velmora {
 
-// Controls are named as the window names them: edtSistema, EdtLib,
-// edtMemberList, chkPassivo and so on. Texts are the core's 8-bit strings, in
-// the platform's local 8-bit encoding. A name the window does not have is a
-// programming error and throws std::out_of_range.
+// Controls are those of the window's design (window_design.h). Texts are the
+// core's 8-bit strings, in the platform's local 8-bit encoding. A control of
+// another kind than the call needs is a programming error and throws
+// std::out_of_range.
 class FormView {
  public:
-  // The text of the edit or multi-line field named control; the lines of a
-  // multi-line field are separated by "\n".
-  virtual std::string FieldText(std::string_view control) const = 0;
+  // The text of an edit, multi-line field, spin box or combo box; the lines
+  // of a multi-line field are separated by "\n".
+  virtual std::string FieldText(ControlId control) const = 0;
   // Puts text into the field as the program does: no capitals, no typing
   // limit; "\n" separates the lines of a multi-line field.
-  virtual void SetFieldText(std::string_view control, const std::string& text) = 0;
-  // The checked state of the check box named control.
-  virtual bool IsChecked(std::string_view control) const = 0;
-  virtual void SetChecked(std::string_view control, bool checked) = 0;
+  virtual void SetFieldText(ControlId control, const std::string& text) = 0;
+  // The checked state of a check box.
+  virtual bool IsChecked(ControlId control) const = 0;
+  virtual void SetChecked(ControlId control, bool checked) = 0;
 
   // A modal box over the window with the error icon, one OK button and the
   // program's title.
@@ -39,8 +40,8 @@ class FormView {
 
   // Called often while an operation waits: the window repaints and runs its
   // timers. User input that arrives meanwhile is discarded, not kept for
-  // later; only Esc (MainForm::Cancel) and a close request
-  // (MainForm::FormCloseQuery) reach the form.
+  // later; only Esc (MainForm::Cancel) and a
+  // close request (MainForm::FormCloseQuery) reach the form.
   virtual void LetWindowPaint() = 0;
   // Busy: the tab pages and their buttons disabled and the wait cursor shown,
   // while the window keeps painting; not busy: all back as before, with the

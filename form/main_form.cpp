@@ -18,10 +18,11 @@ namespace velmora {
 namespace {
 
 // The fields behind the settings keys, in the order of kSettingsKeys.
-constexpr std::array<std::string_view, kSettingsKeys.size()> kSettingsControls = {
-    "edtSistema", "edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"};
+constexpr std::array<ControlId, kSettingsKeys.size()> kSettingsControls = {
+    ControlId::kEdtSistema, ControlId::kEdtUtente,  ControlId::kEdtLib,
+    ControlId::kEdtFile,    ControlId::kEdtLibDest, ControlId::kEdtFileDest};
 
-std::string_view ControlOf(std::string_view key) {
+ControlId ControlOf(std::string_view key) {
   const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
   return kSettingsControls.at(static_cast<std::size_t>(found - kSettingsKeys.begin()));
 }
@@ -82,8 +83,8 @@ void MainForm::FormCreate() {
     // Read before the fields: reading never fails, while LoadSettings stops
     // at an unwritable file and the boxes must still show what it holds.
     const ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    view_.SetChecked("chkPassivo", connection.passive);
-    view_.SetChecked("chkTLS", connection.tls);
+    view_.SetChecked(ControlId::kChkPassivo, connection.passive);
+    view_.SetChecked(ControlId::kChkTLS, connection.tls);
     ViewFields fields(view_);
     LoadSettings(work_folder_, fields);
   });
@@ -103,21 +104,21 @@ void MainForm::FormClose() {
     SaveSettings(work_folder_, fields);
     // The window has no control for CertificatoCA: it stays as the file has it.
     ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    connection.passive = view_.IsChecked("chkPassivo");
-    connection.tls = view_.IsChecked("chkTLS");
+    connection.passive = view_.IsChecked(ControlId::kChkPassivo);
+    connection.tls = view_.IsChecked(ControlId::kChkTLS);
     SaveConnectionSettings(work_folder_, connection);
   });
 }
 
 void MainForm::Button1Click() {
   RunOperation("Get Files", Direction::kDownload, [this] {
-    Require("EdtLib", "Libreria", "Get Files");
-    Require("EdtFile", "Nome File", "Get Files");
-    const std::string lib = Text("EdtLib");
-    const std::string file = Text("EdtFile");
-    const GetFilesResult result =
-        GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
-                 FieldLines(Text("edtMemberList")), [this](const Progress& p) { OnProgress(p); });
+    Require(ControlId::kEdtLib, "Libreria", "Get Files");
+    Require(ControlId::kEdtFile, "Nome File", "Get Files");
+    const std::string lib = Text(ControlId::kEdtLib);
+    const std::string file = Text(ControlId::kEdtFile);
+    const GetFilesResult result = GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
+                                           FieldLines(Text(ControlId::kEdtMemberList)),
+                                           [this](const Progress& p) { OnProgress(p); });
     return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
                           lib + kPathSeparator + file);
   });
@@ -125,11 +126,11 @@ void MainForm::Button1Click() {
 
 void MainForm::Button2Click() {
   RunOperation("Put Files", Direction::kUpload, [this] {
-    Require("edtLibDest", "Libreria", "Put Files");
-    Require("EdtFileDest", "Nome File", "Put Files");
-    const std::string lib = Text("edtLibDest");
-    const std::string file = Text("EdtFileDest");
-    const std::vector<std::string> paths = FieldLines(Text("edtFilesDest"));
+    Require(ControlId::kEdtLibDest, "Libreria", "Put Files");
+    Require(ControlId::kEdtFileDest, "Nome File", "Put Files");
+    const std::string lib = Text(ControlId::kEdtLibDest);
+    const std::string file = Text(ControlId::kEdtFileDest);
+    const std::vector<std::string> paths = FieldLines(Text(ControlId::kEdtFilesDest));
     const PutFilesResult result = PutFiles(
         AS400Connection1, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); },
         [this] { return NextFile(); });
@@ -143,10 +144,10 @@ void MainForm::Button2Click() {
 
 void MainForm::Button3Click() {
   RunOperation("GetData", Direction::kDownload, [this] {
-    Require("EdtLibData", "Libreria", "GetData");
-    Require("EdtFileData", "Nome File", "GetData");
-    const std::string lib = Text("EdtLibData");
-    const std::string file = Text("EdtFileData");
+    Require(ControlId::kEdtLibData, "Libreria", "GetData");
+    Require(ControlId::kEdtFileData, "Nome File", "GetData");
+    const std::string lib = Text(ControlId::kEdtLibData);
+    const std::string file = Text(ControlId::kEdtFileData);
     const DataTransferResult result = GetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("GetData", static_cast<std::size_t>(result.line_count),
@@ -160,10 +161,10 @@ void MainForm::Button4Click() {
 
 void MainForm::Button5Click() {
   RunOperation("SetData", Direction::kUpload, [this] {
-    Require("EdtLibSData", "Libreria", "SetData");
-    Require("EdtFileSData", "Nome File", "SetData");
-    const std::string lib = Text("EdtLibSData");
-    const std::string file = Text("EdtFileSData");
+    Require(ControlId::kEdtLibSData, "Libreria", "SetData");
+    Require(ControlId::kEdtFileSData, "Nome File", "SetData");
+    const std::string lib = Text(ControlId::kEdtLibSData);
+    const std::string file = Text(ControlId::kEdtFileSData);
     const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
@@ -187,24 +188,24 @@ void MainForm::Cancel() {
 
 void MainForm::AddFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  std::string text = Text("edtFilesDest");
+  std::string text = Text(ControlId::kEdtFilesDest);
   for (const std::string& path : paths) {
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += path;
   }
-  view_.SetFieldText("edtFilesDest", text);
+  view_.SetFieldText(ControlId::kEdtFilesDest, text);
 }
 
 void MainForm::RemoveFiles(std::size_t first, std::size_t last) {
-  std::vector<std::string> lines = AllLines(Text("edtFilesDest"));
+  std::vector<std::string> lines = AllLines(Text(ControlId::kEdtFilesDest));
   if (first >= lines.size() || first > last) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
               lines.begin() + static_cast<std::ptrdiff_t>(std::min(last + 1, lines.size())));
-  view_.SetFieldText("edtFilesDest", JoinLines(lines));
+  view_.SetFieldText(ControlId::kEdtFilesDest, JoinLines(lines));
 }
 
 void MainForm::ClearFiles() {
-  view_.SetFieldText("edtFilesDest", "");
+  view_.SetFieldText(ControlId::kEdtFilesDest, "");
 }
 
 void MainForm::RunOperation(std::string_view name, Direction direction,
@@ -268,17 +269,17 @@ void MainForm::AddToLog(std::string_view text) {
 }
 
 HostLogin MainForm::Login() const {
-  HostLogin login{Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
-  login.passive = view_.IsChecked("chkPassivo");
-  login.tls = view_.IsChecked("chkTLS");
+  HostLogin login{Text(ControlId::kEdtSistema), Text(ControlId::kEdtUtente),
+                  Text(ControlId::kEdtPassword)};
+  login.passive = view_.IsChecked(ControlId::kChkPassivo);
+  login.tls = view_.IsChecked(ControlId::kChkTLS);
   // Read at each operation, so that a CA file set in Velmora.ini while the
   // window is open is used from the next operation on.
   login.ca_file = CaFilePath(work_folder_, LoadConnectionSettings(work_folder_).ca_file);
   return login;
 }
 
-void MainForm::Require(std::string_view control, std::string_view label,
-                       std::string_view tab) const {
+void MainForm::Require(ControlId control, std::string_view label, std::string_view tab) const {
   if (Trim(Text(control)).empty()) throw Error(RequiredFieldMessage(label, tab));
 }
 

@@ -75,12 +75,12 @@ class MainForm {
   void ShowError(const std::string& message);
   void AddToLog(std::string_view text);
   // Throws Error with RequiredFieldMessage when the control's text is blank.
-  void Require(std::string_view control, std::string_view label, std::string_view tab) const;
+  void Require(ControlId control, std::string_view label, std::string_view tab) const;
   // The status line and the log hear of an operation's progress.
   void OnProgress(const Progress& progress);
   // Between two files of Put Files: whether to go on.
   bool NextFile();
-  std::string Text(std::string_view control) const { return view_.FieldText(control); }
+  std::string Text(ControlId control) const { return view_.FieldText(control); }
   // The host, user, password and connection mode of the AS400 tab, with the
   // settings file's CA file.
   HostLogin Login() const;

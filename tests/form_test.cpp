@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "form/form_view.h"
 #include "form/main_form.h"
 #include "form/status_text.h"
+#include "form/window_design.h"
 #include "form/window_place.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -33,22 +36,22 @@ using testing::TempDir;
 using testing::TestCertificates;
 using testing::WriteFileBytes;
 
+std::string NameOf(ControlId control) {
+  return std::string(SpecOf(control).name);
+}
+
 // A window that records what the form asks of it. on_paint runs where a
 // window would repaint while an operation waits, and stands for the user's
 // input that arrives meanwhile.
 class FakeView final : public FormView {
  public:
-  std::string FieldText(std::string_view control) const override {
-    return fields.at(std::string(control));
+  std::string FieldText(ControlId control) const override { return fields.at(NameOf(control)); }
+  void SetFieldText(ControlId control, const std::string& text) override {
+    fields.at(NameOf(control)) = text;
   }
-  void SetFieldText(std::string_view control, const std::string& text) override {
-    fields.at(std::string(control)) = text;
-  }
-  bool IsChecked(std::string_view control) const override {
-    return checks.at(std::string(control));
-  }
-  void SetChecked(std::string_view control, bool checked) override {
-    checks.at(std::string(control)) = checked;
+  bool IsChecked(ControlId control) const override { return checks.at(NameOf(control)); }
+  void SetChecked(ControlId control, bool checked) override {
+    checks.at(NameOf(control)) = checked;
   }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
@@ -457,6 +460,87 @@ TEST(PlaceInside, MovesTheWindowTheLeastThatBringsItInside) {
     const ScreenRect placed = PlaceInside(place.window, place.area);
     EXPECT_EQ(placed, place.placed) << placed.left << "," << placed.top;
   }
+}
+
+TEST(WindowDesign, NoTwoControlsOfAPageOverlapAtTheDesignSize) {
+  // Labels take their caption's size; a caption of 5 pixels a character at
+  // 13 pixels high is wider than the window's font makes it.
+  const auto place = [](const ControlSpec& spec) {
+    return PlaceOnPage(spec, kPageDesignWidth, kPageDesignHeight, 96,
+                       static_cast<int>(spec.caption.size()) * 5, 13);
+  };
+  for (const ControlSpec& one : kControls) {
+    const PixelRect a = place(one);
+    EXPECT_LE(a.x + a.width, kPageDesignWidth) << one.name;
+    EXPECT_LE(a.y + a.height, kPageDesignHeight) << one.name;
+    for (const ControlSpec& other : kControls) {
+      if (&one == &other || one.page != other.page) continue;
+      const PixelRect b = place(other);
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                         b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << one.name << " and " << other.name;
+    }
+  }
+}
+
+TEST(WindowDesign, EachPageStartsAtItsFirstFieldAndNamesAreUnique) {
+  const ControlId first[] = {ControlId::kEdtSistema, ControlId::kEdtLib, ControlId::kEdtLibDest,
+                             ControlId::kEdtLibData, ControlId::kEdtLibSData};
+  for (int page = 0; page < static_cast<int>(kPages.size()); ++page) {
+    EXPECT_EQ(FirstField(page), first[page]) << page;
+  }
+  std::vector<std::string_view> names;
+  for (const ControlSpec& spec : kControls) names.push_back(spec.name);
+  for (const StatusPartSpec& part : kStatusParts) names.push_back(part.name);
+  for (const PageSpec& page : kPages) names.push_back(page.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_THROW(SpecOf(ControlId::kBtnRegistro), std::out_of_range);
+}
+
+TEST(PlaceOnPage, FollowsTheAnchorsAndTheDpi) {
+  struct Case {
+    ControlId control;
+    int page_width, page_height, dpi, text_width;
+    PixelRect place;
+  };
+  const Case cases[] = {
+      {ControlId::kEdtSistema, 375, 410, 96, 0, {90, 28, 171, 21}},
+      {ControlId::kButton1, 375, 410, 96, 0, {0, 378, 75, 25}},
+      {ControlId::kBtnElenca, 413, 495, 144, 0, {120, 447, 113, 38}},
+      {ControlId::kEdtMemberList, 375, 410, 96, 0, {0, 40, 374, 336}},
+      {ControlId::kEdtMemberList, 200, 300, 96, 0, {0, 40, 199, 226}},
+      // The credit label, too narrow for its caption, widens about its centre.
+      {ControlId::kLabel6, 275, 330, 96, 46, {110, 272, 46, 13}},
+      {ControlId::kLabel6, 375, 350, 96, 46, {120, 292, 126, 13}},
+      // A label takes its caption's size.
+      {ControlId::kLabel13, 275, 330, 120, 70, {10, 208, 70, 13}},
+  };
+  for (const Case& test : cases) {
+    const ControlSpec& spec = SpecOf(test.control);
+    const PixelRect place =
+        PlaceOnPage(spec, test.page_width, test.page_height, test.dpi, test.text_width, 13);
+    EXPECT_EQ(place, test.place) << spec.name << " " << place.x << "," << place.y << " "
+                                 << place.width << "x" << place.height;
+  }
+}
+
+TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Programs\\VELMORA.EXE", "Velmora"},    {"C:/Programs/Velmora.exe", "Velmora"},
+      {"/usr/local/bin/velmora", "velmora"},       {"/opt/v1.2/vELMORA.test.exe", "velmora"},
+      {"/opt/tools/Velmora_Test", "Velmora_test"}, {"Velmora", "Velmora"},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ProgramTitle(path), title) << path;
+}
+
+TEST(WorkFolderOf, IsTheChosenFolderWithASeparatorElseTheExecutables) {
+  const std::string executable = std::string("/opt/velmora") + kPathSeparator;
+  EXPECT_EQ(WorkFolderOf(nullptr, executable), executable);
+  EXPECT_EQ(WorkFolderOf("", executable), executable);
+  EXPECT_EQ(WorkFolderOf("/tmp/demo", executable), std::string("/tmp/demo") + kPathSeparator);
+  const std::string ended = std::string("/tmp/demo") + kPathSeparator;
+  EXPECT_EQ(WorkFolderOf(ended.c_str(), executable), ended);
 }
 
 TEST(StatusText, WordsEveryStepAndSummary) {

@@ -4,10 +4,7 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cctype>
 #include <cstring>
-
-#include "text/text_rules.h"
 
 namespace velmora::win32 {
 
@@ -56,15 +53,6 @@ std::vector<std::string> SystemDesktop::ChooseFiles(HWND owner) {
   std::vector<std::string> paths = ChosenPaths(names.data());
   if (!paths.empty()) first_chosen_ = paths.front();
   return paths;
-}
-
-std::string ProgramTitle(const std::string& executable_path) {
-  const std::string name(FileNameOf(executable_path));
-  std::string stem = name.substr(0, name.find('.'));
-  for (std::size_t index = 1; index < stem.size(); ++index) {
-    stem[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(stem[index])));
-  }
-  return stem;
 }
 
 }  // namespace velmora::win32

@@ -44,9 +44,4 @@ class SystemDesktop final : public Desktop {
   std::string first_chosen_;
 };
 
-// The program's title from the executable's path: the file name's part
-// before its first '.', its first character as it is and the others in
-// lower case.
-std::string ProgramTitle(const std::string& executable_path);
-
 }  // namespace velmora::win32

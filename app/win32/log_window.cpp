@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/win32/layout.h"
+#include "form/window_design.h"
 
 namespace velmora::win32 {
 namespace {

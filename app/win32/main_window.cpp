@@ -10,7 +10,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/win32/layout.h"
 #include "app/win32/log_window.h"
 #include "form/window_place.h"
 
@@ -20,8 +19,8 @@ namespace {
 constexpr char kWindowClass[] = "VelmoraForm";
 constexpr char kPageClass[] = "VelmoraPage";
 constexpr char kFontFace[] = "MS Sans Serif";
-constexpr UINT kMenuRemove = 1;
-constexpr UINT kMenuClear = 2;
+constexpr UINT kMenuRemoveCommand = 1;
+constexpr UINT kMenuClearCommand = 2;
 
 // Lines in the edit controls end with CR LF, in the form's texts with LF.
 std::string Replaced(std::string_view text, std::string_view from, std::string_view to) {
@@ -33,6 +32,8 @@ std::string Replaced(std::string_view text, std::string_view from, std::string_v
   }
   return result.append(text.substr(start));
 }
+
+using enum ControlId;
 
 bool IsList(ControlKind kind) {
   return kind == ControlKind::kList || kind == ControlKind::kReadOnlyList;
@@ -114,6 +115,12 @@ DWORD StyleOf(ControlKind kind) {
       return kChild | WS_TABSTOP | BS_PUSHBUTTON;
     case ControlKind::kCheckBox:
       return kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+    case ControlKind::kSpinBox:
+      return kChild | WS_TABSTOP | ES_NUMBER;
+    case ControlKind::kComboBox:
+      return kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+    case ControlKind::kProgressBar:
+      return kChild;
   }
   return kChild;
 }
@@ -126,6 +133,10 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kButton:
     case ControlKind::kCheckBox:
       return WC_BUTTONA;
+    case ControlKind::kComboBox:
+      return WC_COMBOBOXA;
+    case ControlKind::kProgressBar:
+      return PROGRESS_CLASSA;
     default:
       return WC_EDITA;
   }
@@ -133,6 +144,19 @@ const char* ClassOf(ControlKind kind) {
 
 bool IsEdit(ControlKind kind) {
   return std::string_view(ClassOf(kind)) == WC_EDITA;
+}
+
+// The controls whose text is their value.
+bool IsField(ControlKind kind) {
+  return IsEdit(kind) || kind == ControlKind::kComboBox;
+}
+
+HMENU MenuOf(ControlId id) {
+  return reinterpret_cast<HMENU>(static_cast<INT_PTR>(CommandId(id)));
+}
+
+std::size_t IndexOf(ControlId id) {
+  return static_cast<std::size_t>(&SpecOf(id) - kControls.data());
 }
 
 void RegisterClasses(HINSTANCE instance) {
@@ -196,7 +220,7 @@ void MainWindow::CreateControls() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   tabs_ = CreateWindowExA(WS_EX_CONTROLPARENT, WC_TABCONTROLA, "",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
-                          0, 0, 0, window_, reinterpret_cast<HMENU>(kPgData), instance, nullptr);
+                          0, 0, 0, window_, MenuOf(kPgData), instance, nullptr);
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     TCITEMA item{};
     item.mask = TCIF_TEXT;
@@ -205,8 +229,7 @@ void MainWindow::CreateControls() {
     SendMessageA(tabs_, TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
     pages_[index] = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClass, "",
                                     WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, tabs_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPages[index].id)),
-                                    instance, nullptr);
+                                    MenuOf(kPages[index].id), instance, nullptr);
     SetWindowLongPtrA(pages_[index], GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrA(pages_[index], GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(&MainWindow::PageProc));
@@ -214,10 +237,10 @@ void MainWindow::CreateControls() {
   for (std::size_t index = 0; index < kControls.size(); ++index) {
     const ControlSpec& spec = kControls[index];
     const std::string caption(spec.caption);
-    HWND control = CreateWindowExA(
-        IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind), caption.c_str(),
-        StyleOf(spec.kind), 0, 0, 0, 0, pages_[static_cast<std::size_t>(spec.page)],
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+    HWND control = CreateWindowExA(IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind),
+                                   caption.c_str(), StyleOf(spec.kind), 0, 0, 0, 0,
+                                   pages_[static_cast<std::size_t>(spec.page)], MenuOf(spec.id),
+                                   instance, nullptr);
     if (spec.typing_limit > 0) SendMessageA(control, EM_LIMITTEXT, spec.typing_limit, 0);
     if (spec.kind == ControlKind::kPassword) SendMessageA(control, EM_SETPASSWORDCHAR, '*', 0);
     if (IsList(spec.kind)) {
@@ -225,15 +248,28 @@ void MainWindow::CreateControls() {
       SendMessageA(control, EM_LIMITTEXT, 0, 0);
       SetWindowSubclass(control, &MainWindow::ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
+    for (const std::string_view choice : spec.choices) {
+      const std::string item(choice);
+      SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    if (spec.kind == ControlKind::kSpinBox) {
+      // The arrows beside the number, which keep it within the range.
+      spin_arrows_ = CreateWindowExA(
+          0, UPDOWN_CLASSA, "",
+          WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
+          pages_[static_cast<std::size_t>(spec.page)], nullptr, instance, nullptr);
+      SendMessageA(spin_arrows_, UDM_SETRANGE32, spec.minimum, spec.maximum);
+      SendMessageA(spin_arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control), 0);
+      SendMessageA(spin_arrows_, UDM_SETPOS32, 0, spec.minimum);
+    }
     controls_[index] = control;
   }
   DragAcceptFiles(Control(kEdtFilesDest), TRUE);
   status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "",
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                            window_, reinterpret_cast<HMENU>(kStatusLine), instance, nullptr);
-  log_button_ =
-      CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
-                      window_, reinterpret_cast<HMENU>(kBtnRegistro), instance, nullptr);
+                            window_, MenuOf(kStatusLine), instance, nullptr);
+  log_button_ = CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,
+                                0, 0, 0, window_, MenuOf(kBtnRegistro), instance, nullptr);
   SetWindowPos(log_button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
@@ -277,53 +313,53 @@ void MainWindow::Layout() {
     const std::string caption(kControls[index].caption);
     SIZE text{};
     GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &text);
-    const PixelRect place =
-        PlaceOnPage(kControls[index], page_width, page_height, dpi_, text.cx, text.cy);
-    MoveWindow(controls_[index], place.x, place.y, place.width, place.height, TRUE);
+    const ControlSpec& spec = kControls[index];
+    const PixelRect place = PlaceOnPage(spec, page_width, page_height, dpi_, text.cx, text.cy);
+    HWND control = controls_[index];
+    if (spec.kind == ControlKind::kComboBox) {
+      // The height given is the closed box's and its list's; the closed
+      // box takes the height its font needs.
+      MoveWindow(control, place.x, place.y, place.width, place.height + Scaled(120, dpi_), TRUE);
+      continue;
+    }
+    // The arrows take the right end of the number's place.
+    if (spec.kind == ControlKind::kSpinBox) {
+      const int arrows = GetSystemMetrics(SM_CXVSCROLL);
+      MoveWindow(control, place.x, place.y, place.width - arrows, place.height, TRUE);
+      MoveWindow(spin_arrows_, place.x + place.width - arrows, place.y, arrows, place.height, TRUE);
+      continue;
+    }
+    MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
   }
   SelectObject(context, old_font);
   ReleaseDC(window_, context);
 }
 
-HWND MainWindow::Control(int id) const {
+HWND MainWindow::Control(ControlId id) const {
   if (id == kPgData) return tabs_;
   if (id == kStatusLine) return status_;
   if (id == kBtnRegistro) return log_button_;
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     if (kPages[index].id == id) return pages_[index];
   }
-  const ControlSpec* spec = FindControl(id);
-  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
-}
-
-HWND MainWindow::Control(std::string_view name) const {
-  if (name == "PgData") return tabs_;
-  if (name == "StatusLine") return status_;
-  if (name == "btnRegistro") return log_button_;
-  for (std::size_t index = 0; index < kPages.size(); ++index) {
-    if (kPages[index].name == name) return pages_[index];
-  }
-  const ControlSpec* spec = FindControl(name);
-  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
+  if (static_cast<int>(id) < static_cast<int>(kControls.front().id)) return nullptr;
+  return controls_[IndexOf(id)];
 }
 
 HWND MainWindow::LogHandle() const {
   return log_->Handle();
 }
 
-HWND MainWindow::Field(std::string_view control) const {
-  const ControlSpec* spec = FindControl(control);
-  if (spec == nullptr || !IsEdit(spec->kind)) {
-    throw std::out_of_range("no field " + std::string(control));
-  }
-  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+HWND MainWindow::Field(ControlId control) const {
+  if (!IsField(SpecOf(control).kind)) throw std::out_of_range("not a field");
+  return controls_[IndexOf(control)];
 }
 
-std::string MainWindow::FieldText(std::string_view control) const {
+std::string MainWindow::FieldText(ControlId control) const {
   return Replaced(WindowTextOf(Field(control)), "\r\n", "\n");
 }
 
-void MainWindow::SetFieldText(std::string_view control, const std::string& text) {
+void MainWindow::SetFieldText(ControlId control, const std::string& text) {
   HWND field = Field(control);
   // The edit control turns whatever it is given into capitals, text set by
   // the program too; without the style for the moment it keeps the text.
@@ -333,19 +369,16 @@ void MainWindow::SetFieldText(std::string_view control, const std::string& text)
   if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style);
 }
 
-HWND MainWindow::CheckBox(std::string_view control) const {
-  const ControlSpec* spec = FindControl(control);
-  if (spec == nullptr || spec->kind != ControlKind::kCheckBox) {
-    throw std::out_of_range("no check box " + std::string(control));
-  }
-  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+HWND MainWindow::CheckBox(ControlId control) const {
+  if (SpecOf(control).kind != ControlKind::kCheckBox) throw std::out_of_range("not a check box");
+  return controls_[IndexOf(control)];
 }
 
-bool MainWindow::IsChecked(std::string_view control) const {
+bool MainWindow::IsChecked(ControlId control) const {
   return SendMessageA(CheckBox(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void MainWindow::SetChecked(std::string_view control, bool checked) {
+void MainWindow::SetChecked(ControlId control, bool checked) {
   SendMessageA(CheckBox(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -512,13 +545,15 @@ void MainWindow::ShowFilesMenu(POINT at) {
   }
   const bool empty = GetWindowTextLengthA(list) == 0;
   HMENU menu = CreatePopupMenu();
-  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemove, "Rimuovi");
-  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClear, "Svuota");
+  const std::string remove(kMenuRemove);
+  const std::string clear(kMenuClear);
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemoveCommand, remove.c_str());
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClearCommand, clear.c_str());
   const auto chosen = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  if (chosen == kMenuClear) form_.ClearFiles();
-  if (chosen != kMenuRemove) return;
+  if (chosen == kMenuClearCommand) form_.ClearFiles();
+  if (chosen != kMenuRemoveCommand) return;
   DWORD start = 0;
   DWORD end = 0;
   SendMessageA(list, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -613,8 +648,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MainWindow::Command(int id, int code) {
+  // Esc, through the dialog keyboard.
+  if (id == IDCANCEL && code == BN_CLICKED) return form_.Cancel();
+  const auto control = static_cast<ControlId>(id - CommandId(ControlId{}));
   if (code == BN_CLICKED) {
-    switch (id) {
+    switch (control) {
       case kButton1:
         return form_.Button1Click();
       case kButton2:
@@ -627,14 +665,11 @@ void MainWindow::Command(int id, int code) {
         return form_.Button5Click();
       case kBtnRegistro:
         return log_->Open();
-      case IDCANCEL:
-        // Esc, through the dialog keyboard.
-        return form_.Cancel();
       default:
         break;
     }
   }
-  if (id == kLabel6 && code == STN_CLICKED) form_.Label6Click();
+  if (control == kLabel6 && code == STN_CLICKED) form_.Label6Click();
 }
 
 // The window closes even when the settings cannot be saved, so that an

@@ -15,17 +15,19 @@
 #include <string>
 #include <string_view>
 
-#include "app/win32/control_table.h"
 #include "app/win32/desktop.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
+#include "form/window_design.h"
 
 namespace velmora::win32 {
 
 class LogWindow;
 
-// The "Registro" button at the right end of the status line.
-inline constexpr int kBtnRegistro = 150;
+// The ID of a control's window, which its WM_COMMAND messages carry.
+inline constexpr int CommandId(ControlId id) {
+  return 100 + static_cast<int>(id);
+}
 
 class MainWindow final : private FormView {
  public:
@@ -39,18 +41,17 @@ class MainWindow final : private FormView {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  // The control of that ID or name (a page, the tab control, the status line,
-  // the "Registro" button or a control of the table); nullptr when there is none.
-  HWND Control(int id) const;
-  HWND Control(std::string_view name) const;
+  // The window of a control: a page, the tab control, the status line, a part
+  // of the status bar or a control of a page.
+  HWND Control(ControlId id) const;
   HWND LogHandle() const;
 
   MainForm& Form() { return form_; }
   // A field's text as the form sees it: lines separated by "\n".
-  std::string Text(std::string_view name) const { return FieldText(name); }
+  std::string Text(ControlId control) const { return FieldText(control); }
   // Puts text into a field as the program does: neither capitals nor the
   // typing limit apply.
-  void SetText(std::string_view name, const std::string& text) { SetFieldText(name, text); }
+  void SetText(ControlId control, const std::string& text) { SetFieldText(control, text); }
   std::string StatusText() const;
   int CurrentPage() const;
   // Shows the page and gives its first field the focus.
@@ -81,10 +82,10 @@ class MainWindow final : private FormView {
   void AddDroppedFiles(HDROP drop);
 
   // FormView.
-  std::string FieldText(std::string_view control) const override;
-  void SetFieldText(std::string_view control, const std::string& text) override;
-  bool IsChecked(std::string_view control) const override;
-  void SetChecked(std::string_view control, bool checked) override;
+  std::string FieldText(ControlId control) const override;
+  void SetFieldText(ControlId control, const std::string& text) override;
+  bool IsChecked(ControlId control) const override;
+  void SetChecked(ControlId control, bool checked) override;
   void ShowError(const std::string& text) override;
   void ShowStatus(const std::string& text) override;
   std::vector<std::string> ChooseFiles() override;
@@ -94,10 +95,10 @@ class MainWindow final : private FormView {
   void Close() override;
   void AppendLog(const std::string& line) override;
 
-  // A field of the table by name; throws std::out_of_range for another name.
-  HWND Field(std::string_view control) const;
-  // A check box of the table by name; throws std::out_of_range for another name.
-  HWND CheckBox(std::string_view control) const;
+  // A field of the table; throws std::out_of_range for a control of another kind.
+  HWND Field(ControlId control) const;
+  // A check box of the table; throws std::out_of_range for a control of another kind.
+  HWND CheckBox(ControlId control) const;
 
   Desktop& desktop_;
   std::function<void()> destroyed_;
@@ -106,7 +107,10 @@ class MainWindow final : private FormView {
   HWND status_ = nullptr;
   HWND log_button_ = nullptr;
   std::array<HWND, kPages.size()> pages_{};
+  // The pages' controls, in the order of kControls.
   std::array<HWND, kControls.size()> controls_{};
+  // The arrows of edtConnessioni.
+  HWND spin_arrows_ = nullptr;
   HFONT font_ = nullptr;
   int dpi_ = 96;
   bool busy_ = false;
