@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <tuple>
@@ -28,6 +30,11 @@
 #include "app/log_window.h"
 #include "app/source_file_chooser.h"
 #include "form/window_place.h"
+
+// The program's icon, from the resources linked into the window's library.
+static void LoadIconResource() {
+  Q_INIT_RESOURCE(velmora);
+}
 
 namespace velmora {
 namespace {
@@ -76,6 +83,9 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
       desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Velmora"));
+  LoadIconResource();
+  // The log window and the boxes, whose parent this is, show it too.
+  setWindowIcon(QIcon(QStringLiteral(":/velmora.ico")));
   // MS Sans Serif where Windows has it; elsewhere the condensed DejaVu Sans
   // comes closest to its widths, so that the captions fit their places;
   // without either, the platform's own sans serif.
@@ -273,10 +283,35 @@ void TForm1::Connect(ControlId id, QWidget* control) {
 
 void TForm1::CreateStatusLine() {
   StatusLine = statusBar();
-  StatusLine->setObjectName(QStringLiteral("StatusLine"));
-  btnRegistro = MakeButton(Caption(kStatusParts.back().caption), StatusLine);
-  btnRegistro->setObjectName(Caption(kStatusParts.back().name));
-  StatusLine->addPermanentWidget(btnRegistro);
+  StatusLine->setObjectName(Caption(kStatusLineName));
+  for (const StatusPartSpec& part : kStatusParts) {
+    QWidget* control = nullptr;
+    switch (part.kind) {
+      case ControlKind::kProgressBar:
+        control = prgAvanzamento = new QProgressBar(StatusLine);
+        prgAvanzamento->setTextVisible(false);
+        break;
+      case ControlKind::kCredit:
+        control = lblCartella = MakeCredit(Caption(part.caption), StatusLine);
+        connect(lblCartella, &CreditLabel::clicked, this, [this] { form_.OpenFolderClick(); });
+        break;
+      default: {
+        auto* button = MakeButton(Caption(part.caption), StatusLine);
+        control = button;
+        if (part.id == ControlId::kBtnAnnulla) {
+          btnAnnulla = button;
+          connect(button, &QPushButton::clicked, this, [this] { form_.Cancel(); });
+        } else {
+          btnRegistro = button;
+        }
+        break;
+      }
+    }
+    control->setObjectName(Caption(part.name));
+    if (part.width != 0) control->setFixedWidth(part.width);
+    StatusLine->addPermanentWidget(control);
+    control->setVisible(part.shown == StatusPartShown::kAlways);
+  }
   LogWindow1 = new LogWindow(form_.Log(), this);
   connect(btnRegistro, &QPushButton::clicked, LogWindow1, &LogWindow::Open);
 }
@@ -302,7 +337,28 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (sized_) return;
   sized_ = true;
-  const QSize inner = kOuterSize - (frameGeometry().size() - size());
+  FitFrame();
+  FocusFirstField();
+}
+
+// A window manager adds its frame once the window is mapped, after the
+// first show: the frame is measured each time it may have changed, and the
+// window fitted again while its frame is new.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (sized_) FitFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (sized_) FitFrame();
+}
+
+void TForm1::FitFrame() {
+  const QSize frame = frameGeometry().size() - size();
+  if (frame == fitted_frame_) return;
+  fitted_frame_ = frame;
+  const QSize inner = kOuterSize - frame;
   setMinimumSize(inner);
   resize(inner);
   if (const QScreen* shown_on = screen()) {
@@ -312,7 +368,6 @@ void TForm1::showEvent(QShowEvent* event) {
                     {area.x(), area.y(), area.width(), area.height()});
     move(place.left, place.top);
   }
-  FocusFirstField();
 }
 
 std::string TForm1::FieldText(ControlId control) const {
@@ -351,8 +406,35 @@ void TForm1::ShowError(const std::string& text) {
   desktop_.ShowError(this, ProgramTitle(QCoreApplication::applicationFilePath()), WindowText(text));
 }
 
+void TForm1::ShowWarnings(const std::vector<std::string>& warnings) {
+  QStringList lines;
+  for (const std::string& warning : warnings) lines << WindowText(warning);
+  desktop_.ShowWarnings(this, ProgramTitle(QCoreApplication::applicationFilePath()), lines);
+}
+
 void TForm1::ShowStatus(const std::string& text) {
   StatusLine->showMessage(WindowText(text));
+  StatusLine->setToolTip(WindowText(text));
+}
+
+void TForm1::ShowProgress(const ProgressBar& bar) {
+  if (bar.total == 0) {
+    // Moving back and forth: how far is not known.
+    prgAvanzamento->setRange(0, 0);
+    return;
+  }
+  // In thousandths, so that a byte count fits the bar's int.
+  prgAvanzamento->setRange(0, 1000);
+  prgAvanzamento->setValue(static_cast<int>(std::min(bar.done, bar.total) * 1000 / bar.total));
+}
+
+void TForm1::ShowFolderLink(bool shown) {
+  lblCartella->setVisible(shown);
+}
+
+void TForm1::FocusControl(ControlId control) {
+  PgData->setCurrentIndex(PageOf(control));
+  Control(control)->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<std::string> TForm1::ChooseFiles() {
@@ -367,6 +449,10 @@ void TForm1::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(QUrl(QString::fromStdString(address)));
 }
 
+void TForm1::OpenFolder(const std::string& folder) {
+  desktop_.OpenUrl(QUrl::fromLocalFile(WindowText(folder)));
+}
+
 // Input is handled here too, so that it is not kept for later: the tab pages
 // and buttons are disabled, so clicks and typing reach no field; Esc and a
 // close request reach the form.
@@ -378,9 +464,15 @@ void TForm1::SetBusy(bool busy) {
   if (busy) {
     focus_before_busy_ = QApplication::focusWidget();
     PgData->setEnabled(false);
+    prgAvanzamento->setRange(0, 1000);
+    prgAvanzamento->setValue(0);
+    prgAvanzamento->show();
+    btnAnnulla->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
+    prgAvanzamento->hide();
+    btnAnnulla->hide();
     PgData->setEnabled(true);
     if (focus_before_busy_) focus_before_busy_->setFocus(Qt::OtherFocusReason);
   }

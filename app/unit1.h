@@ -26,7 +26,10 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QMoveEvent;
+class QResizeEvent;
 class QShowEvent;
 class QSpinBox;
 class QStatusBar;
@@ -103,6 +106,9 @@ class TForm1 : public QMainWindow, private FormView {
   QPushButton* Button5;
 
   QStatusBar* StatusLine;
+  QProgressBar* prgAvanzamento;
+  QPushButton* btnAnnulla;
+  CreditLabel* lblCartella;
   QPushButton* btnRegistro;
   LogWindow* LogWindow1;
 
@@ -126,6 +132,8 @@ class TForm1 : public QMainWindow, private FormView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CreateTabs();
@@ -134,6 +142,9 @@ class TForm1 : public QMainWindow, private FormView {
   // The control's events go to the form.
   void Connect(ControlId id, QWidget* control);
   void CreateStatusLine();
+  // The designed outer size, its frame included, placed inside the screen's
+  // available area.
+  void FitFrame();
   // The first field of the tab shown takes the focus.
   void FocusFirstField();
 
@@ -153,10 +164,15 @@ class TForm1 : public QMainWindow, private FormView {
   void SetFieldText(ControlId control, const std::string& text) override;
   bool IsChecked(ControlId control) const override;
   void SetChecked(ControlId control, bool checked) override;
+  void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
+  void ShowWarnings(const std::vector<std::string>& warnings) override;
   void ShowStatus(const std::string& text) override;
+  void ShowProgress(const ProgressBar& bar) override;
+  void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
   void OpenAddress(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;
@@ -166,6 +182,8 @@ class TForm1 : public QMainWindow, private FormView {
   // The pages' controls, in the order of kControls.
   std::array<QWidget*, kControls.size()> controls_{};
   bool sized_ = false;
+  // The frame the window was last fitted with; none at first.
+  QSize fitted_frame_{-1, -1};
   SourceFileChooser chooser_;
   // Where the focus was when the window became busy.
   QPointer<QWidget> focus_before_busy_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "form/status_text.h"
@@ -41,6 +42,22 @@ class ViewFields final : public SettingsFields {
  private:
   FormView& view_;
 };
+
+// A required field left blank: the message, and the field that is to get
+// the focus once it has been shown.
+class MissingField : public Error {
+ public:
+  MissingField(const std::string& message, ControlId field) : Error(message), field_(field) {}
+  ControlId Field() const { return field_; }
+
+ private:
+  ControlId field_;
+};
+
+// The folder of a local file's full path, with its final separator.
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.find_last_of(kPathSeparators) + 1);
+}
 
 // Every line of text, the empty ones and a final empty one too.
 std::vector<std::string> AllLines(std::string_view text) {
@@ -116,9 +133,12 @@ void MainForm::Button1Click() {
     Require(ControlId::kEdtFile, "Nome File", "Get Files");
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
-    const GetFilesResult result = GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
-                                           FieldLines(Text(ControlId::kEdtMemberList)),
-                                           [this](const Progress& p) { OnProgress(p); });
+    const GetFilesResult result = GetFiles(
+        AS400Connection1, Login(), work_folder_, lib, file,
+        FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
+          if (p.step == ProgressStep::kWritten) run_.folder = FolderOf(p.subject);
+          OnProgress(p);
+        });
     return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
                           lib + kPathSeparator + file);
   });
@@ -165,6 +185,11 @@ void MainForm::Button5Click() {
     Require(ControlId::kEdtFileSData, "Nome File", "SetData");
     const std::string lib = Text(ControlId::kEdtLibSData);
     const std::string file = Text(ControlId::kEdtFileSData);
+    // For the progress bar: SetData sends the file as it is on disk.
+    std::error_code unknown;
+    const std::uintmax_t size =
+        std::filesystem::file_size(DataFilePath(work_folder_, lib, file), unknown);
+    run_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
     const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
@@ -173,6 +198,12 @@ void MainForm::Button5Click() {
 
 void MainForm::Label6Click() {
   RunHandler([this] { view_.OpenAddress(kHomePage); });
+}
+
+void MainForm::OpenFolderClick() {
+  RunHandler([this] {
+    if (!written_folder_.empty()) view_.OpenFolder(written_folder_);
+  });
 }
 
 void MainForm::Cancel() {
@@ -217,11 +248,18 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   connection_cancelled_ = false;
   member_under_way_ = false;
   warnings_.clear();
+  run_ = {};
+  view_.ShowFolderLink(false);
   view_.SetBusy(true);
   std::string status;
   std::optional<std::string> error;
+  std::optional<ControlId> missing;
   try {
     status = work();
+  } catch (const MissingField& field) {
+    status = FailedStatus(name);
+    error = field.what();
+    missing = field.Field();
   } catch (const CancelledError&) {
     status = CancelledStatus(name);
   } catch (const std::exception& failure) {
@@ -230,20 +268,34 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
     if (connection_cancelled_) {
       status = CancelledStatus(name);
     } else {
-      status = FailedStatus(name);
+      status = FailedSummary(name);
       error = failure.what();
     }
   }
   busy_ = false;
   view_.SetBusy(false);
-  for (const std::string& warning : warnings_) status += " - " + warning;
+  status = WithWarningCount(std::move(status), warnings_.size());
   view_.ShowStatus(status);
   AddToLog(status);
+  if (!run_.folder.empty()) {
+    written_folder_ = run_.folder;
+    view_.ShowFolderLink(true);
+  }
   if (error) ShowError(*error);
+  if (missing) view_.FocusControl(*missing);
+  if (!warnings_.empty()) view_.ShowWarnings(warnings_);
   if (close_requested_) {
     close_requested_ = false;
     view_.Close();
   }
+}
+
+std::string MainForm::FailedSummary(std::string_view name) const {
+  if (run_.total == 0) return FailedStatus(name);
+  if (direction_ == Direction::kDownload) {
+    return GetFilesFailedSummary(run_.done, run_.total, run_.at);
+  }
+  return PutFilesFailedSummary(run_.done, run_.total, run_.at);
 }
 
 void MainForm::RunHandler(const std::function<void()>& work) {
@@ -269,6 +321,8 @@ void MainForm::AddToLog(std::string_view text) {
 }
 
 HostLogin MainForm::Login() const {
+  Require(ControlId::kEdtSistema, "Sistema", "AS400");
+  Require(ControlId::kEdtUtente, "ID Utente", "AS400");
   HostLogin login{Text(ControlId::kEdtSistema), Text(ControlId::kEdtUtente),
                   Text(ControlId::kEdtPassword)};
   login.passive = view_.IsChecked(ControlId::kChkPassivo);
@@ -280,19 +334,55 @@ HostLogin MainForm::Login() const {
 }
 
 void MainForm::Require(ControlId control, std::string_view label, std::string_view tab) const {
-  if (Trim(Text(control)).empty()) throw Error(RequiredFieldMessage(label, tab));
+  if (Trim(Text(control)).empty()) throw MissingField(RequiredFieldMessage(label, tab), control);
 }
 
 void MainForm::OnProgress(const Progress& progress) {
-  if (progress.step == ProgressStep::kWritten) {
-    AddToLog(StatusText(progress));
-    return;
+  const bool in_list = progress.count != 0;
+  switch (progress.step) {
+    case ProgressStep::kWritten:
+      if (run_.member_pending) {
+        run_.member_pending = false;
+        ++run_.done;
+        view_.ShowProgress({run_.done, run_.total});
+      }
+      AddToLog(StatusText(progress));
+      return;
+    case ProgressStep::kReceiving:
+      if (in_list && progress.bytes == 0) {
+        run_.total = progress.count;
+        run_.at = progress.subject;
+        run_.member_pending = true;
+      }
+      if (!in_list && progress.bytes == 0) run_.started = std::chrono::steady_clock::now();
+      // GetData: the host does not tell the size.
+      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+                                 : ProgressBar{progress.bytes, 0});
+      break;
+    case ProgressStep::kSending:
+      member_under_way_ = true;
+      if (in_list) {
+        run_.total = progress.count;
+        run_.at = progress.subject;
+        run_.done = progress.index - 1;
+      }
+      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+                                 : ProgressBar{progress.bytes, run_.size});
+      break;
+    default:
+      break;
   }
-  if (progress.step == ProgressStep::kSending) member_under_way_ = true;
-  const std::string text = StatusText(progress);
+  std::string text = StatusText(progress);
   if (IsWarning(progress.step)) {
     warnings_.push_back(text);
     AddToLog(text);
+  }
+  if (progress.step == ProgressStep::kReceiving && !in_list && progress.bytes != 0) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - run_.started);
+    if (const std::string rate = TransferRate(progress.bytes, elapsed); !rate.empty()) {
+      text += ", " + rate;
+    }
   }
   view_.ShowStatus(text);
 }

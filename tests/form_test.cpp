@@ -53,10 +53,17 @@ class FakeView final : public FormView {
   void SetChecked(ControlId control, bool checked) override {
     checks.at(NameOf(control)) = checked;
   }
+  void FocusControl(ControlId control) override { focused.push_back(NameOf(control)); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowWarnings(const std::vector<std::string>& shown) override {
+    warning_boxes.push_back(shown);
+  }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  void ShowProgress(const ProgressBar& bar) override { bars.push_back(bar); }
+  void ShowFolderLink(bool shown) override { folder_link = shown; }
   std::vector<std::string> ChooseFiles() override { return chosen; }
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
+  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
   void LetWindowPaint() override {
     ++paints;
     if (on_paint) on_paint();
@@ -78,7 +85,10 @@ class FakeView final : public FormView {
       {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
       {"EdtFileSData", ""}};
   std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
-  std::vector<std::string> errors, statuses, addresses, log, chosen;
+  std::vector<std::string> errors, statuses, addresses, folders, log, chosen, focused;
+  std::vector<std::vector<std::string>> warning_boxes;
+  std::vector<ProgressBar> bars;
+  bool folder_link = false;
   std::vector<bool> busy_changes;
   int paints = 0;
   int close_calls = 0;
@@ -154,42 +164,66 @@ struct RequiredCase {
   const char* file;
   std::map<std::string, std::string> fields;
   const char* message;
+  const char* focused;  // the field that gets the focus after the message
 };
 
-TEST_F(FormTest, ABlankLibraryOrFileStopsTheOperationBeforeItConnects) {
+TEST_F(FormTest, ABlankRequiredFieldStopsTheOperationBeforeItConnectsAndGetsTheFocus) {
   const RequiredCase cases[] = {
       {&MainForm::Button1Click,
        "EdtLib",
        "EdtFile",
        {{"EdtLib", " "}, {"EdtFile", "QRPGLESRC"}},
-       "Indicare Libreria nella scheda Get Files."},
+       "Indicare Libreria nella scheda Get Files.",
+       "EdtLib"},
       {&MainForm::Button1Click,
        "EdtLib",
        "EdtFile",
        {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
-       "Indicare Nome File nella scheda Get Files."},
+       "Indicare Nome File nella scheda Get Files.",
+       "EdtFile"},
       {&MainForm::Button2Click,
        "edtLibDest",
        "EdtFileDest",
        {{"edtLibDest", "\t"}, {"EdtFileDest", "QRPGLESRC"}},
-       "Indicare Libreria nella scheda Put Files."},
+       "Indicare Libreria nella scheda Put Files.",
+       "edtLibDest"},
       {&MainForm::Button3Click,
        "EdtLibData",
        "EdtFileData",
        {{"EdtLibData", ""}, {"EdtFileData", "CUSTOMERS"}},
-       "Indicare Libreria nella scheda GetData."},
+       "Indicare Libreria nella scheda GetData.",
+       "EdtLibData"},
       {&MainForm::Button5Click,
        "EdtLibSData",
        "EdtFileSData",
        {{"EdtLibSData", "MYLIB"}, {"EdtFileSData", "  "}},
-       "Indicare Nome File nella scheda SetData."},
+       "Indicare Nome File nella scheda SetData.",
+       "EdtFileSData"},
+      // The AS400 tab's fields, once the operation's own are filled in.
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", "MYLIB"}, {"EdtFile", "QRPGLESRC"}, {"edtSistema", " "}},
+       "Indicare Sistema nella scheda AS400.",
+       "edtSistema"},
+      {&MainForm::Button3Click,
+       "EdtLibData",
+       "EdtFileData",
+       {{"EdtLibData", "MYLIB"},
+        {"EdtFileData", "CUSTOMERS"},
+        {"edtSistema", "127.0.0.1:1"},
+        {"edtUtente", ""}},
+       "Indicare ID Utente nella scheda AS400.",
+       "edtUtente"},
   };
   for (const RequiredCase& required : cases) {
     SCOPED_TRACE(required.message);
     for (const auto& [name, text] : required.fields) view.fields[name] = text;
     view.errors.clear();
+    view.focused.clear();
     (form.*required.button)();
     EXPECT_EQ(view.errors, std::vector<std::string>{required.message});
+    EXPECT_EQ(view.focused, std::vector<std::string>{required.focused});
   }
   EXPECT_TRUE(host.TranscriptLines().empty());
   EXPECT_FALSE(form.AS400Connection1.Connected());
@@ -543,12 +577,58 @@ TEST(WorkFolderOf, IsTheChosenFolderWithASeparatorElseTheExecutables) {
   EXPECT_EQ(WorkFolderOf(ended.c_str(), executable), ended);
 }
 
+TEST_F(FormTest, SetDataShowsTheBytesSentOfTheFilesSize) {
+  work.Write("MYLIB/CUSTOMERS.DATA", "R1\r\nR2\r\n");
+  view.fields["EdtLibSData"] = "MYLIB";
+  view.fields["EdtFileSData"] = "CUSTOMERS";
+  form.Button5Click();
+
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  ASSERT_FALSE(view.bars.empty());
+  EXPECT_EQ(view.bars.front(), (ProgressBar{0, 8}));
+  for (const ProgressBar& bar : view.bars) EXPECT_EQ(bar.total, 8u);
+  EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(FormTest, WarningsAreListedInABoxAndCountedInTheStatus) {
+  work.Write("src/LONG.RPGLE", std::string(101, 'L') + "\r\n");
+  work.Write("src/OK.RPGLE", "OK\r\n");
+  view.fields["edtLibDest"] = "DEVLIB";
+  view.fields["EdtFileDest"] = "QRPGLESRC";
+  form.AddFiles({work.Path() + "src/LONG.RPGLE", work.Path() + "src/OK.RPGLE"});
+  form.Button2Click();
+
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.warning_boxes,
+            (std::vector<std::vector<std::string>>{
+                {"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"}}));
+  EXPECT_EQ(view.statuses.back(), "Put Files: 2 membri in DEVLIB/QRPGLESRC, 1 avviso");
+  // Done of the total, as each file starts.
+  EXPECT_EQ(view.bars, (std::vector<ProgressBar>{{0, 2}, {1, 2}}));
+  EXPECT_FALSE(view.folder_link);
+}
+
 TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(StatusText({ProgressStep::kReceiving, "ORD001", 2, 5}), "Scarico ORD001 (2/5)...");
   EXPECT_EQ(StatusText({ProgressStep::kWritten, "/w/A.DATA"}), "Scritto /w/A.DATA");
   EXPECT_EQ(MembersSummary("Get Files", 1, "L/F"), "Get Files: 1 membro in L/F");
   EXPECT_EQ(LinesSummary("GetData", 0, "L/F.DATA"), "GetData: 0 righe in L/F.DATA");
   EXPECT_EQ(StoppedSummary("Put Files", 2, "L/F"), "Put Files: annullato dopo 2 membri in L/F");
+  EXPECT_EQ(GetFilesFailedSummary(1, 3, "NOSUCH"),
+            "Get Files: 1 di 3 membri scritti, fermato a NOSUCH");
+  EXPECT_EQ(GetFilesFailedSummary(0, 1, "ORD001"),
+            "Get Files: 0 di 1 membro scritto, fermato a ORD001");
+  EXPECT_EQ(PutFilesFailedSummary(2, 5, "X.RPGLE"),
+            "Put Files: 2 di 5 file inviati, fermato a X.RPGLE");
+  EXPECT_EQ(WithWarningCount("Get Files: 4 membri in DEMOLIB/QRPGLESRC", 2),
+            "Get Files: 4 membri in DEMOLIB/QRPGLESRC, 2 avvisi");
+  EXPECT_EQ(WithWarningCount("Put Files: 1 membro in L/F", 1),
+            "Put Files: 1 membro in L/F, 1 avviso");
+  EXPECT_EQ(WithWarningCount("GetData: annullato", 0), "GetData: annullato");
+  using std::chrono::milliseconds;
+  EXPECT_EQ(TransferRate(3'100'000, milliseconds(1000)), "3.1 MB/s");
+  EXPECT_EQ(TransferRate(850, milliseconds(2000)), "425 bytes/s");
+  EXPECT_EQ(TransferRate(850, milliseconds(0)), "");
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ DWORD StyleOf(ControlKind kind) {
                           ES_AUTOVSCROLL | ES_AUTOHSCROLL;
   switch (kind) {
     case ControlKind::kLabel:
-      return kChild | SS_LEFT | SS_NOPREFIX;
+      // A caption that wraps loses its end ("Parola d'ordine" without its
+      // colon) when the font's own measure differs from the drawn text's.
+      return kChild | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case ControlKind::kCredit:
       return kChild | SS_CENTER | SS_NOPREFIX | SS_NOTIFY;
     case ControlKind::kEdit:
@@ -167,10 +169,12 @@ void RegisterClasses(HINSTANCE instance) {
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.hIcon = LoadIconA(instance, "IDI_ICON1");
+  window_class.hIcon = ProgramIcon(false);
+  window_class.hIconSm = ProgramIcon(true);
   window_class.lpszClassName = kWindowClass;
   RegisterClassExA(&window_class);
   window_class.hIcon = nullptr;
+  window_class.hIconSm = nullptr;
   window_class.lpszClassName = kPageClass;
   RegisterClassExA(&window_class);
 }
@@ -265,19 +269,30 @@ void MainWindow::CreateControls() {
     controls_[index] = control;
   }
   DragAcceptFiles(Control(kEdtFilesDest), TRUE);
-  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "",
-                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                            window_, MenuOf(kStatusLine), instance, nullptr);
-  log_button_ = CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0,
-                                0, 0, 0, window_, MenuOf(kBtnRegistro), instance, nullptr);
-  SetWindowPos(log_button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  status_ =
+      CreateWindowExA(0, STATUSCLASSNAMEA, "",
+                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0,
+                      0, 0, 0, window_, MenuOf(kStatusLine), instance, nullptr);
+  // On the status bar, after its text.
+  for (std::size_t index = 0; index < kStatusParts.size(); ++index) {
+    const StatusPartSpec& part = kStatusParts[index];
+    const std::string caption(part.caption);
+    parts_[index] =
+        CreateWindowExA(0, ClassOf(part.kind), caption.c_str(), StyleOf(part.kind) & ~WS_VISIBLE, 0,
+                        0, 0, 0, window_, MenuOf(part.id), instance, nullptr);
+    SetWindowPos(parts_[index], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
 }
 
 void MainWindow::ApplyFont() {
   HFONT old = font_;
   font_ = CreateWindowFont(dpi_);
   const auto wparam = reinterpret_cast<WPARAM>(font_);
-  for (HWND control : {tabs_, status_, log_button_}) SendMessageA(control, WM_SETFONT, wparam, 0);
+  for (HWND control : {tabs_, status_}) SendMessageA(control, WM_SETFONT, wparam, 0);
+  for (HWND control : parts_) SendMessageA(control, WM_SETFONT, wparam, 0);
+  // Captions as narrowly padded as they can be read, so that the five tabs
+  // fit the window's designed width with no scroll arrows.
+  SendMessageA(tabs_, TCM_SETPADDING, 0, MAKELPARAM(Scaled(3, dpi_), Scaled(2, dpi_)));
   for (HWND control : controls_) SendMessageA(control, WM_SETFONT, wparam, FALSE);
   if (old != nullptr) DeleteObject(old);
 }
@@ -285,19 +300,37 @@ void MainWindow::ApplyFont() {
 void MainWindow::Layout() {
   RECT client{};
   GetClientRect(window_, &client);
-  // The status line: its text, then the "Registro" button before the grip.
-  const int button_width = Scaled(75, dpi_);
-  const int grip = GetSystemMetrics(SM_CXVSCROLL);
-  const int parts[] = {std::max(0, static_cast<int>(client.right) - button_width - grip), -1};
-  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   SendMessageA(status_, WM_SIZE, 0, 0);
   RECT status{};
   GetWindowRect(status_, &status);
   MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&status), 2);
-  RECT button{};
-  SendMessageA(status_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&button));
-  MoveWindow(log_button_, button.left, status.top + button.top, button_width,
-             button.bottom - button.top, TRUE);
+  // The status line: its text, then the parts shown, right to left from the
+  // grip.
+  HDC measure = GetDC(window_);
+  HGDIOBJ measure_font = SelectObject(measure, font_);
+  const int gap = Scaled(2, dpi_);
+  int right = static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL);
+  const int top = static_cast<int>(status.top) + Scaled(2, dpi_);
+  const int height = std::max(0, static_cast<int>(status.bottom - status.top) - Scaled(3, dpi_));
+  for (std::size_t index = kStatusParts.size(); index-- > 0;) {
+    const StatusPartSpec& part = kStatusParts[index];
+    const bool shown = PartShown(part);
+    ShowWindow(parts_[index], shown ? SW_SHOWNA : SW_HIDE);
+    if (!shown) continue;
+    int width = Scaled(part.width, dpi_);
+    if (part.width == 0) {
+      const std::string caption(part.caption);
+      SIZE text{};
+      GetTextExtentPoint32A(measure, caption.c_str(), static_cast<int>(caption.size()), &text);
+      width = text.cx + 2 * gap;
+    }
+    right -= width + gap;
+    MoveWindow(parts_[index], right, top, width, height, TRUE);
+  }
+  SelectObject(measure, measure_font);
+  ReleaseDC(window_, measure);
+  const int text_parts[] = {std::max(0, right - gap), -1};
+  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(text_parts));
 
   const int tabs_height = std::max(0L, status.top);
   MoveWindow(tabs_, 0, 0, client.right, tabs_height, TRUE);
@@ -338,7 +371,9 @@ void MainWindow::Layout() {
 HWND MainWindow::Control(ControlId id) const {
   if (id == kPgData) return tabs_;
   if (id == kStatusLine) return status_;
-  if (id == kBtnRegistro) return log_button_;
+  for (std::size_t index = 0; index < kStatusParts.size(); ++index) {
+    if (kStatusParts[index].id == id) return parts_[index];
+  }
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     if (kPages[index].id == id) return pages_[index];
   }
@@ -388,8 +423,54 @@ void MainWindow::ShowError(const std::string& text) {
   desktop_.ShowError(window_, ProgramTitle(path), text);
 }
 
+void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  desktop_.ShowWarnings(window_, ProgramTitle(path), warnings);
+}
+
+// The whole text is the tip the status bar shows when it does not fit.
 void MainWindow::ShowStatus(const std::string& text) {
   SendMessageA(status_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(status_, SB_SETTIPTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void MainWindow::ShowProgress(const ProgressBar& bar) {
+  HWND progress = Control(kPrgAvanzamento);
+  const LONG_PTR style = GetWindowLongPtrA(progress, GWL_STYLE);
+  const bool unknown = bar.total == 0;
+  // Moving back and forth when how far is not known.
+  if (((style & PBS_MARQUEE) != 0) != unknown) {
+    SetWindowLongPtrA(progress, GWL_STYLE, unknown ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    SendMessageA(progress, PBM_SETMARQUEE, unknown, 0);
+  }
+  if (unknown) return;
+  // In thousandths, so that a byte count fits the bar's range.
+  SendMessageA(progress, PBM_SETRANGE32, 0, 1000);
+  SendMessageA(progress, PBM_SETPOS,
+               static_cast<WPARAM>(std::min(bar.done, bar.total) * 1000 / bar.total), 0);
+}
+
+void MainWindow::ShowFolderLink(bool shown) {
+  folder_link_ = shown;
+  Layout();
+}
+
+bool MainWindow::PartShown(const StatusPartSpec& part) const {
+  switch (part.shown) {
+    case StatusPartShown::kAlways:
+      return true;
+    case StatusPartShown::kBusy:
+      return busy_;
+    case StatusPartShown::kFolder:
+      return folder_link_;
+  }
+  return false;
+}
+
+void MainWindow::FocusControl(ControlId control) {
+  ShowPage(PageOf(control));
+  SetFocus(Control(control));
 }
 
 std::string MainWindow::StatusText() const {
@@ -406,6 +487,10 @@ std::vector<std::string> MainWindow::ChooseFiles() {
 
 void MainWindow::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(address);
+}
+
+void MainWindow::OpenFolder(const std::string& folder) {
+  desktop_.OpenFolder(folder);
 }
 
 // Paint, timer and other window messages are handled; user input is thrown
@@ -428,27 +513,33 @@ void MainWindow::LetWindowPaint() {
       form_.FormCloseQuery();
       continue;
     }
-    if ((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
-        (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) {
+    const bool status_button =
+        message.hwnd == Control(kBtnAnnulla) || message.hwnd == Control(kBtnRegistro);
+    if (((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
+         (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) &&
+        !status_button) {
       continue;
     }
     DispatchMessageA(&message);
   }
 }
 
+// Every field and button is drawn disabled as well as taking no input; the
+// status bar's "Annulla" and "Registro" stay usable.
 void MainWindow::SetBusy(bool busy) {
   busy_ = busy;
   if (busy) {
     focus_before_busy_ = GetFocus();
-    EnableWindow(tabs_, FALSE);
-    SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  } else {
-    EnableWindow(tabs_, TRUE);
-    SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) {
-      SetFocus(focus_before_busy_);
-    }
+    SendMessageA(Control(kPrgAvanzamento), PBM_SETPOS, 0, 0);
   }
+  for (HWND control : controls_) EnableWindow(control, !busy);
+  EnableWindow(spin_arrows_, !busy);
+  EnableWindow(tabs_, !busy);
+  Layout();
+  SetCursor(LoadCursor(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  if (busy) return;
+  log_->Flush();
+  if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) SetFocus(focus_before_busy_);
 }
 
 // Posted, so that the window closes once the handler that asks has returned.
@@ -576,20 +667,23 @@ void MainWindow::AddDroppedFiles(HDROP drop) {
   form_.AddFiles(paths);
 }
 
+bool MainWindow::ColourCredit(HWND control, HDC context, LRESULT& result) const {
+  if (control != Control(kLabel6) && control != Control(kLblCartella)) return false;
+  SetTextColor(context, RGB(0, 0, 255));
+  SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+  result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  return true;
+}
+
 bool MainWindow::OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
-  HWND credit = Control(kLabel6);
   switch (message) {
     case WM_COMMAND:
       Command(LOWORD(wparam), HIWORD(wparam));
       return true;
     case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lparam) != credit) return false;
-      SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
-      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
-      result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-      return true;
+      return ColourCredit(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam), result);
     case WM_SETCURSOR:
-      if (busy_ || reinterpret_cast<HWND>(wparam) != credit) return false;
+      if (busy_ || reinterpret_cast<HWND>(wparam) != Control(kLabel6)) return false;
       SetCursor(LoadCursor(nullptr, IDC_HAND));
       result = TRUE;
       return true;
@@ -606,10 +700,30 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY:
       if (reinterpret_cast<const NMHDR*>(lparam)->code == TCN_SELCHANGE) ShowPage(CurrentPage());
       return 0;
+    case WM_CTLCOLORSTATIC: {
+      LRESULT result = 0;
+      if (ColourCredit(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam), result)) {
+        return result;
+      }
+      break;
+    }
     case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wparam) == Control(kLblCartella)) {
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+      }
       if (!busy_) break;
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       return TRUE;
+    case WM_WINDOWPOSCHANGING: {
+      // The designed size is the smallest, whoever sizes the window.
+      auto* place = reinterpret_cast<WINDOWPOS*>(lparam);
+      if ((place->flags & SWP_NOSIZE) == 0) {
+        place->cx = std::max(place->cx, Scaled(kWindowDesign.width, dpi_));
+        place->cy = std::max(place->cy, Scaled(kWindowDesign.height, dpi_));
+      }
+      break;
+    }
     case WM_SIZE:
       Layout();
       return 0;
@@ -665,11 +779,14 @@ void MainWindow::Command(int id, int code) {
         return form_.Button5Click();
       case kBtnRegistro:
         return log_->Open();
+      case kBtnAnnulla:
+        return form_.Cancel();
       default:
         break;
     }
   }
   if (control == kLabel6 && code == STN_CLICKED) form_.Label6Click();
+  if (control == kLblCartella && code == STN_CLICKED) form_.OpenFolderClick();
 }
 
 // The window closes even when the settings cannot be saved, so that an

@@ -71,6 +71,10 @@ class MainWindow final : private FormView {
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // What the pages pass on: commands, colours and the cursor of their controls.
   bool OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  // The credit labels' blue text and hand cursor.
+  bool ColourCredit(HWND control, HDC context, LRESULT& result) const;
+  // Whether the status bar's part is shown now.
+  bool PartShown(const StatusPartSpec& part) const;
 
   void CreateControls();
   void ApplyFont();
@@ -86,10 +90,15 @@ class MainWindow final : private FormView {
   void SetFieldText(ControlId control, const std::string& text) override;
   bool IsChecked(ControlId control) const override;
   void SetChecked(ControlId control, bool checked) override;
+  void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
+  void ShowWarnings(const std::vector<std::string>& warnings) override;
   void ShowStatus(const std::string& text) override;
+  void ShowProgress(const ProgressBar& bar) override;
+  void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
   void OpenAddress(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;
@@ -105,7 +114,9 @@ class MainWindow final : private FormView {
   HWND window_ = nullptr;
   HWND tabs_ = nullptr;
   HWND status_ = nullptr;
-  HWND log_button_ = nullptr;
+  // The status bar's parts, in the order of kStatusParts.
+  std::array<HWND, kStatusParts.size()> parts_{};
+  bool folder_link_ = false;
   std::array<HWND, kPages.size()> pages_{};
   // The pages' controls, in the order of kControls.
   std::array<HWND, kControls.size()> controls_{};

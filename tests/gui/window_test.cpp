@@ -9,9 +9,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -25,6 +28,7 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/field_text.h"
+#include "app/log_window.h"
 #include "app/unit1.h"
 #include "form/main_form.h"
 #include "form/window_design.h"
@@ -441,6 +445,29 @@ TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   EXPECT_EQ(Find<QStatusBar>("StatusLine")->currentMessage(), "GetData: non riuscito");
 }
 
+TEST_F(WindowTest, TheWindowHasTheProgramsIconAndTheStatusBarItsParts) {
+  form.show();
+  EXPECT_FALSE(form.windowIcon().isNull());
+  EXPECT_FALSE(form.LogWindow1->windowIcon().isNull());
+  for (const StatusPartSpec& part : kStatusParts) {
+    SCOPED_TRACE(std::string(part.name));
+    QWidget* widget = Find(std::string(part.name).c_str());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), form.StatusLine);
+    EXPECT_STREQ(widget->metaObject()->className(), ClassOf(part.kind));
+    EXPECT_EQ(widget->isVisible(), part.shown == StatusPartShown::kAlways);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), Name(part.caption));
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), Name(part.caption));
+    }
+    if (part.width != 0) {
+      EXPECT_EQ(widget->width(), part.width);
+    }
+  }
+}
+
 TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
@@ -465,6 +492,35 @@ TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
   EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(caption, "Velmora");
   EXPECT_EQ(text, "Connect timed out.");
+}
+
+TEST(SystemDesktop, TheWarningsBoxListsEveryWarningUnderTheWarningIcon) {
+  QString caption, text;
+  bool icon = false;
+  QStringList buttons;
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    caption = box->windowTitle();
+    text = box->findChild<QPlainTextEdit*>("warnings")->toPlainText();
+    icon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
+    for (QAbstractButton* button : box->findChild<QDialogButtonBox*>()->buttons()) {
+      buttons << button->text();
+    }
+    box->accept();
+  };
+  QTimer::singleShot(0, answer);
+  QStringList warnings;
+  for (int line = 1; line <= 40; ++line) warnings << QStringLiteral("M%1: warned").arg(line);
+  SystemDesktop desktop;
+  desktop.ShowWarnings(nullptr, "Velmora", warnings);
+  EXPECT_EQ(caption, "Velmora");
+  EXPECT_EQ(text, warnings.join('\n'));
+  EXPECT_TRUE(icon);
+  EXPECT_EQ(buttons.size(), 1);
 }
 
 }  // namespace

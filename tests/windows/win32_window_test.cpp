@@ -11,6 +11,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,11 +42,23 @@ class RecordingDesktop final : public Desktop {
   void ShowError(HWND, const std::string& title, const std::string& text) override {
     errors.push_back({title, text});
   }
+  void ShowWarnings(HWND, const std::string& title,
+                    const std::vector<std::string>& shown) override {
+    warnings.push_back({title, shown});
+  }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
   std::vector<std::string> ChooseFiles(HWND) override { return chosen; }
 
+  struct ShownWarnings {
+    std::string title;
+    std::vector<std::string> lines;
+  };
+
   std::vector<ShownError> errors;
+  std::vector<ShownWarnings> warnings;
   std::vector<std::string> urls;
+  std::vector<std::string> folders;
   std::vector<std::string> chosen;
 };
 
@@ -466,6 +480,199 @@ TEST_F(WindowTest, TabLeavesTheMemberListAndEnterPressesTheFocusedButton) {
   EXPECT_TRUE(Press(window, window.Control(kButton1), VK_RETURN));
   ASSERT_EQ(desktop_.errors.size(), 1u);
   EXPECT_EQ(desktop_.errors[0].text, "Indicare Libreria nella scheda Get Files.");
+  // The empty field has the focus after the message.
+  EXPECT_EQ(GetFocus(), window.Control(kEdtLib));
+}
+
+TEST_F(WindowTest, AllFiveTabsFitTheDesignedWidthAndTabReachesRegistro) {
+  MainWindow& window = Open();
+  HWND tabs = window.Control(kPgData);
+  RECT strip{};
+  GetClientRect(tabs, &strip);
+  for (int index = 0; index < static_cast<int>(kPages.size()); ++index) {
+    RECT item{};
+    SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    EXPECT_LE(item.right, strip.right) << index;
+  }
+  // One row, and no scroll arrows.
+  EXPECT_EQ(SendMessageA(tabs, TCM_GETROWCOUNT, 0, 0), 1);
+  HWND arrows = FindWindowExA(tabs, nullptr, UPDOWN_CLASSA, nullptr);
+  EXPECT_TRUE(arrows == nullptr || !IsWindowVisible(arrows));
+
+  // From the Get Files page's last button on to the status bar's button.
+  EXPECT_TRUE(Press(window, window.Control(kBtnElenca), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kBtnRegistro));
+  EXPECT_TRUE(IsWindowVisible(window.Control(kBtnRegistro)));
+}
+
+TEST_F(WindowTest, NoLabelIsClippedOrCoveredByTheFieldBesideIt) {
+  MainWindow& window = Open();
+  for (const ControlSpec& spec : kControls) {
+    if (spec.kind != ControlKind::kLabel) continue;
+    SCOPED_TRACE(std::string(spec.name));
+    HWND label = window.Control(spec.id);
+    const std::string caption = TextOf(label);
+    HDC context = GetDC(label);
+    HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT drawn{};
+    DrawTextA(context, caption.c_str(), -1, &drawn, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(context, old);
+    ReleaseDC(label, context);
+    const PixelRect place = PlaceOf(label);
+    EXPECT_GE(place.width, drawn.right - drawn.left);
+    EXPECT_FALSE(GetWindowLongPtrA(label, GWL_STYLE) & SS_CENTER);
+    // Nothing of the same page starts inside it on its row.
+    for (const ControlSpec& other : kControls) {
+      if (other.page != spec.page || &other == &spec) continue;
+      const PixelRect beside = PlaceOf(window.Control(other.id));
+      const bool same_row = beside.y < place.y + place.height && place.y < beside.y + beside.height;
+      if (same_row && beside.x > place.x) {
+        EXPECT_LE(place.x + place.width, beside.x) << other.name;
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, TheLogWindowHasTheIconAndOpensBesideTheMainWindow) {
+  MainWindow& window = Open();
+  EXPECT_NE(GetClassLongPtrA(window.Handle(), GCLP_HICON), 0u);
+  EXPECT_NE(GetClassLongPtrA(window.LogHandle(), GCLP_HICON), 0u);
+  Click(window.Control(kBtnRegistro));
+  ASSERT_TRUE(IsWindowVisible(window.LogHandle()));
+  RECT main{};
+  GetWindowRect(window.Handle(), &main);
+  RECT log{};
+  GetWindowRect(window.LogHandle(), &log);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(window.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_EQ(log.top, std::max(work.top, std::min(main.top, work.bottom - (log.bottom - log.top))));
+  EXPECT_EQ(log.left,
+            std::max(work.left, std::min(main.right, work.right - (log.right - log.left))));
+}
+
+// What the busy window looked like, seen from a timer that runs while the
+// form waits for the host; then "Annulla" is clicked.
+struct BusyLook {
+  MainWindow* window = nullptr;
+  bool seen = false;
+  bool all_disabled = true;
+  bool annulla_shown = false;
+  bool progress_shown = false;
+};
+BusyLook* busy_look = nullptr;
+
+void CALLBACK LookAtTheBusyWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  BusyLook& look = *busy_look;
+  look.seen = true;
+  for (const ControlSpec& spec : kControls) {
+    look.all_disabled = look.all_disabled && !IsWindowEnabled(look.window->Control(spec.id));
+  }
+  HWND annulla = look.window->Control(kBtnAnnulla);
+  look.annulla_shown = IsWindowVisible(annulla) && IsWindowEnabled(annulla);
+  look.progress_shown = IsWindowVisible(look.window->Control(kPrgAvanzamento));
+  PostMessageA(annulla, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(annulla, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+TEST_F(WindowTest, EveryFieldAndButtonIsDrawnDisabledWhileBusyAndAnnullaCancels) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  BusyLook look{&window};
+  busy_look = &look;
+  SetTimer(nullptr, 0, 1, &LookAtTheBusyWindow);
+  Click(window.Control(kButton3));
+  busy_look = nullptr;
+
+  EXPECT_TRUE(look.seen);
+  EXPECT_TRUE(look.all_disabled);
+  EXPECT_TRUE(look.annulla_shown);
+  EXPECT_TRUE(look.progress_shown);
+  EXPECT_EQ(window.StatusText(), "GetData: annullato");
+  EXPECT_TRUE(desktop_.errors.empty());
+  for (const ControlSpec& spec : kControls) {
+    EXPECT_TRUE(IsWindowEnabled(window.Control(spec.id))) << spec.name;
+  }
+  EXPECT_FALSE(IsWindowVisible(window.Control(kBtnAnnulla)));
+  EXPECT_FALSE(IsWindowVisible(window.Control(kPrgAvanzamento)));
+}
+
+TEST_F(WindowTest, APutFilesWithALongLineEndsWithTheWarningBox) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  const std::string local = folder_ + "LONG.RPGLE";
+  WriteFileBytes(local, std::string(120, 'L') + "\r\nSHORT\r\n");
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  window.ShowPage(2);
+  Type(window.Control(kEdtLibDest), "newlib");
+  Type(window.Control(kEdtFileDest), "qrpglesrc");
+  desktop_.chosen = {local};
+  Click(window.Control(kButton4));
+  Click(window.Control(kButton2));
+  DeleteFileA(local.c_str());
+
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  ASSERT_EQ(desktop_.warnings.size(), 1u);
+  EXPECT_EQ(desktop_.warnings[0].title, "win32_window_test");
+  EXPECT_EQ(
+      desktop_.warnings[0].lines,
+      std::vector<std::string>{"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"});
+  EXPECT_EQ(window.StatusText(), "Put Files: 1 membro in NEWLIB/QRPGLESRC, 1 avviso");
+  char tip[256] = {};
+  SendMessageA(window.Control(kStatusLine), SB_GETTIPTEXTA, MAKEWPARAM(0, sizeof tip),
+               reinterpret_cast<LPARAM>(tip));
+  EXPECT_EQ(std::string(tip), window.StatusText());
+}
+
+// Get Files of the 200 members of BIGLIB/QRPGLESRC; the seconds it took.
+double GetFilesOfTwoHundred(MainWindow& window) {
+  std::string list;
+  for (int number = 1; number <= 200; ++number) {
+    char name[8];
+    std::snprintf(name, sizeof name, "M%03d\n", number);
+    list += name;
+  }
+  window.SetText(kEdtLib, "BIGLIB");
+  window.SetText(kEdtFile, "QRPGLESRC");
+  window.SetText(kEdtMemberList, list);
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER start{};
+  LARGE_INTEGER end{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  Click(window.Control(kButton1));
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// A benchmark figure rather than a test of speed: the times are printed, and
+// only the log's completeness is checked.
+TEST_F(WindowTest, AnOpenLogWindowGetsEveryLineOfAGetFilesOfTwoHundredMembers) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  const double closed = GetFilesOfTwoHundred(window);
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  Click(window.Control(kBtnRegistro));
+  const double open = GetFilesOfTwoHundred(window);
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  std::printf("Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f\n", closed,
+              open, open / closed);
+
+  HWND edit = GetDlgItem(window.LogHandle(), kEdtLog);
+  const std::string shown = TextOf(edit, static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
+  std::string expected;
+  for (const std::string& line : window.Form().Log().Lines()) expected += line + "\r\n";
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(window.StatusText(), "Get Files: 200 membri in BIGLIB\\QRPGLESRC");
 }
 
 TEST_F(WindowTest, DroppedFilesAreAddedToThePutFilesList) {
