@@ -48,7 +48,11 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
                                      request->lib, request->file, members, PrintProgress);
     PrintLine("GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
               std::to_string(result.member_count) + " members, " +
-              std::to_string(result.files.size()) + " files)");
+              std::to_string(result.files.size()) + " files" +
+              (result.skipped_count == 0
+                   ? std::string()
+                   : ", " + std::to_string(result.skipped_count) + " skipped") +
+              ")");
   });
 }
 

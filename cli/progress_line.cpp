@@ -2,6 +2,7 @@
 #include "cli/progress_line.h"
 
 #include "cli/command.h"
+#include "operations/put_files.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -24,6 +25,33 @@ std::string ProgressLine(const Progress& progress) {
       return "Warning: " + progress.subject + " has " + std::to_string(progress.count) +
              (progress.count == 1 ? " line" : " lines") +
              " longer than 100 characters; the host cuts them";
+    case ProgressStep::kFileTaken:
+      return "Warning: " + progress.subject + " not fetched: its file " + progress.file +
+             " would replace the file of " + progress.other + " written by this run";
+    case ProgressStep::kDescriptionNotWritten:
+      if (progress.other == progress.subject) {
+        return "Warning: description of " + progress.subject + " not written: " + progress.file +
+               " holds its source, of type TEXT";
+      }
+      return "Warning: description of " + progress.subject + " not written: " + progress.file +
+             " is the file of " + progress.other;
+    case ProgressStep::kDeviceName:
+      return "Warning: " + progress.subject + " not fetched: Windows takes the file name " +
+             progress.file + " for a device";
+    case ProgressStep::kDottedName: {
+      const std::string type = SourceTypeOf(progress.subject);
+      return "Warning: " + progress.subject +
+             " saved without a source type: sent back by putfiles, its file becomes member " +
+             MemberNameOf(progress.subject) +
+             (type.empty() ? " without a type" : " of type " + type);
+    }
+    case ProgressStep::kMemberNotChanged:
+      return "Warning: " + progress.subject +
+             " sent, but the host did not set its source type and description: " +
+             WithVisibleControls(progress.other);
+    case ProgressStep::kLongDescription:
+      return "Warning: " + progress.subject + " has a description of " +
+             std::to_string(progress.count) + " characters; the host keeps 50";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

@@ -6,7 +6,6 @@
 
 #include "cli/command.h"
 #include "cli/password_prompt.h"
-#include "settings/ini_file.h"
 #include "settings/settings.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -22,21 +21,23 @@ std::string WorkFolderOf(const std::string& work_dir) {
 HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder) {
   // Said once, however many keys are read.
   bool told = false;
-  IniFile settings(SettingsPath(work_folder), [&told](const std::string& message) {
-    if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
-  });
+  // A Passivo or TLS value that the key does not allow is refused before
+  // anything is sent: TLS=yes once meant a password sent in clear.
+  const LoginDefaults saved = LoadLoginDefaults(
+      work_folder,
+      [&told](const std::string& message) {
+        if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
+      },
+      InvalidSetting::kRefuse);
   HostLogin login;
-  login.host = options.host.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[0], "")
-                                    : options.host;
-  login.user = options.user.empty() ? settings.ReadString(kSettingsSection, kSettingsKeys[1], "")
-                                    : options.user;
-  const ConnectionSettings saved = LoadConnectionSettings(work_folder);
-  login.passive = options.passive.value_or(saved.passive);
-  login.tls = options.tls.value_or(saved.tls);
+  login.host = options.host.empty() ? saved.host : options.host;
+  login.user = options.user.empty() ? saved.user : options.user;
+  login.passive = options.passive.value_or(saved.connection.passive);
+  login.tls = options.tls.value_or(saved.connection.tls);
   // A file named on the command line is taken from the current folder, as
   // every path there; the one in Velmora.ini from the work folder.
   login.ca_file = options.ca_file ? std::filesystem::absolute(*options.ca_file).string()
-                                  : CaFilePath(work_folder, saved.ca_file);
+                                  : saved.connection.ca_file;
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

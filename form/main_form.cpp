@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "form/status_text.h"
+#include "host/as400_connection.h"
 #include "host/host_error.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
@@ -89,11 +90,16 @@ std::vector<std::string> FieldLines(std::string_view text) {
 }
 
 MainForm::MainForm(std::string work_folder, FormView& view)
-    : work_folder_(std::move(work_folder)), view_(view) {
+    : connection_(std::make_unique<TAS400Connection>()),
+      AS400Connection1(*connection_),
+      work_folder_(std::move(work_folder)),
+      view_(view) {
   FtpClient& client = AS400Connection1.Client();
   client.SetIdleHook([this] { view_.LetWindowPaint(); });
   client.SetTrace([this](std::string_view line) { AddToLog(WithVisibleControls(line)); });
 }
+
+MainForm::~MainForm() = default;
 
 void MainForm::FormCreate() {
   RunHandler([this] {
@@ -329,7 +335,7 @@ HostLogin MainForm::Login() const {
   login.tls = view_.IsChecked(ControlId::kChkTLS);
   // Read at each operation, so that a CA file set in Velmora.ini while the
   // window is open is used from the next operation on.
-  login.ca_file = CaFilePath(work_folder_, LoadConnectionSettings(work_folder_).ca_file);
+  login.ca_file = LoadLoginDefaults(work_folder_).connection.ca_file;
   return login;
 }
 

@@ -9,16 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "form/form_log.h"
 #include "form/form_view.h"
-#include "host/as400_connection.h"
-#include "operations/session.h"
 
 namespace velmora {
+
+// The form keeps the host connection and the operations to itself: a view
+// sees only these names.
+class TAS400Connection;
+struct HostLogin;
+struct Progress;
 
 // The address the credit label opens.
 inline constexpr char kHomePage[] = "https://velmora.invalid/";
@@ -28,14 +33,18 @@ inline constexpr char kHomePage[] = "https://velmora.invalid/";
 std::vector<std::string> FieldLines(std::string_view text);
 
 class MainForm {
+  // First of the members: AS400Connection1 refers to it.
+  std::unique_ptr<TAS400Connection> connection_;
+
  public:
   // work_folder ends with a path separator; every local file lives under it.
   // view must outlive the form.
   MainForm(std::string work_folder, FormView& view);
+  ~MainForm();
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;
 
-  TAS400Connection AS400Connection1;
+  TAS400Connection& AS400Connection1;
 
   const std::string& WorkFolder() const { return work_folder_; }
   // Whether an operation is running.

@@ -33,6 +33,29 @@ std::string StatusText(const Progress& progress) {
       return progress.subject + ": " + std::to_string(progress.count) +
              (progress.count == 1 ? " riga oltre i 100 caratteri, troncata dall'host"
                                   : " righe oltre i 100 caratteri, troncate dall'host");
+    case ProgressStep::kFileTaken:
+      return "Membro " + progress.subject + " non scaricato: il suo file " + progress.file +
+             " sostituirebbe quello del membro " + progress.other;
+    case ProgressStep::kDescriptionNotWritten:
+      if (progress.other == progress.subject) {
+        return "Descrizione di " + progress.subject + " non scritta: " + progress.file +
+               " contiene il sorgente, di tipo TEXT";
+      }
+      return "Descrizione di " + progress.subject + " non scritta: " + progress.file +
+             " e' il file del membro " + progress.other;
+    case ProgressStep::kDeviceName:
+      return "Membro " + progress.subject + " non scaricato: per Windows " + progress.file +
+             " e' il nome di un dispositivo";
+    case ProgressStep::kDottedName:
+      return "Membro " + progress.subject +
+             " salvato senza tipo: rinviato con Put Files, il suo nome darebbe membro e tipo "
+             "diversi";
+    case ProgressStep::kMemberNotChanged:
+      return progress.subject + ": inviato, ma l'host non ha impostato tipo e descrizione: " +
+             WithVisibleControls(progress.other);
+    case ProgressStep::kLongDescription:
+      return progress.subject + ": descrizione di " + std::to_string(progress.count) +
+             " caratteri, l'host ne tiene 50";
   }
   return {};
 }

@@ -3,7 +3,7 @@
 // connections whose bytes stream to and from the caller a piece at a time, in
 // plain FTP or explicit FTP over TLS (RFC 4217). Every wait is bounded; while
 // it waits, the client calls an idle hook so that a window can repaint. The
-// network machinery stays inside ftp_client.cpp.
+// network machinery stays behind this interface, inside host/.
 #pragma once
 
 #include <chrono>

@@ -2,6 +2,7 @@
 #include "operations/data_transfer.h"
 
 #include "operations/member_file.h"
+#include "operations/object_name.h"
 #include "text/line_stream.h"
 #include "text/text_rules.h"
 
@@ -15,6 +16,8 @@ std::string DataFilePath(const std::string& work_folder, const std::string& lib,
 DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
   ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
   TransferProgress received(progress, {ProgressStep::kReceiving, result.member_path});
@@ -27,6 +30,8 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
 DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress) {
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
   ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
   // Opened after connecting and before anything is sent: a missing file

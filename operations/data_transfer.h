@@ -15,7 +15,9 @@ struct DataTransferResult {
   int line_count = 0;
 };
 
-// work_folder ends with the platform's path separator. Both stream: memory
+// work_folder ends with the platform's path separator. Both check lib and
+// file against the IBM i naming rule before connecting (ObjectNameError): the
+// names make the local path and the host's. Both stream: memory
 // stays the same whatever the member's size. Both throw what the connection
 // and the local file throw. GetData writes nothing when the host refuses the
 // download and replaces LIB/FILE.DATA only once the download is complete: any

@@ -1,6 +1,7 @@
 // Get Files.
 #include "operations/get_files.h"
 
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -80,6 +81,55 @@ std::string MemberFileName(const std::string& member, const std::string& type) {
   return type.empty() ? member : member + "." + type;
 }
 
+MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const Lines& member_names,
+                                const Lines& member_types, const Lines& member_texts,
+                                FileNameRule rule) {
+  MemberFilesPlan plan;
+  // Each file name the run writes, by its key under rule, and its member.
+  std::map<std::string, std::string> claimed;
+  for (const std::string& member : members) {
+    MemberFiles& files = plan.members.emplace_back();
+    files.member = member;
+    files.listed = member_names.IndexOf(member) != -1;
+    const std::string type = files.listed ? FirstValue(member_types, member) : std::string();
+    std::string source;
+    try {
+      source = MemberFileName(member, type);
+    } catch (const UnsafeNameError& error) {
+      files.refusal = error.what();
+      continue;
+    }
+    auto warn = [&](ProgressStep step, const std::string& file, const std::string& other = {}) {
+      plan.warnings.push_back({.step = step, .subject = member, .file = file, .other = other});
+    };
+    if (rule == FileNameRule::kWindows && IsWindowsDeviceName(source)) {
+      warn(ProgressStep::kDeviceName, source);
+      continue;
+    }
+    const auto [owner, source_free] = claimed.try_emplace(FileNameKey(source, rule), member);
+    if (!source_free) {
+      warn(ProgressStep::kFileTaken, source, owner->second);
+      continue;
+    }
+    files.source = source;
+    if (type.empty() && member.find('.') != std::string::npos) {
+      warn(ProgressStep::kDottedName, {});
+    }
+    const int text = files.listed ? member_texts.IndexOfName(member) : -1;
+    if (text == -1) continue;
+    const std::string description = member + ".TEXT";
+    const auto [holder, description_free] =
+        claimed.try_emplace(FileNameKey(description, rule), member);
+    if (!description_free) {
+      warn(ProgressStep::kDescriptionNotWritten, description, holder->second);
+      continue;
+    }
+    files.description = description;
+    files.text = member_texts.ValueFromIndex(text);
+  }
+  return plan;
+}
+
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
@@ -106,33 +156,35 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   const std::vector<std::string> members =
       MembersToFetch(member_lines, member_names, lib + "/" + file);
 
+  const MemberFilesPlan plan =
+      PlanMemberFiles(members, member_names, member_types, member_texts, kPlatformFileNames);
+  for (const Progress& warning : plan.warnings) Report(progress, warning);
+
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
   GetFilesResult result;
   result.folder = file_folder + kPathSeparator;
-  const std::size_t count = members.size();
+  const std::size_t count = plan.members.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& member = members[i];
-    const bool listed = member_names.IndexOf(member) != -1;
-    const std::string type = listed ? FirstValue(member_types, member) : std::string();
-    const std::string name = MemberFileName(member, type);
-
-    TransferProgress received(progress, {ProgressStep::kReceiving, member, i + 1, count});
-    DownloadMember(connection, lib, file, member, {lib_folder, file_folder}, result.folder + name,
-                   received);
-    result.files.push_back(result.folder + name);
+    const MemberFiles& files = plan.members[i];
+    if (!files.refusal.empty()) throw UnsafeNameError(files.refusal);
+    if (files.source.empty()) {
+      ++result.skipped_count;
+      continue;
+    }
+    TransferProgress received(progress, {ProgressStep::kReceiving, files.member, i + 1, count});
+    DownloadMember(connection, lib, file, files.member, {lib_folder, file_folder},
+                   result.folder + files.source, received);
+    result.files.push_back(result.folder + files.source);
     Report(progress, {ProgressStep::kWritten, result.files.back()});
-    if (listed) {
-      int text = member_texts.IndexOfName(member);
-      if (text != -1) {
-        Lines description;
-        description.Add(member_texts.ValueFromIndex(text));
-        description.SaveToFile(result.folder + member + ".TEXT");
-        result.files.push_back(result.folder + member + ".TEXT");
-        Report(progress, {ProgressStep::kWritten, result.files.back()});
-      }
-    } else if (!report_failure) {
-      Report(progress, {ProgressStep::kNotInReport, member, i + 1, count});
+    if (!files.description.empty()) {
+      Lines description;
+      description.Add(files.text);
+      description.SaveToFile(result.folder + files.description);
+      result.files.push_back(result.folder + files.description);
+      Report(progress, {ProgressStep::kWritten, result.files.back()});
+    } else if (!files.listed && !report_failure) {
+      Report(progress, {ProgressStep::kNotInReport, files.member, i + 1, count});
     }
     ++result.member_count;
   }

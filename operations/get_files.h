@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "operations/progress.h"
 #include "operations/session.h"
 #include "text/error.h"
 #include "text/lines.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 
@@ -39,16 +41,50 @@ std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_l
 // could not stand in a file name there.
 std::string MemberFileName(const std::string& member, const std::string& type);
 
+// What Get Files writes for one member of its list, decided for the whole
+// list before anything is fetched, so that it does not hang on the order in
+// which members are then fetched.
+struct MemberFiles {
+  std::string member;
+  bool listed = false;      // the member report has an entry for it
+  std::string source;       // file name of its lines; empty: the member is not fetched
+  std::string description;  // file name of its description; empty: none is written
+  std::string text;         // the description
+  std::string refusal;      // the UnsafeNameError message that ends the list at this member
+};
+
+struct MemberFilesPlan {
+  std::vector<MemberFiles> members;  // one per member of the list, in its order
+  std::vector<Progress> warnings;    // in the order of the list
+};
+
+// The local files of members (MembersToFetch's list) in the member folder,
+// from the report's tables. In list order, each member claims its file names
+// as rule compares them: a member whose file of lines is already claimed is
+// not fetched (kFileTaken), and a description whose file is claimed, the
+// member's own source of type TEXT included, is not written
+// (kDescriptionNotWritten). Under FileNameRule::kWindows a member whose name
+// is a device name is not fetched (kDeviceName). A member saved without a
+// source type whose name holds a '.' is warned of (kDottedName). A name that
+// cannot stand in the folder (MemberFileName) claims nothing and carries its
+// refusal.
+MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const Lines& member_names,
+                                const Lines& member_types, const Lines& member_texts,
+                                FileNameRule rule);
+
 struct GetFilesResult {
   std::string folder;              // work folder + LIB + separator + FILE + separator
   int member_count = 0;            // members downloaded and saved
+  int skipped_count = 0;           // members not fetched, each with its warning
   std::vector<std::string> files;  // every local file written, in order
 };
 
 // lib, file and the user, which go into CL commands, are checked against the
 // IBM i naming rule before connecting (ObjectNameError). member_lines are the
 // lines of the member list as the user gave them; they become the members to
-// fetch as MembersToFetch says, and each is fetched in turn, streamed to its
+// fetch as MembersToFetch says, their files are planned by PlanMemberFiles
+// under the platform's file name rule (its warnings reported before the first
+// member is fetched), and each member to fetch is fetched in turn, streamed to its
 // file, which replaces an older one only once the download is complete (as
 // its .TEXT file does when written). A failed download, an unwritable file or
 // an UnsafeNameError ends the list there, leaving that member's older files

@@ -36,6 +36,32 @@ enum class ProgressStep {
   // keeps: the host cuts them. subject: the file name; count: the number of
   // such lines (index stays 0: it is no place in a list).
   kLongLines,
+  // Get Files does not fetch a member because one of its local files would
+  // replace a file that the run writes for an earlier member of the list
+  // (letter case and trailing dots aside, on Windows). subject: the member;
+  // file: the file name; other: the member whose file it is.
+  kFileTaken,
+  // Get Files writes a member's lines but not its description, because
+  // member.TEXT is already a file of the run: the source of other, or the
+  // member's own when its source type is TEXT (other is then the member).
+  // subject: the member; file: member.TEXT.
+  kDescriptionNotWritten,
+  // Get Files on Windows does not fetch a member whose file name the system
+  // takes for a device (CON, NUL, COM1 and so on). subject: the member;
+  // file: the file name.
+  kDeviceName,
+  // Get Files saves a member without a source type whose name holds a '.':
+  // Put Files would send its file A.B back as member A of type B.
+  // subject: the member.
+  kDottedName,
+  // Put Files: the host did not take the CHGPFM of a file, so its member
+  // has the lines but not the source type and description. subject: the
+  // file name; other: the host's words, one line, as the host sent them.
+  kMemberNotChanged,
+  // Put Files is about to send a file whose description is longer than the
+  // 50 characters (kMaxDescription) that the host keeps. subject: the file
+  // name; count: the description's length.
+  kLongDescription,
 };
 
 struct Progress {
@@ -44,13 +70,32 @@ struct Progress {
   std::size_t index = 0;    // place in the list, from 1; 0 outside a list
   std::size_t count = 0;    // length of the list (kLongLines: the number of long lines)
   std::uint64_t bytes = 0;  // bytes moved so far in the transfer under way
+  std::string file{};       // a local file name the event is about
+  std::string other{};      // a second member, or the host's words
 
   bool operator==(const Progress&) const = default;
 };
 
 inline bool IsWarning(ProgressStep step) {
-  return step == ProgressStep::kReportUnavailable || step == ProgressStep::kNotInReport ||
-         step == ProgressStep::kLongLines;
+  switch (step) {
+    case ProgressStep::kConnecting:
+    case ProgressStep::kDescribing:
+    case ProgressStep::kReceiving:
+    case ProgressStep::kSending:
+    case ProgressStep::kWritten:
+      return false;
+    case ProgressStep::kReportUnavailable:
+    case ProgressStep::kNotInReport:
+    case ProgressStep::kLongLines:
+    case ProgressStep::kFileTaken:
+    case ProgressStep::kDescriptionNotWritten:
+    case ProgressStep::kDeviceName:
+    case ProgressStep::kDottedName:
+    case ProgressStep::kMemberNotChanged:
+    case ProgressStep::kLongDescription:
+      return true;
+  }
+  return true;
 }
 
 using ProgressSink = std::function<void(const Progress&)>;

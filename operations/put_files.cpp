@@ -1,7 +1,9 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include "host/reply.h"
 #include "operations/object_name.h"
+#include "text/error.h"
 #include "text/lines.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
@@ -50,6 +52,38 @@ std::string DescriptionFor(std::string_view path, std::string_view member) {
   return text.Count() == 0 ? std::string(" ") : std::string(text.Get(0));
 }
 
+std::size_t DescriptionLength(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? 0 : end + 1;
+}
+
+void RequireSendableDescription(std::string_view name, std::string_view description) {
+  if (description.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos) return;
+  throw Error("Description of " + std::string(name) +
+              " refused: it holds a NUL, CR or LF character, which a host command cannot carry.");
+}
+
+namespace {
+
+// The host's words of a reply on one line: its lines without their codes,
+// joined by blanks.
+std::string HostWords(const Reply& reply) {
+  const std::string text = reply.Text();  // every line followed by CR LF
+  std::string words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string_view line = Trim(std::string_view(text).substr(at, end - at));
+    if (!line.empty()) {
+      if (!words.empty()) words += ' ';
+      words.append(line);
+    }
+    at = end + 2;
+  }
+  return words;
+}
+
+}  // namespace
+
 std::size_t LongLineCount(const Lines& lines) {
   std::size_t count = 0;
   for (int i = 0; i < lines.Count(); ++i) {
@@ -84,11 +118,22 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
     }
     const std::string description =
         source.type.empty() ? std::string() : DescriptionFor(path, source.member);
+    RequireSendableDescription(name, description);
+    if (const std::size_t length = DescriptionLength(description); length > kMaxDescription) {
+      Report(
+          progress,
+          {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
+    }
     connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
     connection.PutMember(lib, file, source.member, lines, false);
     if (!source.type.empty()) {
-      connection.RemoteCommand(
+      const Reply reply = connection.RemoteCommand(
           ChangeMemberCommand(lib, file, source.member, source.type, description));
+      if (reply.code < 200 || reply.code > 299) {
+        Report(progress, {.step = ProgressStep::kMemberNotChanged,
+                          .subject = std::string(name),
+                          .other = HostWords(reply)});
+      }
     }
     result.members.push_back(MemberPath(lib, file, source.member));
     if (between_files && !between_files()) break;

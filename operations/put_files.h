@@ -21,6 +21,9 @@ namespace velmora {
 inline constexpr int kSourceRecordLength = 112;
 inline constexpr std::size_t kSourceLineLength = kSourceRecordLength - 12;
 
+// The longest description the host keeps for a member; it cuts a longer one.
+inline constexpr std::size_t kMaxDescription = 50;
+
 // How many of lines are longer than kSourceLineLength characters, trailing
 // blanks not counted (the host pads records with blanks): the lines the host
 // cuts when they go into a source file of kSourceRecordLength.
@@ -57,6 +60,14 @@ std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
 // read.
 std::string DescriptionFor(std::string_view path, std::string_view member);
 
+// The length of a description as the host keeps it, trailing blanks not
+// counted.
+std::size_t DescriptionLength(std::string_view text);
+
+// Throws Error naming the file (its name, such as A.RPGLE) when description
+// holds a NUL, CR or LF, which no host command can carry.
+void RequireSendableDescription(std::string_view name, std::string_view description);
+
 // Called after each file; returns false to end the list there (the window
 // handles its pending events here and answers false once it has been closed).
 using BetweenFiles = std::function<bool()>;
@@ -68,15 +79,20 @@ struct PutFilesResult {
 // Checks lib and file against the IBM i naming rule, closes the connection if
 // it is open, connects with the system's own wait, creates LIB, then per path
 // in order: checks the member and type its name gives (SourceMemberOf), reads
-// the file and its description, creates FILE with the member, uploads the
+// the file and its description and checks the description
+// (RequireSendableDescription), creates FILE with the member, uploads the
 // file's lines as LIB/FILE.MEMBER, and for a file with an extension sets the
-// member's source type and description. The host's replies to the CL commands
-// are not examined. A refused name (ObjectNameError), a file that cannot be
-// read or an upload the host refuses ends the list there, a refused name or
-// an unread file before anything is sent for it; the files sent before stay
-// sent. progress hears of the connect and of each file before it is sent, and
-// of a file's lines that the host will cut (kLongLines) before they go: the
-// file is still sent.
+// member's source type and description. The host's replies to CRTLIB and
+// CRTSRCPF are not examined (they fail whenever the library or file exists);
+// a CHGPFM reply that is not positive is a warning (kMemberNotChanged, with
+// the host's words) and the list goes on, the member's lines being on the
+// host. A refused name (ObjectNameError) or description, a file that cannot
+// be read or an upload the host refuses ends the list there, all but the
+// upload before anything is sent for the file; the files sent before stay
+// sent. progress hears of the connect and of each file before it is sent,
+// and before anything is sent for the file of its lines that the host will
+// cut (kLongLines) and of a description longer than the host keeps
+// (kLongDescription): the file is still sent.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},

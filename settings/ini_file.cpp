@@ -2,19 +2,12 @@
 // replaces or inserts one key line and leaves the rest of the bytes alone.
 #include "settings/ini_file.h"
 
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "text/error.h"
 #include "text/local_file.h"
 #include "text/text_rules.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace velmora {
 namespace {
@@ -83,19 +76,6 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   return place;
 }
 
-void RemoveFile(const std::string& path) {
-  if (FileExists(path)) std::remove(path.c_str());
-}
-
-bool ReplaceFile(const std::string& temporary, const std::string& path) {
-#ifdef _WIN32
-  return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  if (FileExists(path) && ::access(path.c_str(), W_OK) != 0) return false;
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
-#endif
-}
-
 }  // namespace
 
 std::optional<std::string> IniFile::ReadFileText() const {
@@ -115,10 +95,14 @@ std::optional<std::string> IniFile::ReadFileText() const {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
+  return Read(section, key).value_or(std::string(default_value));
+}
+
+std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
   std::optional<std::string> text = ReadFileText();
-  if (!text) return std::string(default_value);
+  if (!text) return std::nullopt;
   Place place = Locate(*text, section, key);
-  if (!place.key_line) return std::string(default_value);
+  if (!place.key_line) return std::nullopt;
   std::string_view line = std::string_view(*text).substr(
       place.key_line->begin, place.key_line->end - place.key_line->begin);
   std::string_view value = Trim(line.substr(line.find('=') + 1));
@@ -144,17 +128,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
     text.append("[").append(section).append("]\r\n").append(key_line).append("\r\n");
   }
-  const std::string temporary = path_ + ".tmp";
   try {
-    FileWriter writer(temporary);
-    writer.Write(text);
-    writer.Close();
+    ReplacingFile file(path_);
+    file.Write(text);
+    file.Commit();
   } catch (const FileError&) {
-    RemoveFile(temporary);
-    throw Error("Unable to write to " + path_);
-  }
-  if (!ReplaceFile(temporary, path_)) {
-    RemoveFile(temporary);
     throw Error("Unable to write to " + path_);
   }
 }

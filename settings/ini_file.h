@@ -11,9 +11,9 @@
 namespace velmora {
 
 // Opening touches nothing. Every call reads the file afresh; WriteString
-// rewrites it through a temporary file renamed over the old one, so a write
-// never leaves half a file. Section and key names match without regard to
-// letter case; every other line keeps its bytes.
+// rewrites it through a ReplacingFile, so a write never leaves half a file
+// and two programs writing at once never share a temporary file. Section and key names match
+// without regard to letter case; every other line keeps its bytes.
 //
 // Only a regular file of at most kMaxFileSize bytes is read: anything else (a
 // FIFO, a link to a device, a larger file) or a file that cannot be read is
@@ -34,6 +34,8 @@ class IniFile {
   // missing; at most kMaxValue characters, blanks around it removed.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
+  // The same, but nothing when the file, section or key is missing.
+  std::optional<std::string> Read(std::string_view section, std::string_view key) const;
   // Throws Error "Unable to write to <path>".
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "settings/ini_file.h"
 #include "text/error.h"
 #include "text/local_file.h"
 
@@ -42,17 +41,37 @@ constexpr std::string_view kPassiveKey = "Passivo";
 constexpr std::string_view kTlsKey = "TLS";
 constexpr std::string_view kCaFileKey = "CertificatoCA";
 
-bool ReadSwitch(const IniFile& settings, std::string_view key) {
-  return settings.ReadString(kSettingsSection, key, "0") == "1";
+bool ReadSwitch(const IniFile& settings, std::string_view key, InvalidSetting invalid,
+                bool safe_side) {
+  try {
+    return ReadIntegerSetting(settings, key, 0, 1).value_or(0) == 1;
+  } catch (const SettingValueError&) {
+    if (invalid == InvalidSetting::kRefuse) throw;
+    return safe_side;
+  }
 }
 
 }  // namespace
 
-ConnectionSettings LoadConnectionSettings(const std::string& work_folder) {
+std::optional<int> ReadIntegerSetting(const IniFile& settings, std::string_view key, int min,
+                                      int max) {
+  const std::optional<std::string> value = settings.Read(kSettingsSection, key);
+  if (!value) return std::nullopt;
+  for (int allowed = min; allowed <= max; ++allowed) {
+    if (*value == std::to_string(allowed)) return allowed;
+  }
+  const std::string range =
+      std::to_string(min) + (max == min + 1 ? " or " : " to ") + std::to_string(max);
+  throw SettingValueError("Settings file \"" + settings.Path() + "\": " + std::string(key) + "=" +
+                          *value + " is not allowed; " + std::string(key) + " takes " + range +
+                          ".");
+}
+
+ConnectionSettings LoadConnectionSettings(const std::string& work_folder, InvalidSetting invalid) {
   const IniFile settings(SettingsPath(work_folder));
   ConnectionSettings connection;
-  connection.passive = ReadSwitch(settings, kPassiveKey);
-  connection.tls = ReadSwitch(settings, kTlsKey);
+  connection.passive = ReadSwitch(settings, kPassiveKey, invalid, false);
+  connection.tls = ReadSwitch(settings, kTlsKey, invalid, true);
   connection.ca_file = settings.ReadString(kSettingsSection, kCaFileKey, "");
   return connection;
 }
@@ -67,6 +86,18 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
   if (ca_file.empty() || std::filesystem::path(ca_file).has_root_directory()) return ca_file;
   return work_folder + ca_file;
+}
+
+LoginDefaults LoadLoginDefaults(const std::string& work_folder,
+                                std::function<void(const std::string&)> notice,
+                                InvalidSetting invalid) {
+  const IniFile settings(SettingsPath(work_folder), std::move(notice));
+  LoginDefaults defaults;
+  defaults.host = settings.ReadString(kSettingsSection, kSettingsKeys[0], "");
+  defaults.user = settings.ReadString(kSettingsSection, kSettingsKeys[1], "");
+  defaults.connection = LoadConnectionSettings(work_folder, invalid);
+  defaults.connection.ca_file = CaFilePath(work_folder, defaults.connection.ca_file);
+  return defaults;
 }
 
 }  // namespace velmora

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "settings/ini_file.h"
+#include "text/error.h"
 
 namespace velmora {
 
@@ -40,6 +45,27 @@ void LoadSettings(const std::string& work_folder, SettingsFields& fields);
 // as in LoadSettings and stops the rest.
 void SaveSettings(const std::string& work_folder, const SettingsFields& fields);
 
+// A value of the settings file that its key does not allow; what() names the
+// file, the key and the value.
+class SettingValueError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The value of key in section PARAMS as an integer from min to max, written
+// as its decimal digits alone ("1"; not "01", "+1" or "yes"); nothing when
+// the key is missing. Any other value, an empty one included, throws
+// SettingValueError: Settings file "<path>": TLS=yes is not allowed; TLS
+// takes 0 or 1. (For a wider range: "takes 1 to 8".)
+std::optional<int> ReadIntegerSetting(const IniFile& settings, std::string_view key, int min,
+                                      int max);
+
+// What LoadConnectionSettings does with a value that Passivo or TLS does not
+// allow: refuse it (the command line, before it connects), or take the safe
+// side (the window, which shows the boxes and writes 0 or 1 back): TLS on,
+// Passivo off.
+enum class InvalidSetting { kRefuse, kSafeSide };
+
 // How the connection to the host is made: passive data connections, explicit
 // TLS, and a PEM file of certificates trusted beside the system's. Kept in
 // the keys Passivo, TLS and CertificatoCA of section PARAMS.
@@ -49,10 +75,12 @@ struct ConnectionSettings {
   std::string ca_file;
 };
 
-// Passivo and TLS read as true only when they hold "1": a missing key or any
-// other value is 0, so older files keep active mode over plain FTP.
+// Passivo and TLS hold 0 or 1 (ReadIntegerSetting); a missing key is 0, so
+// older files keep active mode over plain FTP. Any other value is refused
+// with SettingValueError or taken on its safe side, as invalid says.
 // CertificatoCA is returned as stored; see CaFilePath.
-ConnectionSettings LoadConnectionSettings(const std::string& work_folder);
+ConnectionSettings LoadConnectionSettings(const std::string& work_folder,
+                                          InvalidSetting invalid = InvalidSetting::kSafeSide);
 // Writes the three keys (0 or 1, and the path as given); throws as
 // SaveSettings.
 void SaveConnectionSettings(const std::string& work_folder, const ConnectionSettings& settings);
@@ -60,5 +88,19 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
 // The CA file to use: empty stays empty, a relative path is taken from the
 // work folder, an absolute one is kept.
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);
+
+// What a login takes from Velmora.ini where nothing else gives it: host
+// (Sistema) and user (Utente), and the connection settings with the CA file
+// already made a path to open (CaFilePath), invalid values of Passivo and TLS
+// refused or taken on their safe side as LoadConnectionSettings does. notice
+// hears, once per read, a file that is there but taken as empty.
+struct LoginDefaults {
+  std::string host;
+  std::string user;
+  ConnectionSettings connection;
+};
+LoginDefaults LoadLoginDefaults(const std::string& work_folder,
+                                std::function<void(const std::string&)> notice = {},
+                                InvalidSetting invalid = InvalidSetting::kSafeSide);
 
 }  // namespace velmora

@@ -181,6 +181,64 @@ TEST_F(DataCommandTest, HostAndUserComeFromTheSettingsFile) {
   EXPECT_EQ(host_.TranscriptLines().front(), "USER devuser");
 }
 
+// The library and file make both the local path and the host's: a name that
+// breaks the IBM i rule is refused before connecting, and nothing is
+// written outside the work folder or asked of the host.
+TEST_F(DataCommandTest, NamesAreCheckedBeforeConnecting) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string message;
+  };
+  const std::string rule =
+      "\" refused: an IBM i name has 1 to 10 characters, each a letter, a digit or one of $ # @ _ "
+      "., the first a letter or $ # @.";
+  const std::vector<Case> cases = {
+      {{"getdata", "../ESCAPED", "F"}, "Library \"../ESCAPED" + rule},
+      {{"getdata", "MYLIB", "../F"}, "File \"../F" + rule},
+      {{"setdata", "../ESCAPED", "F"}, "Library \"../ESCAPED" + rule},
+      {{"setdata", "MYLIB", "F/../../X"}, "File \"F/../../X" + rule},
+  };
+  WriteFile(folder_.Path() + "ESCAPED/F.DATA", "outside\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramResult result = Cli(c.command);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, c.message + "\n");
+  }
+  EXPECT_TRUE(host_.TranscriptLines().empty());
+  EXPECT_EQ(ReadFile(folder_.Path() + "ESCAPED/F.DATA"), "outside\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(work_));
+}
+
+// A connection switch that holds anything but 0 or 1 is refused before the
+// program connects: TLS=yes once meant a log-on in clear.
+TEST_F(DataCommandTest, SwitchValuesOtherThanZeroOrOneAreRefusedBeforeConnecting) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::string path = work_ + "Velmora.ini";
+  const std::vector<Case> cases = {
+      {"TLS=yes", "TLS=yes is not allowed; TLS takes 0 or 1."},
+      {"TLS=true", "TLS=true is not allowed; TLS takes 0 or 1."},
+      {"TLS=on", "TLS=on is not allowed; TLS takes 0 or 1."},
+      {"tls=Y", "TLS=Y is not allowed; TLS takes 0 or 1."},
+      {"TLS=2", "TLS=2 is not allowed; TLS takes 0 or 1."},
+      {"TLS=", "TLS= is not allowed; TLS takes 0 or 1."},
+      {"Passivo=01", "Passivo=01 is not allowed; Passivo takes 0 or 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFile(path, "[PARAMS]\r\n" + c.line + "\r\n");
+    ProgramResult result = Cli({"getdata", "MYLIB", "CUSTOMERS"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Settings file \"" + path + "\": " + c.message + "\n");
+  }
+  // Not a byte of USER or PASS reached the host: it saw no connection at all.
+  EXPECT_TRUE(host_.TranscriptLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(work_ + "MYLIB"));
+}
+
 TEST(DataCommandUsage, BadUsageExitsWithTwo) {
   TempDir work;
   for (const std::vector<std::string>& args :

@@ -18,6 +18,7 @@
 #include "form/status_text.h"
 #include "form/window_design.h"
 #include "form/window_place.h"
+#include "host/as400_connection.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -357,7 +358,7 @@ TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
 
 TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
   work.Write("Velmora.ini",
-             "[PARAMS]\r\nPassivo=1\r\nTLS=yes\r\nCertificatoCA=certs/ca.pem\r\n"
+             "[PARAMS]\r\nPassivo=1\r\nTLS=0\r\nCertificatoCA=certs/ca.pem\r\n"
              "Sistema=host1\r\n");
   form.FormCreate();
   EXPECT_TRUE(view.checks["chkPassivo"]);
@@ -367,6 +368,19 @@ TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
             "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+}
+
+// A value the keys do not allow shows the safe side, TLS checked and
+// passive mode unchecked, and the save writes what the boxes show.
+TEST_F(FormTest, InvalidConnectionValuesShowTheSafeSideAndAreSavedValid) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\n");
+  view.checks = {{"chkPassivo", true}, {"chkTLS", false}};
+  form.FormCreate();
+  EXPECT_FALSE(view.checks["chkPassivo"]);
+  EXPECT_TRUE(view.checks["chkTLS"]);
+  form.FormClose();
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_NE(saved.find("\r\nPassivo=0\r\nTLS=1\r\n"), std::string::npos) << saved;
 }
 
 // The form against a substitute host started with the test's options: the

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,94 @@ TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescripti
                            {ProgressStep::kWritten, result.folder + "M2"}}));
 }
 
+// The members whose local files would meet: none overwrites another, each
+// skipped one is warned of before the first download, and the counts are
+// those of the files on disk.
+TEST_F(GetFilesPeer, MembersWhoseFilesWouldMeetAreSkippedWithAWarning) {
+  const std::string report =
+      ReportLine("  Membro . . . . . : MBR", "M1") +
+      ReportLine("  Testo 'descrizione' : TEXT", "Uno") +
+      ReportLine("  Tipo origine . . :", "TEXT") + ReportLine("  Membro . . . . . : MBR", "A") +
+      ReportLine("  Tipo origine . . :", "B") + ReportLine("  Membro . . . . . : MBR", "A.B") +
+      ReportLine("  Tipo origine . . :", "") + ReportLine("  Membro . . . . . : MBR", "X") +
+      ReportLine("  Testo 'descrizione' : TEXT", "Ics") +
+      ReportLine("  Tipo origine . . :", "RPGLE") +
+      ReportLine("  Membro . . . . . : MBR", "X.TEXT") + ReportLine("  Tipo origine . . :", "");
+  ScriptedPeer peer([&](PeerSession& session) {
+    ReportCommands(session);
+    Send(session, "RETR QTEMP/FILE1.FILE1", report);
+    Send(session, "RETR DEVLIB/QRPGLESRC.M1", "source of M1\r\n");
+    Send(session, "RETR DEVLIB/QRPGLESRC.A", "source of A\r\n");
+    Send(session, "RETR DEVLIB/QRPGLESRC.X", "source of X\r\n");
+    session.WaitForClose();
+  });
+  GetFilesResult result = Run(peer, {"*ALL"});
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/A.B", "DEVLIB/QRPGLESRC/M1.TEXT", "DEVLIB/QRPGLESRC/X.RPGLE",
+                     "DEVLIB/QRPGLESRC/X.TEXT"}));
+  EXPECT_EQ(Local("M1.TEXT"), "source of M1\r\n");
+  EXPECT_EQ(Local("A.B"), "source of A\r\n");
+  EXPECT_EQ(Local("X.TEXT"), "Ics\r\n");
+  EXPECT_EQ(result.member_count, 3);
+  EXPECT_EQ(result.skipped_count, 2);
+  EXPECT_EQ(result.files.size(), 4u);
+  const std::vector<Progress> warnings = {
+      {.step = ProgressStep::kDescriptionNotWritten,
+       .subject = "M1",
+       .file = "M1.TEXT",
+       .other = "M1"},
+      {.step = ProgressStep::kFileTaken, .subject = "A.B", .file = "A.B", .other = "A"},
+      {.step = ProgressStep::kFileTaken, .subject = "X.TEXT", .file = "X.TEXT", .other = "X"}};
+  ASSERT_GE(progress_.size(), 5u);
+  EXPECT_EQ(std::vector<Progress>(progress_.begin() + 2, progress_.begin() + 5), warnings);
+  EXPECT_EQ(progress_[5], (Progress{ProgressStep::kReceiving, "M1", 1, 5}));
+}
+
+// The names that are one file on Windows, or no file at all: TRAIL. is
+// TRAIL there, and CON the console. Linux keeps three files.
+TEST_F(GetFilesPeer, NamesThePlatformTakesForOneFileOrADevice) {
+  ScriptedPeer peer([&](PeerSession& session) {
+    ReportCommands(session);
+    Send(session, "RETR QTEMP/FILE1.FILE1", "");
+    Send(session, "RETR DEVLIB/QRPGLESRC.TRAIL", "first\r\n");
+#ifndef _WIN32
+    Send(session, "RETR DEVLIB/QRPGLESRC.TRAIL.", "second\r\n");
+    Send(session, "RETR DEVLIB/QRPGLESRC.CON", "console\r\n");
+#endif
+    session.WaitForClose();
+  });
+  GetFilesResult result = Run(peer, {"TRAIL", "TRAIL.", "CON"});
+  connection_.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(Local("TRAIL"), "first\r\n");
+#ifdef _WIN32
+  EXPECT_EQ(FilesUnder(work_.Path()), (Strings{"DEVLIB/QRPGLESRC/TRAIL"}));
+  EXPECT_EQ(result.member_count, 1);
+  EXPECT_EQ(result.skipped_count, 2);
+  const std::vector<Progress> warnings = {
+      {.step = ProgressStep::kFileTaken, .subject = "TRAIL.", .file = "TRAIL.", .other = "TRAIL"},
+      {.step = ProgressStep::kDeviceName, .subject = "CON", .file = "CON"}};
+#else
+  EXPECT_EQ(FilesUnder(work_.Path()),
+            (Strings{"DEVLIB/QRPGLESRC/CON", "DEVLIB/QRPGLESRC/TRAIL", "DEVLIB/QRPGLESRC/TRAIL."}));
+  EXPECT_EQ(Local("TRAIL."), "second\r\n");
+  EXPECT_EQ(result.member_count, 3);
+  EXPECT_EQ(result.skipped_count, 0);
+  const std::vector<Progress> warnings = {{.step = ProgressStep::kDottedName, .subject = "TRAIL."}};
+#endif
+  std::vector<Progress> seen;
+  std::copy_if(progress_.begin(), progress_.end(), std::back_inserter(seen),
+               [](const Progress& event) { return IsWarning(event.step); });
+  // The empty report leaves every member unlisted: each written one is also
+  // saved without type and description.
+  std::erase_if(seen,
+                [](const Progress& event) { return event.step == ProgressStep::kNotInReport; });
+  EXPECT_EQ(seen, warnings);
+}
+
 TEST(GetFilesNames, LibraryFileAndUserAreCheckedBeforeConnecting) {
   struct Case {
     std::string lib, file, user, message;
@@ -302,6 +392,111 @@ TEST(MemberListAll, WithoutMembersInTheReportFails) {
   names.Add("");
   EXPECT_THROW_MSG(MembersToFetch({"M1", "*all"}, names, "LIB/FILE"), Error,
                    "No members to fetch for *ALL: the member report of LIB/FILE lists none.");
+}
+
+struct ReportEntry {
+  std::string member, type;
+  std::optional<std::string> text;
+};
+
+struct PlanCase {
+  const char* what;
+  FileNameRule rule;
+  std::vector<ReportEntry> report;
+  Strings members;
+  Strings files;  // per member: "source|description", empty where nothing is written
+  std::vector<Progress> warnings;
+};
+
+class MemberFilesPlanning : public ::testing::TestWithParam<PlanCase> {};
+
+Progress Warning(ProgressStep step, const std::string& member, const std::string& file,
+                 const std::string& other = {}) {
+  return {.step = step, .subject = member, .file = file, .other = other};
+}
+
+TEST_P(MemberFilesPlanning, DecidesEveryFileBeforeAnythingIsFetched) {
+  Lines names, types, texts;
+  for (const ReportEntry& entry : GetParam().report) {
+    names.Add(entry.member);
+    types.Add(entry.member + "=" + entry.type);
+    if (entry.text) texts.Add(entry.member + "=" + *entry.text);
+  }
+  const MemberFilesPlan plan =
+      PlanMemberFiles(GetParam().members, names, types, texts, GetParam().rule);
+  Strings files;
+  for (const MemberFiles& member : plan.members) {
+    files.push_back(member.source + "|" + member.description);
+  }
+  EXPECT_EQ(files, GetParam().files) << GetParam().what;
+  EXPECT_EQ(plan.warnings, GetParam().warnings) << GetParam().what;
+}
+
+constexpr FileNameRule kLinux = FileNameRule::kExact;
+constexpr FileNameRule kWindows = FileNameRule::kWindows;
+using enum ProgressStep;
+
+INSTANTIATE_TEST_SUITE_P(
+    Collisions, MemberFilesPlanning,
+    ::testing::Values(
+        PlanCase{"a TEXT member keeps its source, not its description",
+                 kLinux,
+                 {{"M1", "TEXT", "Uno"}, {"M2", "RPGLE", "Due"}},
+                 {"M1", "M2"},
+                 {"M1.TEXT|", "M2.RPGLE|M2.TEXT"},
+                 {Warning(kDescriptionNotWritten, "M1", "M1.TEXT", "M1")}},
+        PlanCase{"A of type B before A.B without a type",
+                 kLinux,
+                 {{"A", "B", std::nullopt}, {"A.B", "", std::nullopt}},
+                 {"A", "A.B"},
+                 {"A.B|", "|"},
+                 {Warning(kFileTaken, "A.B", "A.B", "A")}},
+        PlanCase{"A.B without a type before A of type B",
+                 kLinux,
+                 {{"A", "B", std::nullopt}, {"A.B", "", std::nullopt}},
+                 {"A.B", "A"},
+                 {"A.B|", "|"},
+                 {Warning(kDottedName, "A.B", ""), Warning(kFileTaken, "A", "A.B", "A.B")}},
+        PlanCase{"X with a description before X.TEXT without a type",
+                 kLinux,
+                 {{"X", "RPGLE", "Ics"}, {"X.TEXT", "", "Other"}},
+                 {"X", "X.TEXT"},
+                 {"X.RPGLE|X.TEXT", "|"},
+                 {Warning(kFileTaken, "X.TEXT", "X.TEXT", "X")}},
+        PlanCase{"X.TEXT without a type before X with a description",
+                 kLinux,
+                 {{"X", "RPGLE", "Ics"}, {"X.TEXT", "", std::nullopt}},
+                 {"X.TEXT", "X"},
+                 {"X.TEXT|", "X.RPGLE|"},
+                 {Warning(kDottedName, "X.TEXT", ""),
+                  Warning(kDescriptionNotWritten, "X", "X.TEXT", "X.TEXT")}},
+        PlanCase{"a member listed twice is fetched once",
+                 kLinux,
+                 {{"M1", "RPGLE", "Uno"}},
+                 {"M1", "M1"},
+                 {"M1.RPGLE|M1.TEXT", "|"},
+                 {Warning(kFileTaken, "M1", "M1.RPGLE", "M1")}},
+        PlanCase{"Linux tells letter case and trailing dots apart and has no devices",
+                 kLinux,
+                 {{"M1", "RPGLE", "Uno"}},
+                 {"TRAIL", "TRAIL.", "M1", "m1", "CON"},
+                 {"TRAIL|", "TRAIL.|", "M1.RPGLE|M1.TEXT", "m1.RPGLE|m1.TEXT", "CON|"},
+                 {Warning(kDottedName, "TRAIL.", "")}},
+        PlanCase{
+            "Windows drops trailing dots, ignores letter case and skips devices",
+            kWindows,
+            {{"M1", "RPGLE", "Uno"}, {"NUL", "RPGLE", "Device"}},
+            {"TRAIL", "TRAIL.", "M1", "m1", "CON", "NUL", "LPT1"},
+            {"TRAIL|", "|", "M1.RPGLE|M1.TEXT", "|", "|", "|", "|"},
+            {Warning(kFileTaken, "TRAIL.", "TRAIL.", "TRAIL"),
+             Warning(kFileTaken, "m1", "m1.RPGLE", "M1"), Warning(kDeviceName, "CON", "CON"),
+             Warning(kDeviceName, "NUL", "NUL.RPGLE"), Warning(kDeviceName, "LPT1", "LPT1")}}));
+
+TEST(MemberFilesPlanningRefusal, CarriesTheMessageOfTheUnsafeName) {
+  const MemberFilesPlan plan = PlanMemberFiles({"ORD\tX", "A"}, {}, {}, {}, kPlatformFileNames);
+  EXPECT_EQ(plan.members[0].refusal,
+            "Member name \"ORD\tX\" refused: a local file name cannot hold a control character.");
+  EXPECT_EQ(plan.members[1].refusal, "");
 }
 
 // The report is the one download held in memory: beyond 256 MiB it is

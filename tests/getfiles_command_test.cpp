@@ -107,6 +107,28 @@ TEST_F(GetFilesCommand, WritesSourceTypesAsExtensionsAndDescriptionsInTextFiles)
       << result.err;
 }
 
+// Members whose files would meet: the warnings name both members and the
+// file, and the summary counts the files on disk.
+TEST_F(GetFilesCommand, CollidingMembersAreWarnedOfAndTheSummaryCountsWhatWasWritten) {
+  testing::SeedSourceFile(host_.Root(), {{"M1", "TEXT", "Uno", "source of M1\n"},
+                                         {"A", "B", "", "source of A\n"},
+                                         {"A.B", "", "", "source of A.B\n"}});
+  ProgramResult result = Cli({"M1", "A", "A.B"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(FilesUnder(work_.Path()), (Strings{"DEVLIB/QRPGLESRC/A.B", "DEVLIB/QRPGLESRC/A.TEXT",
+                                               "DEVLIB/QRPGLESRC/M1.TEXT"}));
+  EXPECT_EQ(Local("M1.TEXT"), "source of M1\r\n");
+  EXPECT_EQ(Local("A.B"), "source of A\r\n");
+  for (const std::string line :
+       {"Warning: description of M1 not written: M1.TEXT holds its source, of type TEXT\n",
+        "Warning: A.B not fetched: its file A.B would replace the file of A written by this run\n",
+        "(2 members, 3 files, 1 skipped)\n"}) {
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.M1",
+                                  "RETR DEVLIB/QRPGLESRC.A"}));
+}
+
 TEST_F(GetFilesCommand, TakesLowerCaseNamesFromStandardInputAndKeepsThemAsTyped) {
   ProgramResult result = Cli({}, "ord001\r\n  custbal \n");
   ASSERT_EQ(result.exit_code, 0) << result.err;

@@ -277,6 +277,105 @@ TEST(PutFilesDialogue, NameThatWouldAddCLParametersIsRefusedBeforeAnythingIsSent
   EXPECT_EQ(peer.ReceivedData(), "GOOD\r\n");
 }
 
+// A CHGPFM the host refuses leaves the member without its type and
+// description: a warning with the host's words, and the list goes on. A
+// description over the 50 characters the host keeps is warned of before
+// anything is sent for its file.
+TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
+  TempDir local;
+  const std::string sixty(60, 'D');
+  local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/A.TEXT", sixty + "\r\n");
+  local.Write("src/B.RPGLE", "B\r\n");
+  ScriptedPeer peer([&](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
+    session.Reply("250 Command CRTLIB successful.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.A");
+    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT('" + sixty +
+                   "')");
+    session.Reply("550-Error occurred on command CHGPFM.");
+    session.Reply("550 CPD0074 Value for TEXT exceeds 50 characters.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.B");
+    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(B) SRCTYPE(RPGLE) TEXT(' ')");
+    session.Reply("250 Command CHGPFM successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  std::vector<Progress> progress;
+  std::string last_command_when_warned;
+  const std::string src = local.Path() + "src" + kPathSeparator;
+  PutFilesResult result = PutFiles(connection, {peer.Address(), "devuser", "secret"},
+                                   {src + "A.RPGLE", src + "B.RPGLE"}, "DEVLIB", "QRPGLESRC",
+                                   [&](const Progress& event) {
+                                     progress.push_back(event);
+                                     if (event.step == ProgressStep::kLongDescription) {
+                                       last_command_when_warned = peer.Commands().back();
+                                     }
+                                   });
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(result.members, (Strings{"DEVLIB/QRPGLESRC.A", "DEVLIB/QRPGLESRC.B"}));
+  EXPECT_EQ(progress,
+            (std::vector<Progress>{
+                {ProgressStep::kConnecting, peer.Address()},
+                {ProgressStep::kSending, "A.RPGLE", 1, 2},
+                {.step = ProgressStep::kLongDescription, .subject = "A.RPGLE", .count = 60},
+                {.step = ProgressStep::kMemberNotChanged,
+                 .subject = "A.RPGLE",
+                 .other = "Error occurred on command CHGPFM. CPD0074 Value for TEXT exceeds 50 "
+                          "characters."},
+                {ProgressStep::kSending, "B.RPGLE", 2, 2}}));
+  EXPECT_EQ(last_command_when_warned, "RCMD CRTLIB LIB(DEVLIB)");
+}
+
+TEST(PutFilesNames, DescriptionLengthAsTheHostKeepsIt) {
+  EXPECT_EQ(DescriptionLength(std::string(50, 'x')), 50u);
+  EXPECT_EQ(DescriptionLength(std::string(50, 'x') + "   "), 50u);
+  EXPECT_EQ(DescriptionLength(" x"), 2u);
+  EXPECT_EQ(DescriptionLength(" "), 0u);
+}
+
+TEST(PutFilesDialogue, DescriptionAHostCommandCannotCarryIsRefusedBeforeAnythingIsSentForIt) {
+  TempDir local;
+  local.Write("src/GOOD.RPGLE", "GOOD\r\n");
+  local.Write("src/BAD.RPGLE", "NOT SENT\r\n");
+  local.Write("src/BAD.TEXT", std::string("Half\0Half\r\n", 11));
+  local.Write("src/C.RPGLE", "NOT SENT\r\n");
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
+    session.Reply("250 Command CRTLIB successful.");
+    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
+    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
+    session.Reply("250 Command CHGPFM successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  const std::string src = local.Path() + "src" + kPathSeparator;
+  EXPECT_THROW_MSG(
+      PutFiles(connection, {peer.Address(), "devuser", "secret"},
+               {src + "GOOD.RPGLE", src + "BAD.RPGLE", src + "C.RPGLE"}, "DEVLIB", "QRPGLESRC"),
+      Error,
+      "Description of BAD.RPGLE refused: it holds a NUL, CR or LF character, which "
+      "a host command cannot carry.");
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.Commands().back(),
+            "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(peer.ReceivedData(), "GOOD\r\n");
+}
+
 TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
   struct Case {
     std::string lib, file, message;

@@ -5,18 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/write_protect.h"
 #include "text/error.h"
+#include "text/lines.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
 
 using testing::TempDir;
+using testing::WriteProtectedFile;
 
 // The window's fields as a map, with every call recorded.
 class FakeFields final : public SettingsFields {
@@ -36,14 +48,6 @@ class FakeFields final : public SettingsFields {
 
 const std::vector<std::string> kAllKeys = {"Sistema", "Utente",  "Lib",
                                            "File",    "LibDest", "FileDest"};
-
-// Makes every write of the settings file fail while it stays readable: the
-// file is replaced through Velmora.ini.tmp, and a folder of that name cannot
-// be opened for writing, not even by root; one that is not empty also
-// survives the clean-up after a failed write.
-void BlockWrites(const TempDir& dir) {
-  dir.Write("Velmora.ini.tmp/keep", "");
-}
 
 TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSixEmptyKeys) {
   TempDir dir;
@@ -85,7 +89,8 @@ TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
 TEST(LoadSettings, AnUnwritableFileStopsAfterTheFirstKey) {
   TempDir dir;
   dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
-  BlockWrites(dir);
+  WriteProtectedFile blocked(dir.Path() + "Velmora.ini");
+  if (!blocked.Protected()) GTEST_SKIP() << "the file system cannot protect the file";
   FakeFields fields;
   EXPECT_THROW_MSG(LoadSettings(dir.Path(), fields), Error,
                    "Unable to write to " + dir.Path() + "Velmora.ini");
@@ -115,7 +120,8 @@ TEST(SaveSettings, WritesTheSixFieldsInOrderAndNothingElse) {
 TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
   TempDir dir;
   dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\n");
-  BlockWrites(dir);
+  WriteProtectedFile blocked(dir.Path() + "Velmora.ini");
+  if (!blocked.Protected()) GTEST_SKIP() << "the file system cannot protect the file";
   FakeFields fields;
   fields.texts["Sistema"] = "HOST2";
   EXPECT_THROW_MSG(SaveSettings(dir.Path(), fields), Error,
@@ -123,21 +129,118 @@ TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
   EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\n");
 }
 
-TEST(ConnectionSettings, MissingOrUnknownValuesReadAsOff) {
+#ifndef _WIN32
+
+// Two programs saving their settings at the same moment: every save
+// succeeds, each key ends with one program's value, the file is whole and
+// no temporary file is left beside it.
+TEST(SaveSettings, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   TempDir dir;
-  ConnectionSettings none = LoadConnectionSettings(dir.Path());
+  constexpr int kSaves = 200;
+  auto save = [&](const std::string& tag) {
+    FakeFields fields;
+    for (const std::string& key : kAllKeys) fields.texts[key] = tag + "-" + key;
+    for (int i = 0; i < kSaves; ++i) SaveSettings(dir.Path(), fields);
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    try {
+      save("CHILD");
+    } catch (const std::exception&) {
+      status = 1;
+    }
+    std::_Exit(status);
+  }
+  std::string parent_failure;
+  try {
+    save("PARENT");
+  } catch (const std::exception& error) {
+    parent_failure = error.what();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save of the child failed";
+  EXPECT_EQ(parent_failure, "");
+
+  // The keys may stand in any order: one program's save of a key can land
+  // between the other's reading of the file and its writing.
+  Lines saved;
+  saved.LoadFromFile(dir.Path() + "Velmora.ini");
+  ASSERT_EQ(saved.Count(), 7) << dir.Read("Velmora.ini");
+  EXPECT_EQ(saved.Get(0), "[PARAMS]");
+  for (const std::string& key : kAllKeys) {
+    const int index = saved.IndexOfName(key);
+    ASSERT_NE(index, -1) << key;
+    const std::string value(saved.ValueFromIndex(index));
+    EXPECT_TRUE(value == "PARENT-" + key || value == "CHILD-" + key) << key << "=" << value;
+  }
+  EXPECT_EQ(dir.Read("Velmora.ini").substr(dir.Read("Velmora.ini").size() - 2), "\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Velmora.ini"});
+}
+
+#endif
+
+TEST(ConnectionSettings, MissingKeysReadAsOffAndInvalidValuesAsTheSafeSide) {
+  TempDir dir;
+  ConnectionSettings none = LoadConnectionSettings(dir.Path(), InvalidSetting::kRefuse);
   EXPECT_FALSE(none.passive);
   EXPECT_FALSE(none.tls);
   EXPECT_EQ(none.ca_file, "");
   dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\nPassivo=yes\r\nTLS=2\r\n");
+  // The window: passive mode off, TLS on, whatever the value meant.
   ConnectionSettings unknown = LoadConnectionSettings(dir.Path());
   EXPECT_FALSE(unknown.passive);
-  EXPECT_FALSE(unknown.tls);
+  EXPECT_TRUE(unknown.tls);
+  // The command line: refused, the first such key named.
+  EXPECT_THROW_MSG(LoadConnectionSettings(dir.Path(), InvalidSetting::kRefuse), SettingValueError,
+                   "Settings file \"" + dir.Path() +
+                       "Velmora.ini\": Passivo=yes is not allowed; Passivo takes 0 or 1.");
   dir.Write("Velmora.ini", "[params]\r\npassivo= 1 \r\nTLS=1\r\nCertificatoCA=certs\\ca.pem\r\n");
-  ConnectionSettings on = LoadConnectionSettings(dir.Path());
-  EXPECT_TRUE(on.passive);
-  EXPECT_TRUE(on.tls);
-  EXPECT_EQ(on.ca_file, "certs\\ca.pem");
+  for (InvalidSetting invalid : {InvalidSetting::kRefuse, InvalidSetting::kSafeSide}) {
+    ConnectionSettings on = LoadConnectionSettings(dir.Path(), invalid);
+    EXPECT_TRUE(on.passive);
+    EXPECT_TRUE(on.tls);
+    EXPECT_EQ(on.ca_file, "certs\\ca.pem");
+  }
+}
+
+TEST(ConnectionSettings, AnIntegerSettingTakesOnlyItsRange) {
+  struct Case {
+    std::string value;
+    std::optional<int> read;  // nullopt: refused
+  };
+  // A setting of 1 to 8, as the count of connections would be.
+  const std::vector<Case> cases = {{"1", 1},
+                                   {"8", 8},
+                                   {" 4 ", 4},
+                                   {"0", std::nullopt},
+                                   {"9", std::nullopt},
+                                   {"08", std::nullopt},
+                                   {"+3", std::nullopt},
+                                   {"3x", std::nullopt},
+                                   {"", std::nullopt},
+                                   {"-1", std::nullopt}};
+  TempDir dir;
+  const IniFile settings(dir.Path() + "Velmora.ini");
+  EXPECT_EQ(ReadIntegerSetting(settings, "Connessioni", 1, 8), std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    dir.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=" + c.value + "\r\n");
+    if (c.read) {
+      EXPECT_EQ(ReadIntegerSetting(settings, "Connessioni", 1, 8), c.read);
+    } else {
+      EXPECT_THROW_MSG(ReadIntegerSetting(settings, "Connessioni", 1, 8), SettingValueError,
+                       "Settings file \"" + settings.Path() +
+                           "\": Connessioni=" + std::string(Trim(c.value)) +
+                           " is not allowed; Connessioni takes 1 to 8.");
+    }
+  }
 }
 
 TEST(ConnectionSettings, SaveWritesTheThreeKeysBesideTheOthers) {

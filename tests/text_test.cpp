@@ -342,6 +342,41 @@ TEST(TextRules, SameTextIgnoringCaseFoldsTheAnsiLetters) {
   EXPECT_FALSE(SameTextIgnoringCase("[", "{"));
 }
 
+TEST(TextRules, FileNameKeysTellFilesApartAsTheFileSystemDoes) {
+  struct Case {
+    std::string a, b;
+    bool one_file_on_windows;
+  };
+  const std::vector<Case> cases = {
+      {"TRAIL", "TRAIL.", true},
+      {"TRAIL", "TRAIL. . ", true},
+      {"M1.RPGLE", "m1.rpgle", true},
+      {"\xe0.TEXT", "\xc0.text", true},
+      {"A.B", "A.B", true},
+      {"A.B", "A..B", false},
+      {"A.B", "AB", false},
+      {".A", "A", false},
+      {"X", " X", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + "|" + c.b);
+    EXPECT_EQ(FileNameKey(c.a, FileNameRule::kWindows) == FileNameKey(c.b, FileNameRule::kWindows),
+              c.one_file_on_windows);
+    EXPECT_EQ(FileNameKey(c.a, FileNameRule::kExact) == FileNameKey(c.b, FileNameRule::kExact),
+              c.a == c.b);
+  }
+}
+
+TEST(TextRules, WindowsDeviceNames) {
+  const std::vector<std::string> devices = {
+      "CON",  "con",     "Prn",  "AUX",       "NUL",      "COM1",    "com9",    "LPT1",
+      "LPT9", "NUL.TXT", "CON.", "AUX.RPGLE", "CON .TXT", "NUL.A.B", "COM\xB9", "LPT\xB3"};
+  const std::vector<std::string> files = {"CONS", "CO",   "XCON", "COM",   "COM0",  "COM10", "LPT0",
+                                          "LPTA", "NULL", ".CON", "A.CON", "CON_1", "COM1A", ""};
+  for (const std::string& name : devices) EXPECT_TRUE(IsWindowsDeviceName(name)) << name;
+  for (const std::string& name : files) EXPECT_FALSE(IsWindowsDeviceName(name)) << name;
+}
+
 TEST(TextRules, WithVisibleControlsKeepsLineEndsAndShowsTheRest) {
   EXPECT_EQ(WithVisibleControls("550 \x1b]0;owned\x07 file\r\n"),
             "550 \\x1b]0;owned\\x07 file\r\n");

@@ -81,6 +81,23 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string FileNameKey(std::string_view name, FileNameRule rule) {
+  if (rule == FileNameRule::kExact) return std::string(name);
+  const std::size_t end = name.find_last_not_of(". ");
+  std::string key(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  for (char& c : key) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+  return key;
+}
+
+bool IsWindowsDeviceName(std::string_view name) {
+  std::string stem = FileNameKey(name.substr(0, name.find('.')), FileNameRule::kWindows);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  if (stem.size() != 4 || (!stem.starts_with("COM") && !stem.starts_with("LPT"))) return false;
+  // 1 to 9, and the superscripts one, two and three of code page 1252.
+  const char digit = stem.back();
+  return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
+}
+
 std::string MessageForDisplay(std::string_view message) {
   std::string shown(message);
   if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';

@@ -44,6 +44,27 @@ std::string QuoteParameter(std::string_view text);
 // (1252): ASCII letters and the accented letters of Latin-1 fold together.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
+// How a file system tells file names apart: byte for byte (Linux), or as
+// Windows does, letter case ignored and trailing dots and blanks dropped.
+enum class FileNameRule { kExact, kWindows };
+
+#ifdef _WIN32
+inline constexpr FileNameRule kPlatformFileNames = FileNameRule::kWindows;
+#else
+inline constexpr FileNameRule kPlatformFileNames = FileNameRule::kExact;
+#endif
+
+// The form of a file name under which rule finds the file: two names with the
+// same key are one file. kExact: the name itself; kWindows: without trailing
+// dots and blanks, letters folded to capitals in code page 1252.
+std::string FileNameKey(std::string_view name, FileNameRule rule);
+
+// Whether Windows opens a device instead of a file for name, whatever the
+// folder: CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (and the
+// superscript-digit COM and LPT names), in any letter case, alone or before
+// an extension, blanks and dots at their end ignored ("nul.txt", "COM1.").
+bool IsWindowsDeviceName(std::string_view name);
+
 // An error message as it is shown to the user: followed by a period unless it
 // is empty or already ends in a character whose code is at most that of '.'
 // (such as '.', a blank, '!', ')', ',', '-', CR or LF).

@@ -29,6 +29,7 @@
 #include "app/log_window.h"
 #include "app/unit1.h"
 #include "form/form_log.h"
+#include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"

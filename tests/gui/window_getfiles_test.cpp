@@ -18,6 +18,7 @@
 
 #include "app/controls.h"
 #include "app/unit1.h"
+#include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_sim.h"

@@ -29,6 +29,7 @@
 #include "app/controls.h"
 #include "app/source_file_chooser.h"
 #include "app/unit1.h"
+#include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/temp_dir.h"

@@ -12,6 +12,7 @@
 #include "app/unit1.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/write_protect.h"
 
 namespace velmora {
 namespace {
@@ -24,14 +25,6 @@ const char* const kSettingsFields[] = {"edtSistema", "edtUtente",  "EdtLib",
 
 QString FieldText(const TForm1& form, const char* name) {
   return form.findChild<QLineEdit*>(QLatin1String(name))->text();
-}
-
-// Every write of Velmora.ini fails while the file stays readable: it is
-// replaced through Velmora.ini.tmp, and a folder of that name cannot be
-// opened for writing, not even by root; one that is not empty also survives
-// the clean-up after a failed write.
-void BlockSettingsWrites(const TempDir& work) {
-  work.Write("Velmora.ini.tmp/keep", "");
 }
 
 TEST(WindowSettings, FirstStartCreatesTheFileWithSixEmptyKeys) {
@@ -93,7 +86,9 @@ TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {
   const std::string stored =
       "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\nPassivo=1\r\n";
   work.Write("Velmora.ini", stored);
-  BlockSettingsWrites(work);
+  // Every write of Velmora.ini fails while the file stays readable.
+  testing::WriteProtectedFile blocked(work.Path() + "Velmora.ini");
+  if (!blocked.Protected()) GTEST_SKIP() << "the file system cannot protect the file";
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
   const QString message =

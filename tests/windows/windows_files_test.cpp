@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,11 @@ TEST(SettingsFile, ReplacingItWhileAnotherProgramReadsItFailsCleanly) {
     EXPECT_EQ(settings.ReadString("PARAMS", "Sistema", ""), "OLDHOST");
     EXPECT_THROW_MSG(settings.WriteString("PARAMS", "Sistema", "NEWHOST"), Error,
                      "Unable to write to " + path);
-    EXPECT_FALSE(folder.Exists("Velmora.ini.tmp"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Velmora.ini"});
   }
   EXPECT_EQ(folder.Read("Velmora.ini"), "[PARAMS]\r\nSistema=OLDHOST\r\n");
   settings.WriteString("PARAMS", "Sistema", "NEWHOST");

@@ -1,0 +1,142 @@
+// Opening, checking and protecting data connections.
+#include "host/data_connection.h"
+
+#include <algorithm>
+#include <array>
+#include <asio/error.hpp>
+#include <optional>
+#include <string>
+
+#include "host/host_error.h"
+#include "host/socket_errors.h"
+
+namespace velmora {
+namespace {
+
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr char kDataOpenTimeout[] = "Timed out waiting for the host to open the data connection.";
+constexpr char kDataConnectTimeout[] = "Timed out connecting to the host's data port.";
+
+std::string PortCommand(const tcp::endpoint& endpoint) {
+  auto bytes = endpoint.address().to_v4().to_bytes();
+  std::string command = "PORT ";
+  for (unsigned char byte : bytes) command += std::to_string(byte) + ",";
+  command += std::to_string(endpoint.port() >> 8) + "," + std::to_string(endpoint.port() & 0xFF);
+  return command;
+}
+
+}  // namespace
+
+void DataConnector::Open(std::string_view command, std::initializer_list<int> accepted,
+                         Channel& data) {
+  if (control_.Mode().passive) {
+    ConnectPassive(data);
+    control_.SendCommand(command, accepted);
+  } else {
+    tcp::acceptor listener = Listen();
+    control_.SendCommand(PortCommand(listener.local_endpoint()), {200});
+    control_.SendCommand(command, accepted);
+    Accept(listener, data);
+  }
+  if (control_.Credentials()) Secure(data);
+}
+
+tcp::acceptor DataConnector::Listen() {
+  std::error_code error;
+  const tcp::endpoint local = control_.Connection().Socket().local_endpoint(error);
+  if (error) ThrowSocketError(error);
+  tcp::acceptor listener(io_.Context());
+  listener.open(local.protocol(), error);
+  if (!error) listener.bind(tcp::endpoint(local.address(), 0), error);
+  if (!error) listener.listen(1, error);
+  if (error) {
+    throw SocketError(SocketErrorNumber(asio::error::address_in_use),
+                      "Could not bind socket. Address and port are already in use.");
+  }
+  return listener;
+}
+
+// The data connection goes to the port named by the 227 reply, at the
+// address of the control connection's peer: the address inside the reply may
+// be another host's (a bounce) or a private one behind NAT.
+void DataConnector::ConnectPassive(Channel& data) {
+  const Reply reply = control_.SendCommand("PASV", {227});
+  const std::optional<std::uint16_t> port = PassivePort(reply);
+  if (!port) throw ProtocolError("The host's reply to PASV names no port: " + OneLine(reply));
+  const std::optional<std::error_code> result =
+      data.Connect(tcp::endpoint(control_.PeerAddress(), *port), control_.Limits().data_open);
+  if (!result) {
+    data.Close();
+    control_.TimedOut(kDataConnectTimeout);
+  }
+  if (*result) ThrowSocketError(*result);
+}
+
+// Waits for the host to connect to the listener, and at the same time for a
+// reply on the control connection: a host that cannot open the data
+// connection says so there (425) instead of connecting. A connection from
+// any address but the control connection's peer is not the host's: it is
+// closed, and the wait goes on within the same limit.
+void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
+  const asio::ip::address host = control_.PeerAddress();
+  const Clock::time_point deadline = Clock::now() + control_.Limits().data_open;
+  Channel& control = control_.Connection();
+  std::array<char, 4096> buffer;
+  for (;;) {
+    std::optional<std::error_code> accepted;
+    std::optional<std::error_code> read;
+    std::size_t count = 0;
+    tcp::endpoint peer;
+    listener.async_accept(data.Socket(), peer,
+                          [&](std::error_code accept_error) { accepted = accept_error; });
+    control.StartRead(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
+      read = read_error;
+      count = n;
+    });
+    const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    const bool settled = io_.Wait([&] { return accepted || read; }, std::max(left, milliseconds{0}),
+                                  [&] {
+                                    std::error_code ignored;
+                                    listener.cancel(ignored);
+                                    control.Cancel();
+                                  });
+    control_.Append(std::string_view(buffer.data(), count));
+    if (!settled) control_.TimedOut(kDataOpenTimeout);
+    if (accepted && !*accepted) {
+      if (peer.address() == host) return;
+      control_.Trace("* Refused a data connection from " + peer.address().to_string() +
+                     ": not the host's address " + host.to_string() + ".");
+      data.Close();
+    } else if (accepted && *accepted != asio::error::operation_aborted) {
+      ThrowSocketError(*accepted);
+    }
+    if (*read && *read != asio::error::operation_aborted && count == 0) {
+      control_.Close();
+      ThrowSocketError(*read);
+    }
+    if (std::optional<Reply> reply = control_.TakeReply()) throw ReplyError(reply->Text());
+  }
+}
+
+// The data connection resumes the control connection's TLS session, as
+// servers such as vsftpd require, so that no other party can take it over.
+void DataConnector::Secure(Channel& data) {
+  data.StartTls(control_.Credentials()->NewSession(data.Socket(), control_.Connection().Tls()));
+  const std::optional<std::error_code> result = data.Handshake(control_.Limits().reply);
+  if (!result) {
+    data.Close();
+    control_.TimedOut("Timed out in the TLS handshake with host \"" + control_.Host() +
+                      "\" on the data connection.");
+  }
+  if (!*result) return;
+  const std::string message =
+      HandshakeFailure(control_.Host(), " on the data connection", data.Tls()->Failure(*result));
+  data.Close();
+  control_.SkipReplyAfterBreak();
+  throw TlsError(message);
+}
+
+}  // namespace velmora

@@ -1,0 +1,131 @@
+// The deadline wait and the channel's bounded operations.
+#include "host/deadline_io.h"
+
+#include <algorithm>
+#include <asio/error.hpp>
+#include <asio/write.hpp>
+
+namespace velmora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a waiting client lets the window repaint.
+constexpr milliseconds kIdleSlice{25};
+
+}  // namespace
+
+bool DeadlineIo::RunUntil(const std::function<bool()>& done, milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!done()) {
+    if (cancelled_) return false;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    Clock::duration slice = deadline - now;
+    if (idle_) slice = std::min<Clock::duration>(slice, kIdleSlice);
+    // One handler at a time: with two operations under way (accept and a
+    // control read) only the one that completes must end the wait.
+    io_.restart();
+    io_.run_one_for(slice);
+    if (idle_ && !done() && Clock::now() - last_idle_ >= kIdleSlice) {
+      last_idle_ = Clock::now();
+      idle_();
+    }
+  }
+  return true;
+}
+
+bool DeadlineIo::Wait(const std::function<bool()>& done, milliseconds limit,
+                      const std::function<void()>& abort) {
+  const bool settled = RunUntil(done, limit);
+  abort();
+  Drain();
+  return settled;
+}
+
+void DeadlineIo::Drain() {
+  io_.restart();
+  io_.run();
+}
+
+Channel::~Channel() {
+  Close();
+}
+
+std::optional<std::error_code> Channel::Connect(const asio::ip::tcp::endpoint& endpoint,
+                                                milliseconds limit) {
+  std::optional<std::error_code> result;
+  socket_.async_connect(endpoint, [&](std::error_code error) { result = error; });
+  if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
+  return result;
+}
+
+std::optional<Transferred> Channel::ReadSome(asio::mutable_buffer buffer, milliseconds limit) {
+  std::optional<Transferred> result;
+  StartRead(buffer, [&](std::error_code error, std::size_t count) {
+    result = Transferred{error, count};
+  });
+  // A read that the limit cut off may still have delivered bytes.
+  if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) {
+    if (result && result->count > 0) return result;
+    return std::nullopt;
+  }
+  return result;
+}
+
+std::optional<Transferred> Channel::Write(asio::const_buffer buffer, milliseconds limit) {
+  std::optional<Transferred> result;
+  auto handler = [&](std::error_code error, std::size_t count) {
+    result = Transferred{error, count};
+  };
+  if (tls_) {
+    tls_->AsyncWrite(buffer, handler);
+  } else {
+    asio::async_write(socket_, buffer, handler);
+  }
+  if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
+  return result;
+}
+
+std::optional<std::error_code> Channel::Handshake(milliseconds limit) {
+  std::optional<std::error_code> result;
+  tls_->AsyncHandshake([&](std::error_code error) { result = error; });
+  if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
+  return result;
+}
+
+std::optional<std::error_code> Channel::ShutdownTls(milliseconds limit) {
+  if (!tls_) return std::error_code();
+  std::optional<std::error_code> result;
+  tls_->AsyncShutdown([&](std::error_code error) { result = error; });
+  if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
+  return result;
+}
+
+void Channel::StartRead(asio::mutable_buffer buffer, TlsSession::TransferHandler handler) {
+  if (tls_) {
+    tls_->AsyncReadSome(buffer, std::move(handler));
+  } else {
+    socket_.async_read_some(buffer, std::move(handler));
+  }
+}
+
+bool Channel::EndOfData(const std::error_code& error) const {
+  if (tls_) return tls_->EndOfData(error);
+  return error == asio::error::eof;
+}
+
+void Channel::Cancel() {
+  std::error_code ignored;
+  socket_.cancel(ignored);
+}
+
+void Channel::Close() {
+  std::error_code ignored;
+  socket_.close(ignored);
+  io_.Drain();
+  tls_.reset();
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+// The deadline wait under the FTP client, once for the limit passing and once
+// for a cancel from the idle hook: the read under way is given up, its handler
+// has run by the time the call returns, and the channel reads on afterwards.
+#include "host/deadline_io.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <asio/write.hpp>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// A channel connected to a loopback peer socket that sends only when told.
+class DeadlineIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tcp::acceptor listener(io_.Context(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    listener.async_accept(peer_, [](std::error_code) {});
+    std::optional<std::error_code> connected = channel_.Connect(listener.local_endpoint(), 5s);
+    ASSERT_TRUE(connected.has_value());
+    ASSERT_FALSE(*connected);
+    io_.Drain();
+    ASSERT_TRUE(peer_.is_open());
+  }
+
+  // After a wait that gave up: a byte the peer sends now is read whole by the
+  // next read, into a buffer of its own.
+  void ExpectReadsOn() {
+    asio::write(peer_, asio::buffer(std::string_view("x")));
+    std::array<char, 16> buffer{};
+    std::optional<Transferred> read = channel_.ReadSome(asio::buffer(buffer), 5s);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->error);
+    EXPECT_EQ(std::string_view(buffer.data(), read->count), "x");
+  }
+
+  DeadlineIo io_;
+  tcp::socket peer_{io_.Context()};
+  Channel channel_{io_};
+};
+
+TEST_F(DeadlineIoTest, ReadGivesUpWhenTheLimitPasses) {
+  std::array<char, 16> buffer{};
+  EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 50ms).has_value());
+  EXPECT_FALSE(io_.Cancelled());
+  EXPECT_TRUE(channel_.IsOpen());
+  ExpectReadsOn();
+}
+
+TEST_F(DeadlineIoTest, CancelFromTheIdleHookEndsTheWaitAndTheLaterOnes) {
+  int idle_calls = 0;
+  io_.SetIdleHook([&] {
+    ++idle_calls;
+    io_.Cancel();
+  });
+  std::array<char, 16> buffer{};
+  // A limit far beyond the test's run: only the cancel can end it.
+  EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 24h).has_value());
+  EXPECT_TRUE(io_.Cancelled());
+  EXPECT_EQ(idle_calls, 1);
+  EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 24h).has_value());
+  EXPECT_EQ(idle_calls, 1);
+
+  io_.SetIdleHook({});
+  io_.Resume();
+  ExpectReadsOn();
+}
+
+}  // namespace
+}  // namespace velmora
