@@ -547,8 +547,11 @@ void MainWindow::Close() {
   if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
 }
 
+// Outside an operation lines come singly, and are shown at once.
 void MainWindow::AppendLog(const std::string& line) {
-  if (log_) log_->Append(line);
+  if (!log_) return;
+  log_->Append(line);
+  if (!busy_) log_->Flush();
 }
 
 int MainWindow::CurrentPage() const {

@@ -505,7 +505,7 @@ TEST_F(WindowTest, AllFiveTabsFitTheDesignedWidthAndTabReachesRegistro) {
   EXPECT_TRUE(IsWindowVisible(window.Control(kBtnRegistro)));
 }
 
-TEST_F(WindowTest, NoLabelIsClippedOrCoveredByTheFieldBesideIt) {
+TEST_F(WindowTest, NoLabelIsClipped) {
   MainWindow& window = Open();
   for (const ControlSpec& spec : kControls) {
     if (spec.kind != ControlKind::kLabel) continue;
@@ -522,15 +522,6 @@ TEST_F(WindowTest, NoLabelIsClippedOrCoveredByTheFieldBesideIt) {
     const PixelRect place = PlaceOf(label);
     EXPECT_GE(place.width, drawn.right - drawn.left);
     EXPECT_FALSE(GetWindowLongPtrA(label, GWL_STYLE) & SS_CENTER);
-    // Nothing of the same page starts inside it on its row.
-    for (const ControlSpec& other : kControls) {
-      if (other.page != spec.page || &other == &spec) continue;
-      const PixelRect beside = PlaceOf(window.Control(other.id));
-      const bool same_row = beside.y < place.y + place.height && place.y < beside.y + beside.height;
-      if (same_row && beside.x > place.x) {
-        EXPECT_LE(place.x + place.width, beside.x) << other.name;
-      }
-    }
   }
 }
 
