@@ -130,13 +130,9 @@ void FileListEdit::dropEvent(QDropEvent* event) {
   emit filesDropped(paths);
 }
 
-void TabPage::Place(QWidget* control, const QRect& design, Anchor anchor) {
-  placed_.push_back({control, design, anchor});
+void TabPage::Place(QWidget* control, const ControlSpec& spec) {
+  placed_.push_back({control, &spec});
   Apply(placed_.back());
-}
-
-void TabPage::Place(QLabel* label, const QPoint& design) {
-  Place(label, QRect(design, QSize()));
 }
 
 void TabPage::resizeEvent(QResizeEvent* event) {
@@ -145,35 +141,13 @@ void TabPage::resizeEvent(QResizeEvent* event) {
 }
 
 void TabPage::Apply(const Placed& placed) const {
-  const int grow_x = width() - kDesignSize.width();
-  const int grow_y = height() - kDesignSize.height();
-  QRect place = placed.design;
-  if (place.size().isEmpty()) place.setSize(placed.control->sizeHint());
-  switch (placed.anchor) {
-    case Anchor::kTopLeft:
-      break;
-    case Anchor::kBottomLeft:
-      place.translate(0, grow_y);
-      break;
-    case Anchor::kBottomStretched: {
-      place.translate(0, grow_y);
-      place.setWidth(std::max(0, place.width() + grow_x));
-      // A label too narrow for its text widens about its centre.
-      if (const auto* label = qobject_cast<const QLabel*>(placed.control)) {
-        const int needed = label->sizeHint().width();
-        if (place.width() < needed) {
-          place.moveLeft(place.left() - (needed - place.width()) / 2);
-          place.setWidth(needed);
-        }
-      }
-      break;
-    }
-    case Anchor::kGrows:
-      place.setSize(
-          QSize(std::max(0, place.width() + grow_x), std::max(0, place.height() + grow_y)));
-      break;
-  }
-  placed.control->setGeometry(place);
+  // Qt scales for the display itself: places are in its 96 DPI pixels.
+  const QSize text = qobject_cast<const QLabel*>(placed.control) != nullptr
+                         ? placed.control->sizeHint()
+                         : QSize(0, 0);
+  const PixelRect place =
+      PlaceOnPage(*placed.spec, width(), height(), 96, text.width(), text.height());
+  placed.control->setGeometry(place.x, place.y, place.width, place.height);
 }
 
 NarrowTabsStyle::NarrowTabsStyle() : QProxyStyle(QApplication::style()->name()) {}

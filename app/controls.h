@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "form/window_design.h"
+
 class QMimeData;
 
 namespace velmora {
@@ -97,24 +99,22 @@ struct MendedEdit {
 };
 MendedEdit MendUserEdit(const QString& before, const QString& after, int cursor, int limit);
 
-// A tab page whose controls are placed at their design places, for a page
+// A tab page whose controls are placed by the window's design, for a page
 // of kDesignSize. When the page is larger or smaller, controls kept at the
 // bottom move with its bottom edge, stretched ones widen with it and growing
-// ones change both width and height.
+// ones change both width and height (PlaceOnPage).
 class TabPage : public QWidget {
   Q_OBJECT
 
  public:
-  enum class Anchor { kTopLeft, kBottomLeft, kBottomStretched, kGrows };
-
   // The page's size in the layout the places were drawn for.
-  static constexpr QSize kDesignSize{275, 330};
+  static constexpr QSize kDesignSize{kPageDesignWidth, kPageDesignHeight};
 
   using QWidget::QWidget;
 
-  void Place(QWidget* control, const QRect& design, Anchor anchor = Anchor::kTopLeft);
-  // A label that takes its text's own size.
-  void Place(QLabel* label, const QPoint& design);
+  // control placed as spec designs it; a label without a size takes its
+  // text's own size.
+  void Place(QWidget* control, const ControlSpec& spec);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -122,8 +122,7 @@ class TabPage : public QWidget {
  private:
   struct Placed {
     QWidget* control;
-    QRect design;
-    Anchor anchor;
+    const ControlSpec* spec;
   };
   void Apply(const Placed& placed) const;
 

@@ -2,8 +2,17 @@
 #include "app/desktop.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/field_text.h"
+#include "form/window_design.h"
 
 namespace velmora {
 
@@ -12,14 +21,37 @@ void SystemDesktop::ShowError(QWidget* owner, const QString& caption, const QStr
   box.exec();
 }
 
+void SystemDesktop::ShowWarnings(QWidget* owner, const QString& caption,
+                                 const QStringList& warnings) {
+  QDialog box(owner);
+  box.setObjectName(QStringLiteral("WarningsBox"));
+  box.setWindowTitle(caption);
+  auto* icon = new QLabel(&box);
+  icon->setObjectName(QStringLiteral("icon"));
+  const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+  icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
+  auto* list = new QPlainTextEdit(warnings.join(QLatin1Char('\n')), &box);
+  list->setObjectName(QStringLiteral("warnings"));
+  list->setReadOnly(true);
+  list->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  auto* row = new QHBoxLayout;
+  row->addWidget(icon, 0, Qt::AlignTop);
+  row->addWidget(list);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addLayout(row);
+  layout->addWidget(buttons);
+  box.resize(480, 220);
+  box.exec();
+}
+
 void SystemDesktop::OpenUrl(const QUrl& url) {
   QDesktopServices::openUrl(url);
 }
 
 QString ProgramTitle(const QString& executable_path) {
-  const QString name = QFileInfo(executable_path).fileName();
-  const QString stem = name.left(name.indexOf(QLatin1Char('.')));
-  return stem.left(1) + stem.mid(1).toLower();
+  return WindowText(ProgramTitle(CoreText(executable_path)));
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWidget;
@@ -14,18 +15,23 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(QWidget* owner, const QString& caption, const QString& text) = 0;
-  // Opens a web address in the default browser.
+  // A modal box over owner with the warning icon, the warnings one a line in
+  // a field that scrolls when they do not fit, and one OK button.
+  virtual void ShowWarnings(QWidget* owner, const QString& caption,
+                            const QStringList& warnings) = 0;
+  // Opens a web address in the default browser, or a local folder in the
+  // file manager.
   virtual void OpenUrl(const QUrl& url) = 0;
 };
 
 class SystemDesktop final : public Desktop {
  public:
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void ShowWarnings(QWidget* owner, const QString& caption, const QStringList& warnings) override;
   void OpenUrl(const QUrl& url) override;
 };
 
-// The title made from the executable's file name: the part before its first
-// '.', its first character as it is and the others in lower case.
+// The program's title (velmora::ProgramTitle) for the executable's path.
 QString ProgramTitle(const QString& executable_path);
 
 }  // namespace velmora

@@ -6,6 +6,9 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "app/field_text.h"
@@ -29,6 +32,8 @@ LogWindow::LogWindow(const FormLog& log, QWidget* parent) : QWidget(parent, Qt::
   layout->addWidget(edtLog);
   layout->addWidget(btnCopy, 0, Qt::AlignRight);
   resize(560, 320);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   connect(btnCopy, &QPushButton::clicked, this,
           [this] { QApplication::clipboard()->setText(WindowText(log_.Text())); });
 }
@@ -41,15 +46,34 @@ void LogWindow::Open() {
       text += WindowText(line);
     }
     edtLog->setPlainText(text);
-    edtLog->moveCursor(QTextCursor::End);
+    // At the start of the last line: the end of a long one would scroll the
+    // time column out of sight.
+    QTextCursor last(edtLog->document());
+    last.movePosition(QTextCursor::End);
+    last.movePosition(QTextCursor::StartOfBlock);
+    edtLog->setTextCursor(last);
   }
   show();
+  edtLog->horizontalScrollBar()->setValue(0);
+  edtLog->verticalScrollBar()->setValue(edtLog->verticalScrollBar()->maximum());
   raise();
   activateWindow();
 }
 
 void LogWindow::Append(const std::string& line) {
-  if (isVisible()) edtLog->appendPlainText(WindowText(line));
+  if (!isVisible()) return;
+  QScrollBar* down = edtLog->verticalScrollBar();
+  QScrollBar* across = edtLog->horizontalScrollBar();
+  const bool following = down->value() == down->maximum();
+  const int up = down->value();
+  const int left = across->value();
+  // Added at the end without moving the user's cursor or selection.
+  QTextCursor end(edtLog->document());
+  end.movePosition(QTextCursor::End);
+  if (!edtLog->document()->isEmpty()) end.insertBlock();
+  end.insertText(WindowText(line));
+  down->setValue(following ? down->maximum() : up);
+  across->setValue(left);
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // The log window that the "Registro" button opens: the run's log as the
 // form keeps it, growing while it is open, and a button that copies it.
-// Not modal: the main window stays usable beside it.
+// Not modal: the main window stays usable beside it. It opens on the last
+// lines with the time column in sight, follows new lines unless the user
+// has scrolled up, and Esc closes it.
 #pragma once
 
 #include <QWidget>

@@ -2,23 +2,11 @@
 // message loop until the window closes.
 #include <QApplication>
 #include <cstdlib>
-#include <string>
 
 #include "app/desktop.h"
 #include "app/unit1.h"
+#include "form/window_design.h"
 #include "text/local_file.h"
-
-namespace {
-
-// The folder of the executable, or the one VELMORA_WORK_DIR names (for the
-// demo and the tests).
-std::string WorkFolder() {
-  const char* chosen = std::getenv("VELMORA_WORK_DIR");
-  if (chosen == nullptr || *chosen == '\0') return velmora::ExecutableFolder();
-  return velmora::WithTrailingSeparator(chosen);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -26,7 +14,8 @@ int main(int argc, char* argv[]) {
   // to the title ("Velmora — velmora"); the error boxes take the program's
   // title themselves.
   velmora::SystemDesktop desktop;
-  velmora::TForm1 form(WorkFolder(), desktop);
+  velmora::TForm1 form(
+      velmora::WorkFolderOf(std::getenv("VELMORA_WORK_DIR"), velmora::ExecutableFolder()), desktop);
   form.show();
   return QApplication::exec();
 }

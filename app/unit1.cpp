@@ -5,18 +5,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <tuple>
 
 #include "app/controls.h"
 #include "app/desktop.h"
@@ -25,62 +31,47 @@
 #include "app/source_file_chooser.h"
 #include "form/window_place.h"
 
+// The program's icon, from the resources linked into the window's library.
+static void LoadIconResource() {
+  Q_INIT_RESOURCE(velmora);
+}
+
 namespace velmora {
 namespace {
 
-using Anchor = TabPage::Anchor;
+constexpr QPoint kPlace{kWindowDesign.x, kWindowDesign.y};
+constexpr QSize kOuterSize{kWindowDesign.width, kWindowDesign.height};
 
-constexpr QPoint kPlace{373, 247};
-constexpr QSize kOuterSize{291, 385};
-
-QLabel* AddLabel(TabPage* page, const char* name, const QString& caption, QPoint at) {
-  auto* label = new QLabel(caption, page);
-  label->setObjectName(QLatin1String(name));
-  page->Place(label, at);
-  return label;
+QString Caption(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-UpperCaseEdit* AddEdit(TabPage* page, const char* name, const QRect& place) {
-  auto* edit = new UpperCaseEdit(page);
-  edit->setObjectName(QLatin1String(name));
-  page->Place(edit, place);
-  return edit;
-}
-
-QCheckBox* AddCheckBox(TabPage* page, const char* name, const QString& caption,
-                       const QRect& place) {
-  auto* box = new QCheckBox(caption, page);
-  box->setObjectName(QLatin1String(name));
-  page->Place(box, place);
-  return box;
-}
-
-template <typename List = QPlainTextEdit>
-List* AddList(TabPage* page, const char* name, const QRect& place) {
+template <typename List>
+List* MakeList(QWidget* page) {
   auto* list = new List(page);
-  list->setObjectName(QLatin1String(name));
   list->setLineWrapMode(QPlainTextEdit::NoWrap);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  page->Place(list, place, Anchor::kGrows);
+  // Tab moves on: a tab character would become an empty member.
+  list->setTabChangesFocus(true);
   return list;
 }
 
-QPushButton* AddButton(TabPage* page, const char* name, const QString& caption, const QRect& place,
-                       Anchor anchor) {
-  auto* button = new QPushButton(caption, page);
-  button->setObjectName(QLatin1String(name));
-  // Enter on the focused button presses it, as Space does.
-  button->setAutoDefault(true);
-  page->Place(button, place, anchor);
-  return button;
+CreditLabel* MakeCredit(const QString& caption, QWidget* parent) {
+  auto* credit = new CreditLabel(caption, parent);
+  credit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  credit->setCursor(Qt::PointingHandCursor);
+  QPalette blue = credit->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  credit->setPalette(blue);
+  return credit;
 }
 
-TabPage* AddPage(QTabWidget* tabs, const char* name, const QString& caption) {
-  auto* page = new TabPage;
-  page->setObjectName(QLatin1String(name));
-  tabs->addTab(page, caption);
-  return page;
+QPushButton* MakeButton(const QString& caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  // Enter on the focused button presses it, as Space does.
+  button->setAutoDefault(true);
+  return button;
 }
 
 }  // namespace
@@ -92,6 +83,9 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
       desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Velmora"));
+  LoadIconResource();
+  // The log window and the boxes, whose parent this is, show it too.
+  setWindowIcon(QIcon(QStringLiteral(":/velmora.ico")));
   // MS Sans Serif where Windows has it; elsewhere the condensed DejaVu Sans
   // comes closest to its widths, so that the captions fit their places;
   // without either, the platform's own sans serif.
@@ -112,7 +106,7 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
   tab_style->setParent(this);
   PgData->tabBar()->setStyle(tab_style);
   CreateTabs();
-  PgData->setCurrentWidget(TabSheet2);
+  PgData->setCurrentIndex(kFirstPage);
 
   CreateStatusLine();
   connect(PgData, &QTabWidget::currentChanged, this, &TForm1::FocusFirstField);
@@ -129,111 +123,202 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::CreateTabs() {
-  TabSheet1 = AddPage(PgData, "TabSheet1", QStringLiteral("AS400"));
-  Label2 = AddLabel(TabSheet1, "Label2", QStringLiteral("Sistema:"), {8, 32});
-  edtSistema = AddEdit(TabSheet1, "edtSistema", {90, 28, 171, 21});
-  Label3 = AddLabel(TabSheet1, "Label3", QStringLiteral("ID Utente:"), {8, 62});
-  edtUtente = AddEdit(TabSheet1, "edtUtente", {90, 58, 171, 21});
-  edtUtente->SetTypingLimit(10);
-  Label4 = AddLabel(TabSheet1, "Label4", QStringLiteral("Parola d'ordine:"), {8, 92});
-  // IBM i passwords at password level 2 or 3 are case-sensitive and up to
-  // 128 characters long; at levels 0 and 1 the host ignores their case.
-  edtPassword = new QLineEdit(TabSheet1);
-  edtPassword->setObjectName(QStringLiteral("edtPassword"));
-  edtPassword->setEchoMode(QLineEdit::Password);
-  edtPassword->setMaxLength(128);
-  edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  TabSheet1->Place(edtPassword, {90, 88, 171, 21});
-  // Made after the password, so that Tab reaches them after it.
-  chkPassivo =
-      AddCheckBox(TabSheet1, "chkPassivo", QStringLiteral("Modo passivo"), {90, 116, 171, 17});
-  chkTLS = AddCheckBox(TabSheet1, "chkTLS", QStringLiteral("Connessione sicura (TLS)"),
-                       {90, 138, 171, 17});
-  Label6 = new CreditLabel(QStringLiteral("by Orvath"), TabSheet1);
-  Label6->setObjectName(QStringLiteral("Label6"));
-  Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  Label6->setCursor(Qt::PointingHandCursor);
-  QPalette blue = Label6->palette();
-  blue.setColor(QPalette::WindowText, Qt::blue);
-  Label6->setPalette(blue);
-  TabSheet1->Place(Label6, {120, 272, 26, 13}, Anchor::kBottomStretched);
-  connect(Label6, &CreditLabel::clicked, this, &TForm1::Label6Click);
+  std::array<TabPage*, kPages.size()> pages{};
+  for (std::size_t index = 0; index < kPages.size(); ++index) {
+    auto* page = new TabPage;
+    page->setObjectName(Caption(kPages[index].name));
+    PgData->addTab(page, Caption(kPages[index].caption));
+    pages[index] = page;
+  }
+  // In the table's order, which is each page's tab order.
+  for (std::size_t index = 0; index < kControls.size(); ++index) {
+    const ControlSpec& spec = kControls[index];
+    controls_[index] = CreateControl(spec, pages[static_cast<std::size_t>(spec.page)]);
+    Connect(spec.id, controls_[index]);
+  }
+  std::tie(TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5) =
+      std::tuple(pages[0], pages[1], pages[2], pages[3], pages[4]);
 
-  TabSheet2 = AddPage(PgData, "TabSheet2", QStringLiteral("Get Files"));
-  Label1 = AddLabel(TabSheet2, "Label1", QStringLiteral("Libreria"), {0, 0});
-  EdtLib = AddEdit(TabSheet2, "EdtLib", {0, 16, 121, 21});
-  Label5 = AddLabel(TabSheet2, "Label5", QStringLiteral("Nome File"), {128, 0});
-  EdtFile = AddEdit(TabSheet2, "EdtFile", {128, 16, 121, 21});
-  edtMemberList = AddList(TabSheet2, "edtMemberList", {0, 40, 274, 256});
-  // Tab moves on to Esegui: a tab character would become an empty member.
-  edtMemberList->setTabChangesFocus(true);
-  Button1 = AddButton(TabSheet2, "Button1", QStringLiteral("Esegui"), {0, 298, 75, 25},
-                      Anchor::kBottomLeft);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  using enum ControlId;
+  Label2 = Control<QLabel>(kLabel2);
+  edtSistema = Control<UpperCaseEdit>(kEdtSistema);
+  Label3 = Control<QLabel>(kLabel3);
+  edtUtente = Control<UpperCaseEdit>(kEdtUtente);
+  Label4 = Control<QLabel>(kLabel4);
+  edtPassword = Control<QLineEdit>(kEdtPassword);
+  chkPassivo = Control<QCheckBox>(kChkPassivo);
+  chkTLS = Control<QCheckBox>(kChkTLS);
+  Label13 = Control<QLabel>(kLabel13);
+  edtConnessioni = Control<QSpinBox>(kEdtConnessioni);
+  Label14 = Control<QLabel>(kLabel14);
+  edtCCSID = Control<QComboBox>(kEdtCCSID);
+  Label6 = Control<CreditLabel>(kLabel6);
+  Label1 = Control<QLabel>(kLabel1);
+  EdtLib = Control<UpperCaseEdit>(kEdtLib);
+  Label5 = Control<QLabel>(kLabel5);
+  EdtFile = Control<UpperCaseEdit>(kEdtFile);
+  edtMemberList = Control<QPlainTextEdit>(kEdtMemberList);
+  Button1 = Control<QPushButton>(kButton1);
+  btnElenca = Control<QPushButton>(kBtnElenca);
+  Label8 = Control<QLabel>(kLabel8);
+  edtLibDest = Control<UpperCaseEdit>(kEdtLibDest);
+  Label9 = Control<QLabel>(kLabel9);
+  EdtFileDest = Control<UpperCaseEdit>(kEdtFileDest);
+  Button4 = Control<QPushButton>(kButton4);
+  edtFilesDest = Control<FileListEdit>(kEdtFilesDest);
+  Button2 = Control<QPushButton>(kButton2);
+  Label7 = Control<QLabel>(kLabel7);
+  EdtLibData = Control<UpperCaseEdit>(kEdtLibData);
+  Label10 = Control<QLabel>(kLabel10);
+  EdtFileData = Control<UpperCaseEdit>(kEdtFileData);
+  Button3 = Control<QPushButton>(kButton3);
+  Label11 = Control<QLabel>(kLabel11);
+  EdtLibSData = Control<UpperCaseEdit>(kEdtLibSData);
+  Label12 = Control<QLabel>(kLabel12);
+  EdtFileSData = Control<UpperCaseEdit>(kEdtFileSData);
+  Button5 = Control<QPushButton>(kButton5);
+}
 
-  TabSheet3 = AddPage(PgData, "TabSheet3", QStringLiteral("Put Files"));
-  Label8 = AddLabel(TabSheet3, "Label8", QStringLiteral("Libreria"), {0, 0});
-  edtLibDest = AddEdit(TabSheet3, "edtLibDest", {0, 16, 121, 21});
-  Label9 = AddLabel(TabSheet3, "Label9", QStringLiteral("Nome File"), {128, 0});
-  EdtFileDest = AddEdit(TabSheet3, "EdtFileDest", {128, 16, 121, 21});
-  Button4 = AddButton(TabSheet3, "Button4", QStringLiteral("Carica Files"), {2, 42, 75, 25},
-                      Anchor::kTopLeft);
-  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  edtFilesDest = AddList<FileListEdit>(TabSheet3, "edtFilesDest", {0, 72, 274, 224});
-  edtFilesDest->setTabChangesFocus(true);
-  connect(edtFilesDest, &FileListEdit::filesDropped, this, [this](const QStringList& paths) {
-    std::vector<std::string> files;
-    for (const QString& path : paths) files.push_back(CoreText(QDir::toNativeSeparators(path)));
-    form_.AddFiles(files);
-  });
-  connect(edtFilesDest, &FileListEdit::removeLines, this, [this](int first, int last) {
-    form_.RemoveFiles(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
-  });
-  connect(edtFilesDest, &FileListEdit::clearLines, this, [this] { form_.ClearFiles(); });
-  Button2 = AddButton(TabSheet3, "Button2", QStringLiteral("Esegui"), {0, 298, 75, 25},
-                      Anchor::kBottomLeft);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+QWidget* TForm1::CreateControl(const ControlSpec& spec, TabPage* page) {
+  const QString caption = Caption(spec.caption);
+  QWidget* control = nullptr;
+  switch (spec.kind) {
+    case ControlKind::kLabel:
+      control = new QLabel(caption, page);
+      break;
+    case ControlKind::kCredit:
+      control = MakeCredit(caption, page);
+      break;
+    case ControlKind::kEdit: {
+      auto* edit = new UpperCaseEdit(page);
+      edit->SetTypingLimit(spec.typing_limit);
+      control = edit;
+      break;
+    }
+    case ControlKind::kPassword: {
+      // IBM i passwords at password level 2 or 3 are case-sensitive; at
+      // levels 0 and 1 the host ignores their case.
+      auto* password = new QLineEdit(page);
+      password->setEchoMode(QLineEdit::Password);
+      password->setMaxLength(spec.typing_limit);
+      password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+      control = password;
+      break;
+    }
+    case ControlKind::kList:
+      control = MakeList<QPlainTextEdit>(page);
+      break;
+    case ControlKind::kReadOnlyList:
+      control = MakeList<FileListEdit>(page);
+      break;
+    case ControlKind::kButton:
+      control = MakeButton(caption, page);
+      break;
+    case ControlKind::kCheckBox:
+      control = new QCheckBox(caption, page);
+      break;
+    case ControlKind::kSpinBox: {
+      auto* spin = new QSpinBox(page);
+      spin->setRange(spec.minimum, spec.maximum);
+      control = spin;
+      break;
+    }
+    case ControlKind::kComboBox: {
+      auto* combo = new QComboBox(page);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      for (const std::string_view choice : spec.choices) combo->addItem(Caption(choice));
+      control = combo;
+      break;
+    }
+    case ControlKind::kProgressBar:
+      control = new QProgressBar(page);
+      break;
+  }
+  control->setObjectName(Caption(spec.name));
+  page->Place(control, spec);
+  return control;
+}
 
-  TabSheet4 = AddPage(PgData, "TabSheet4", QStringLiteral("GetData"));
-  Label7 = AddLabel(TabSheet4, "Label7", QStringLiteral("Libreria"), {0, 0});
-  EdtLibData = AddEdit(TabSheet4, "EdtLibData", {0, 16, 121, 21});
-  Label10 = AddLabel(TabSheet4, "Label10", QStringLiteral("Nome File"), {128, 0});
-  EdtFileData = AddEdit(TabSheet4, "EdtFileData", {128, 16, 121, 21});
-  Button3 = AddButton(TabSheet4, "Button3", QStringLiteral("Esegui"), {0, 298, 75, 25},
-                      Anchor::kBottomLeft);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-
-  TabSheet5 = AddPage(PgData, "TabSheet5", QStringLiteral("SetData"));
-  Label11 = AddLabel(TabSheet5, "Label11", QStringLiteral("Libreria"), {0, 0});
-  EdtLibSData = AddEdit(TabSheet5, "EdtLibSData", {0, 16, 121, 21});
-  Label12 = AddLabel(TabSheet5, "Label12", QStringLiteral("Nome File"), {128, 0});
-  EdtFileSData = AddEdit(TabSheet5, "EdtFileSData", {128, 16, 121, 21});
-  Button5 = AddButton(TabSheet5, "Button5", QStringLiteral("Esegui"), {0, 298, 75, 25},
-                      Anchor::kBottomLeft);
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+void TForm1::Connect(ControlId id, QWidget* control) {
+  auto* button = qobject_cast<QPushButton*>(control);
+  switch (id) {
+    case ControlId::kButton1:
+      connect(button, &QPushButton::clicked, this, &TForm1::Button1Click);
+      break;
+    case ControlId::kButton2:
+      connect(button, &QPushButton::clicked, this, &TForm1::Button2Click);
+      break;
+    case ControlId::kButton3:
+      connect(button, &QPushButton::clicked, this, &TForm1::Button3Click);
+      break;
+    case ControlId::kButton4:
+      connect(button, &QPushButton::clicked, this, &TForm1::Button4Click);
+      break;
+    case ControlId::kButton5:
+      connect(button, &QPushButton::clicked, this, &TForm1::Button5Click);
+      break;
+    case ControlId::kLabel6:
+      connect(qobject_cast<CreditLabel*>(control), &CreditLabel::clicked, this,
+              &TForm1::Label6Click);
+      break;
+    case ControlId::kEdtFilesDest: {
+      auto* files = qobject_cast<FileListEdit*>(control);
+      connect(files, &FileListEdit::filesDropped, this, [this](const QStringList& paths) {
+        std::vector<std::string> chosen;
+        for (const QString& path : paths)
+          chosen.push_back(CoreText(QDir::toNativeSeparators(path)));
+        form_.AddFiles(chosen);
+      });
+      connect(files, &FileListEdit::removeLines, this, [this](int first, int last) {
+        form_.RemoveFiles(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
+      });
+      connect(files, &FileListEdit::clearLines, this, [this] { form_.ClearFiles(); });
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void TForm1::CreateStatusLine() {
   StatusLine = statusBar();
-  StatusLine->setObjectName(QStringLiteral("StatusLine"));
-  btnRegistro = new QPushButton(QStringLiteral("Registro"), StatusLine);
-  btnRegistro->setObjectName(QStringLiteral("btnRegistro"));
-  btnRegistro->setAutoDefault(true);
-  StatusLine->addPermanentWidget(btnRegistro);
+  StatusLine->setObjectName(Caption(kStatusLineName));
+  for (const StatusPartSpec& part : kStatusParts) {
+    QWidget* control = nullptr;
+    switch (part.kind) {
+      case ControlKind::kProgressBar:
+        control = prgAvanzamento = new QProgressBar(StatusLine);
+        prgAvanzamento->setTextVisible(false);
+        break;
+      case ControlKind::kCredit:
+        control = lblCartella = MakeCredit(Caption(part.caption), StatusLine);
+        connect(lblCartella, &CreditLabel::clicked, this, [this] { form_.OpenFolderClick(); });
+        break;
+      default: {
+        auto* button = MakeButton(Caption(part.caption), StatusLine);
+        control = button;
+        if (part.id == ControlId::kBtnAnnulla) {
+          btnAnnulla = button;
+          connect(button, &QPushButton::clicked, this, [this] { form_.Cancel(); });
+        } else {
+          btnRegistro = button;
+        }
+        break;
+      }
+    }
+    control->setObjectName(Caption(part.name));
+    if (part.width != 0) control->setFixedWidth(part.width);
+    StatusLine->addPermanentWidget(control);
+    control->setVisible(part.shown == StatusPartShown::kAlways);
+  }
   LogWindow1 = new LogWindow(form_.Log(), this);
   connect(btnRegistro, &QPushButton::clicked, LogWindow1, &LogWindow::Open);
 }
 
 void TForm1::FocusFirstField() {
-  QWidget* page = PgData->currentWidget();
-  const std::array<std::pair<QWidget*, QWidget*>, 5> first = {{{TabSheet1, edtSistema},
-                                                               {TabSheet2, EdtLib},
-                                                               {TabSheet3, edtLibDest},
-                                                               {TabSheet4, EdtLibData},
-                                                               {TabSheet5, EdtLibSData}}};
-  for (const auto& [tab, field] : first) {
-    if (tab == page) field->setFocus(Qt::OtherFocusReason);
-  }
+  const int page = PgData->currentIndex();
+  if (page >= 0) Control(FirstField(page))->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -252,7 +337,28 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (sized_) return;
   sized_ = true;
-  const QSize inner = kOuterSize - (frameGeometry().size() - size());
+  FitFrame();
+  FocusFirstField();
+}
+
+// A window manager adds its frame once the window is mapped, after the
+// first show: the frame is measured each time it may have changed, and the
+// window fitted again while its frame is new.
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (sized_) FitFrame();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (sized_) FitFrame();
+}
+
+void TForm1::FitFrame() {
+  const QSize frame = frameGeometry().size() - size();
+  if (frame == fitted_frame_) return;
+  fitted_frame_ = frame;
+  const QSize inner = kOuterSize - frame;
   setMinimumSize(inner);
   resize(inner);
   if (const QScreen* shown_on = screen()) {
@@ -262,39 +368,37 @@ void TForm1::showEvent(QShowEvent* event) {
                     {area.x(), area.y(), area.width(), area.height()});
     move(place.left, place.top);
   }
-  FocusFirstField();
 }
 
-template <typename T>
-T* TForm1::Control(std::string_view name) const {
-  T* found = findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-  if (found == nullptr) throw std::out_of_range("No control named " + std::string(name));
-  return found;
-}
-
-std::string TForm1::FieldText(std::string_view control) const {
-  QWidget* field = Control<QWidget>(control);
+std::string TForm1::FieldText(ControlId control) const {
+  QWidget* field = Control(control);
   if (auto* edit = qobject_cast<QLineEdit*>(field)) return CoreText(edit->text());
   if (auto* list = qobject_cast<QPlainTextEdit*>(field)) return CoreText(list->toPlainText());
-  throw std::out_of_range("No field named " + std::string(control));
+  if (auto* spin = qobject_cast<QSpinBox*>(field)) return CoreText(spin->cleanText());
+  if (auto* combo = qobject_cast<QComboBox*>(field)) return CoreText(combo->currentText());
+  throw std::out_of_range("not a field");
 }
 
-void TForm1::SetFieldText(std::string_view control, const std::string& text) {
-  QWidget* field = Control<QWidget>(control);
+void TForm1::SetFieldText(ControlId control, const std::string& text) {
+  QWidget* field = Control(control);
   if (auto* edit = qobject_cast<QLineEdit*>(field)) {
     edit->setText(WindowText(text));
   } else if (auto* list = qobject_cast<QPlainTextEdit*>(field)) {
     list->setPlainText(WindowText(text));
+  } else if (auto* spin = qobject_cast<QSpinBox*>(field)) {
+    spin->setValue(WindowText(text).toInt());
+  } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+    combo->setCurrentText(WindowText(text));
   } else {
-    throw std::out_of_range("No field named " + std::string(control));
+    throw std::out_of_range("not a field");
   }
 }
 
-bool TForm1::IsChecked(std::string_view control) const {
+bool TForm1::IsChecked(ControlId control) const {
   return Control<QCheckBox>(control)->isChecked();
 }
 
-void TForm1::SetChecked(std::string_view control, bool checked) {
+void TForm1::SetChecked(ControlId control, bool checked) {
   Control<QCheckBox>(control)->setChecked(checked);
 }
 
@@ -302,8 +406,35 @@ void TForm1::ShowError(const std::string& text) {
   desktop_.ShowError(this, ProgramTitle(QCoreApplication::applicationFilePath()), WindowText(text));
 }
 
+void TForm1::ShowWarnings(const std::vector<std::string>& warnings) {
+  QStringList lines;
+  for (const std::string& warning : warnings) lines << WindowText(warning);
+  desktop_.ShowWarnings(this, ProgramTitle(QCoreApplication::applicationFilePath()), lines);
+}
+
 void TForm1::ShowStatus(const std::string& text) {
   StatusLine->showMessage(WindowText(text));
+  StatusLine->setToolTip(WindowText(text));
+}
+
+void TForm1::ShowProgress(const ProgressBar& bar) {
+  if (bar.total == 0) {
+    // Moving back and forth: how far is not known.
+    prgAvanzamento->setRange(0, 0);
+    return;
+  }
+  // In thousandths, so that a byte count fits the bar's int.
+  prgAvanzamento->setRange(0, 1000);
+  prgAvanzamento->setValue(static_cast<int>(std::min(bar.done, bar.total) * 1000 / bar.total));
+}
+
+void TForm1::ShowFolderLink(bool shown) {
+  lblCartella->setVisible(shown);
+}
+
+void TForm1::FocusControl(ControlId control) {
+  PgData->setCurrentIndex(PageOf(control));
+  Control(control)->setFocus(Qt::OtherFocusReason);
 }
 
 std::vector<std::string> TForm1::ChooseFiles() {
@@ -318,6 +449,10 @@ void TForm1::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(QUrl(QString::fromStdString(address)));
 }
 
+void TForm1::OpenFolder(const std::string& folder) {
+  desktop_.OpenUrl(QUrl::fromLocalFile(WindowText(folder)));
+}
+
 // Input is handled here too, so that it is not kept for later: the tab pages
 // and buttons are disabled, so clicks and typing reach no field; Esc and a
 // close request reach the form.
@@ -329,9 +464,15 @@ void TForm1::SetBusy(bool busy) {
   if (busy) {
     focus_before_busy_ = QApplication::focusWidget();
     PgData->setEnabled(false);
+    prgAvanzamento->setRange(0, 1000);
+    prgAvanzamento->setValue(0);
+    prgAvanzamento->show();
+    btnAnnulla->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
   } else {
     QApplication::restoreOverrideCursor();
+    prgAvanzamento->hide();
+    btnAnnulla->hide();
     PgData->setEnabled(true);
     if (focus_before_busy_) focus_before_busy_->setFocus(Qt::OtherFocusReason);
   }

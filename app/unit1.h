@@ -7,6 +7,9 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +17,21 @@
 #include "app/source_file_chooser.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
+#include "form/window_design.h"
 
 class QCheckBox;
 class QCloseEvent;
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
+class QMoveEvent;
+class QResizeEvent;
 class QShowEvent;
+class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 
@@ -58,6 +67,10 @@ class TForm1 : public QMainWindow, private FormView {
   QLineEdit* edtPassword;
   QCheckBox* chkPassivo;
   QCheckBox* chkTLS;
+  QLabel* Label13;
+  QSpinBox* edtConnessioni;
+  QLabel* Label14;
+  QComboBox* edtCCSID;
   CreditLabel* Label6;
 
   TabPage* TabSheet2;
@@ -67,6 +80,7 @@ class TForm1 : public QMainWindow, private FormView {
   UpperCaseEdit* EdtFile;
   QPlainTextEdit* edtMemberList;
   QPushButton* Button1;
+  QPushButton* btnElenca;
 
   TabPage* TabSheet3;
   QLabel* Label8;
@@ -92,6 +106,9 @@ class TForm1 : public QMainWindow, private FormView {
   QPushButton* Button5;
 
   QStatusBar* StatusLine;
+  QProgressBar* prgAvanzamento;
+  QPushButton* btnAnnulla;
+  CreditLabel* lblCartella;
   QPushButton* btnRegistro;
   LogWindow* LogWindow1;
 
@@ -115,31 +132,58 @@ class TForm1 : public QMainWindow, private FormView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void CreateTabs();
+  // The control of spec, created on page and placed there.
+  QWidget* CreateControl(const ControlSpec& spec, TabPage* page);
+  // The control's events go to the form.
+  void Connect(ControlId id, QWidget* control);
   void CreateStatusLine();
+  // The designed outer size, its frame included, placed inside the screen's
+  // available area.
+  void FitFrame();
   // The first field of the tab shown takes the focus.
   void FocusFirstField();
-  // The control named name, of kind T; std::out_of_range when there is none.
-  template <typename T>
-  T* Control(std::string_view name) const;
 
-  std::string FieldText(std::string_view control) const override;
-  void SetFieldText(std::string_view control, const std::string& text) override;
-  bool IsChecked(std::string_view control) const override;
-  void SetChecked(std::string_view control, bool checked) override;
+ public:
+  // The control of a page, of kind T; std::out_of_range when it is of
+  // another kind.
+  template <typename T = QWidget>
+  T* Control(ControlId id) const {
+    const auto index = static_cast<std::size_t>(&SpecOf(id) - kControls.data());
+    T* found = qobject_cast<T*>(controls_[index]);
+    if (found == nullptr) throw std::out_of_range("control of another kind");
+    return found;
+  }
+
+ private:
+  std::string FieldText(ControlId control) const override;
+  void SetFieldText(ControlId control, const std::string& text) override;
+  bool IsChecked(ControlId control) const override;
+  void SetChecked(ControlId control, bool checked) override;
+  void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
+  void ShowWarnings(const std::vector<std::string>& warnings) override;
   void ShowStatus(const std::string& text) override;
+  void ShowProgress(const ProgressBar& bar) override;
+  void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
   void OpenAddress(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;
   void AppendLog(const std::string& line) override;
 
   Desktop& desktop_;
+  // The pages' controls, in the order of kControls.
+  std::array<QWidget*, kControls.size()> controls_{};
   bool sized_ = false;
+  // The frame the window was last fitted with; none at first.
+  QSize fitted_frame_{-1, -1};
   SourceFileChooser chooser_;
   // Where the focus was when the window became busy.
   QPointer<QWidget> focus_before_busy_;

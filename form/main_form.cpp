@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "form/status_text.h"
@@ -19,10 +20,11 @@ namespace velmora {
 namespace {
 
 // The fields behind the settings keys, in the order of kSettingsKeys.
-constexpr std::array<std::string_view, kSettingsKeys.size()> kSettingsControls = {
-    "edtSistema", "edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"};
+constexpr std::array<ControlId, kSettingsKeys.size()> kSettingsControls = {
+    ControlId::kEdtSistema, ControlId::kEdtUtente,  ControlId::kEdtLib,
+    ControlId::kEdtFile,    ControlId::kEdtLibDest, ControlId::kEdtFileDest};
 
-std::string_view ControlOf(std::string_view key) {
+ControlId ControlOf(std::string_view key) {
   const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
   return kSettingsControls.at(static_cast<std::size_t>(found - kSettingsKeys.begin()));
 }
@@ -41,6 +43,22 @@ class ViewFields final : public SettingsFields {
  private:
   FormView& view_;
 };
+
+// A required field left blank: the message, and the field that is to get
+// the focus once it has been shown.
+class MissingField : public Error {
+ public:
+  MissingField(const std::string& message, ControlId field) : Error(message), field_(field) {}
+  ControlId Field() const { return field_; }
+
+ private:
+  ControlId field_;
+};
+
+// The folder of a local file's full path, with its final separator.
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.find_last_of(kPathSeparators) + 1);
+}
 
 // Every line of text, the empty ones and a final empty one too.
 std::vector<std::string> AllLines(std::string_view text) {
@@ -88,8 +106,8 @@ void MainForm::FormCreate() {
     // Read before the fields: reading never fails, while LoadSettings stops
     // at an unwritable file and the boxes must still show what it holds.
     const ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    view_.SetChecked("chkPassivo", connection.passive);
-    view_.SetChecked("chkTLS", connection.tls);
+    view_.SetChecked(ControlId::kChkPassivo, connection.passive);
+    view_.SetChecked(ControlId::kChkTLS, connection.tls);
     ViewFields fields(view_);
     LoadSettings(work_folder_, fields);
   });
@@ -109,21 +127,24 @@ void MainForm::FormClose() {
     SaveSettings(work_folder_, fields);
     // The window has no control for CertificatoCA: it stays as the file has it.
     ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    connection.passive = view_.IsChecked("chkPassivo");
-    connection.tls = view_.IsChecked("chkTLS");
+    connection.passive = view_.IsChecked(ControlId::kChkPassivo);
+    connection.tls = view_.IsChecked(ControlId::kChkTLS);
     SaveConnectionSettings(work_folder_, connection);
   });
 }
 
 void MainForm::Button1Click() {
   RunOperation("Get Files", Direction::kDownload, [this] {
-    Require("EdtLib", "Libreria", "Get Files");
-    Require("EdtFile", "Nome File", "Get Files");
-    const std::string lib = Text("EdtLib");
-    const std::string file = Text("EdtFile");
-    const GetFilesResult result =
-        GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
-                 FieldLines(Text("edtMemberList")), [this](const Progress& p) { OnProgress(p); });
+    Require(ControlId::kEdtLib, "Libreria", "Get Files");
+    Require(ControlId::kEdtFile, "Nome File", "Get Files");
+    const std::string lib = Text(ControlId::kEdtLib);
+    const std::string file = Text(ControlId::kEdtFile);
+    const GetFilesResult result = GetFiles(
+        AS400Connection1, Login(), work_folder_, lib, file,
+        FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
+          if (p.step == ProgressStep::kWritten) run_.folder = FolderOf(p.subject);
+          OnProgress(p);
+        });
     return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
                           lib + kPathSeparator + file);
   });
@@ -131,11 +152,11 @@ void MainForm::Button1Click() {
 
 void MainForm::Button2Click() {
   RunOperation("Put Files", Direction::kUpload, [this] {
-    Require("edtLibDest", "Libreria", "Put Files");
-    Require("EdtFileDest", "Nome File", "Put Files");
-    const std::string lib = Text("edtLibDest");
-    const std::string file = Text("EdtFileDest");
-    const std::vector<std::string> paths = FieldLines(Text("edtFilesDest"));
+    Require(ControlId::kEdtLibDest, "Libreria", "Put Files");
+    Require(ControlId::kEdtFileDest, "Nome File", "Put Files");
+    const std::string lib = Text(ControlId::kEdtLibDest);
+    const std::string file = Text(ControlId::kEdtFileDest);
+    const std::vector<std::string> paths = FieldLines(Text(ControlId::kEdtFilesDest));
     const PutFilesResult result = PutFiles(
         AS400Connection1, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); },
         [this] { return NextFile(); });
@@ -149,10 +170,10 @@ void MainForm::Button2Click() {
 
 void MainForm::Button3Click() {
   RunOperation("GetData", Direction::kDownload, [this] {
-    Require("EdtLibData", "Libreria", "GetData");
-    Require("EdtFileData", "Nome File", "GetData");
-    const std::string lib = Text("EdtLibData");
-    const std::string file = Text("EdtFileData");
+    Require(ControlId::kEdtLibData, "Libreria", "GetData");
+    Require(ControlId::kEdtFileData, "Nome File", "GetData");
+    const std::string lib = Text(ControlId::kEdtLibData);
+    const std::string file = Text(ControlId::kEdtFileData);
     const DataTransferResult result = GetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("GetData", static_cast<std::size_t>(result.line_count),
@@ -166,10 +187,15 @@ void MainForm::Button4Click() {
 
 void MainForm::Button5Click() {
   RunOperation("SetData", Direction::kUpload, [this] {
-    Require("EdtLibSData", "Libreria", "SetData");
-    Require("EdtFileSData", "Nome File", "SetData");
-    const std::string lib = Text("EdtLibSData");
-    const std::string file = Text("EdtFileSData");
+    Require(ControlId::kEdtLibSData, "Libreria", "SetData");
+    Require(ControlId::kEdtFileSData, "Nome File", "SetData");
+    const std::string lib = Text(ControlId::kEdtLibSData);
+    const std::string file = Text(ControlId::kEdtFileSData);
+    // For the progress bar: SetData sends the file as it is on disk.
+    std::error_code unknown;
+    const std::uintmax_t size =
+        std::filesystem::file_size(DataFilePath(work_folder_, lib, file), unknown);
+    run_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
     const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
@@ -178,6 +204,12 @@ void MainForm::Button5Click() {
 
 void MainForm::Label6Click() {
   RunHandler([this] { view_.OpenAddress(kHomePage); });
+}
+
+void MainForm::OpenFolderClick() {
+  RunHandler([this] {
+    if (!written_folder_.empty()) view_.OpenFolder(written_folder_);
+  });
 }
 
 void MainForm::Cancel() {
@@ -193,24 +225,24 @@ void MainForm::Cancel() {
 
 void MainForm::AddFiles(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
-  std::string text = Text("edtFilesDest");
+  std::string text = Text(ControlId::kEdtFilesDest);
   for (const std::string& path : paths) {
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += path;
   }
-  view_.SetFieldText("edtFilesDest", text);
+  view_.SetFieldText(ControlId::kEdtFilesDest, text);
 }
 
 void MainForm::RemoveFiles(std::size_t first, std::size_t last) {
-  std::vector<std::string> lines = AllLines(Text("edtFilesDest"));
+  std::vector<std::string> lines = AllLines(Text(ControlId::kEdtFilesDest));
   if (first >= lines.size() || first > last) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
               lines.begin() + static_cast<std::ptrdiff_t>(std::min(last + 1, lines.size())));
-  view_.SetFieldText("edtFilesDest", JoinLines(lines));
+  view_.SetFieldText(ControlId::kEdtFilesDest, JoinLines(lines));
 }
 
 void MainForm::ClearFiles() {
-  view_.SetFieldText("edtFilesDest", "");
+  view_.SetFieldText(ControlId::kEdtFilesDest, "");
 }
 
 void MainForm::RunOperation(std::string_view name, Direction direction,
@@ -222,11 +254,18 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   connection_cancelled_ = false;
   member_under_way_ = false;
   warnings_.clear();
+  run_ = {};
+  view_.ShowFolderLink(false);
   view_.SetBusy(true);
   std::string status;
   std::optional<std::string> error;
+  std::optional<ControlId> missing;
   try {
     status = work();
+  } catch (const MissingField& field) {
+    status = FailedStatus(name);
+    error = field.what();
+    missing = field.Field();
   } catch (const CancelledError&) {
     status = CancelledStatus(name);
   } catch (const std::exception& failure) {
@@ -235,20 +274,34 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
     if (connection_cancelled_) {
       status = CancelledStatus(name);
     } else {
-      status = FailedStatus(name);
+      status = FailedSummary(name);
       error = failure.what();
     }
   }
   busy_ = false;
   view_.SetBusy(false);
-  for (const std::string& warning : warnings_) status += " - " + warning;
+  status = WithWarningCount(std::move(status), warnings_.size());
   view_.ShowStatus(status);
   AddToLog(status);
+  if (!run_.folder.empty()) {
+    written_folder_ = run_.folder;
+    view_.ShowFolderLink(true);
+  }
   if (error) ShowError(*error);
+  if (missing) view_.FocusControl(*missing);
+  if (!warnings_.empty()) view_.ShowWarnings(warnings_);
   if (close_requested_) {
     close_requested_ = false;
     view_.Close();
   }
+}
+
+std::string MainForm::FailedSummary(std::string_view name) const {
+  if (run_.total == 0) return FailedStatus(name);
+  if (direction_ == Direction::kDownload) {
+    return GetFilesFailedSummary(run_.done, run_.total, run_.at);
+  }
+  return PutFilesFailedSummary(run_.done, run_.total, run_.at);
 }
 
 void MainForm::RunHandler(const std::function<void()>& work) {
@@ -274,30 +327,68 @@ void MainForm::AddToLog(std::string_view text) {
 }
 
 HostLogin MainForm::Login() const {
-  HostLogin login{Text("edtSistema"), Text("edtUtente"), Text("edtPassword")};
-  login.passive = view_.IsChecked("chkPassivo");
-  login.tls = view_.IsChecked("chkTLS");
+  Require(ControlId::kEdtSistema, "Sistema", "AS400");
+  Require(ControlId::kEdtUtente, "ID Utente", "AS400");
+  HostLogin login{Text(ControlId::kEdtSistema), Text(ControlId::kEdtUtente),
+                  Text(ControlId::kEdtPassword)};
+  login.passive = view_.IsChecked(ControlId::kChkPassivo);
+  login.tls = view_.IsChecked(ControlId::kChkTLS);
   // Read at each operation, so that a CA file set in Velmora.ini while the
   // window is open is used from the next operation on.
   login.ca_file = LoadLoginDefaults(work_folder_).connection.ca_file;
   return login;
 }
 
-void MainForm::Require(std::string_view control, std::string_view label,
-                       std::string_view tab) const {
-  if (Trim(Text(control)).empty()) throw Error(RequiredFieldMessage(label, tab));
+void MainForm::Require(ControlId control, std::string_view label, std::string_view tab) const {
+  if (Trim(Text(control)).empty()) throw MissingField(RequiredFieldMessage(label, tab), control);
 }
 
 void MainForm::OnProgress(const Progress& progress) {
-  if (progress.step == ProgressStep::kWritten) {
-    AddToLog(StatusText(progress));
-    return;
+  const bool in_list = progress.count != 0;
+  switch (progress.step) {
+    case ProgressStep::kWritten:
+      if (run_.member_pending) {
+        run_.member_pending = false;
+        ++run_.done;
+        view_.ShowProgress({run_.done, run_.total});
+      }
+      AddToLog(StatusText(progress));
+      return;
+    case ProgressStep::kReceiving:
+      if (in_list && progress.bytes == 0) {
+        run_.total = progress.count;
+        run_.at = progress.subject;
+        run_.member_pending = true;
+      }
+      if (!in_list && progress.bytes == 0) run_.started = std::chrono::steady_clock::now();
+      // GetData: the host does not tell the size.
+      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+                                 : ProgressBar{progress.bytes, 0});
+      break;
+    case ProgressStep::kSending:
+      member_under_way_ = true;
+      if (in_list) {
+        run_.total = progress.count;
+        run_.at = progress.subject;
+        run_.done = progress.index - 1;
+      }
+      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+                                 : ProgressBar{progress.bytes, run_.size});
+      break;
+    default:
+      break;
   }
-  if (progress.step == ProgressStep::kSending) member_under_way_ = true;
-  const std::string text = StatusText(progress);
+  std::string text = StatusText(progress);
   if (IsWarning(progress.step)) {
     warnings_.push_back(text);
     AddToLog(text);
+  }
+  if (progress.step == ProgressStep::kReceiving && !in_list && progress.bytes != 0) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - run_.started);
+    if (const std::string rate = TransferRate(progress.bytes, elapsed); !rate.empty()) {
+      text += ", " + rate;
+    }
   }
   view_.ShowStatus(text);
 }

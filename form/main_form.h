@@ -5,7 +5,9 @@
 // controls, forwards their events here and does what the form asks of it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,9 +64,12 @@ class MainForm {
   void Button4Click();  // Put Files, choosing files
   void Button5Click();  // SetData
   void Label6Click();
+  // The status bar's "Apri cartella": the folder the last Get Files wrote to.
+  void OpenFolderClick();
 
-  // Esc while an operation runs: a download (Get Files, GetData) is abandoned
-  // at once; an upload (Put Files, SetData) ends after the member being sent.
+  // Esc or "Annulla" while an operation runs: a download (Get Files, GetData)
+  // is abandoned at once; an upload (Put Files, SetData) ends after the member
+  // being sent.
   void Cancel();
 
   // Put Files list: files dropped on it are added as chosen ones; Rimuovi
@@ -76,22 +81,38 @@ class MainForm {
  private:
   enum class Direction { kDownload, kUpload };
 
+  // What the operation under way has done so far, for its progress bar and
+  // for the status after a failure.
+  struct RunRecord {
+    std::size_t total = 0;  // members or files in the list; 0 outside one
+    std::size_t done = 0;   // of them, written or sent
+    std::string at;         // the member or file under way, or the last one
+    // A member has been received and its file is not yet written.
+    bool member_pending = false;
+    std::string folder;                             // where Get Files writes the members
+    std::uint64_t size = 0;                         // SetData: the local file's size
+    std::chrono::steady_clock::time_point started;  // of the transfer under way
+  };
+
   // Runs one operation: work returns the summary for the status line.
   void RunOperation(std::string_view name, Direction direction,
                     const std::function<std::string()>& work);
+  // The status after a failure: what the list's operation did before it.
+  std::string FailedSummary(std::string_view name) const;
   // Runs a handler's work; an exception that leaves it is shown.
   void RunHandler(const std::function<void()>& work);
   void ShowError(const std::string& message);
   void AddToLog(std::string_view text);
-  // Throws Error with RequiredFieldMessage when the control's text is blank.
-  void Require(std::string_view control, std::string_view label, std::string_view tab) const;
+  // Throws Error with RequiredFieldMessage when the control's text is blank;
+  // the control gets the focus once the message has been shown.
+  void Require(ControlId control, std::string_view label, std::string_view tab) const;
   // The status line and the log hear of an operation's progress.
   void OnProgress(const Progress& progress);
   // Between two files of Put Files: whether to go on.
   bool NextFile();
-  std::string Text(std::string_view control) const { return view_.FieldText(control); }
+  std::string Text(ControlId control) const { return view_.FieldText(control); }
   // The host, user, password and connection mode of the AS400 tab, with the
-  // settings file's CA file.
+  // settings file's CA file; Sistema and ID Utente required.
   HostLogin Login() const;
 
   std::string work_folder_;
@@ -106,9 +127,12 @@ class MainForm {
   // An upload has begun sending a member that it must finish.
   bool member_under_way_ = false;
   bool close_requested_ = false;
-  // The warnings of the operation under way, as the status line showed them:
-  // they follow its last word, so that no later step hides them.
+  // The warnings of the operation under way, as the status line showed them;
+  // listed in a box when it ends.
   std::vector<std::string> warnings_;
+  RunRecord run_;
+  // The folder that "Apri cartella" opens.
+  std::string written_folder_;
 };
 
 }  // namespace velmora

@@ -87,6 +87,28 @@ std::string FailedStatus(std::string_view operation) {
   return std::string(operation) + ": non riuscito";
 }
 
+std::string GetFilesFailedSummary(std::size_t written, std::size_t total, std::string_view at) {
+  return "Get Files: " + std::to_string(written) + " di " +
+         Counted(total, "membro scritto", "membri scritti") + ", fermato a " + std::string(at);
+}
+
+std::string PutFilesFailedSummary(std::size_t sent, std::size_t total, std::string_view at) {
+  return "Put Files: " + std::to_string(sent) + " di " +
+         Counted(total, "file inviato", "file inviati") + ", fermato a " + std::string(at);
+}
+
+std::string WithWarningCount(std::string summary, std::size_t warnings) {
+  if (warnings == 0) return summary;
+  return summary + ", " + Counted(warnings, "avviso", "avvisi");
+}
+
+std::string TransferRate(std::uint64_t bytes, std::chrono::milliseconds elapsed) {
+  if (elapsed.count() <= 0) return {};
+  const auto per_second = static_cast<std::uint64_t>(static_cast<double>(bytes) * 1000.0 /
+                                                     static_cast<double>(elapsed.count()));
+  return ByteCount(per_second) + "/s";
+}
+
 std::string CancelledStatus(std::string_view operation) {
   return std::string(operation) + ": annullato";
 }

@@ -3,7 +3,9 @@
 // and the message for a required field left empty.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,17 @@ std::string LinesSummary(std::string_view operation, std::size_t count, std::str
 std::string StoppedSummary(std::string_view operation, std::size_t count, std::string_view where);
 // "GetData: non riuscito".
 std::string FailedStatus(std::string_view operation);
+// A list's operation that failed part of the way:
+// "Get Files: 1 di 3 membri scritti, fermato a NOSUCH",
+// "Put Files: 2 di 5 file inviati, fermato a X.RPGLE".
+std::string GetFilesFailedSummary(std::size_t written, std::size_t total, std::string_view at);
+std::string PutFilesFailedSummary(std::size_t sent, std::size_t total, std::string_view at);
+// summary with the number of warnings the operation gave:
+// "Get Files: 4 membri in DEMOLIB/QRPGLESRC, 2 avvisi"; none: summary.
+std::string WithWarningCount(std::string summary, std::size_t warnings);
+// A transfer's rate: "850 bytes/s", "3.1 MB/s"; nothing before a
+// millisecond has passed.
+std::string TransferRate(std::uint64_t bytes, std::chrono::milliseconds elapsed);
 // "GetData: annullato".
 std::string CancelledStatus(std::string_view operation);
 

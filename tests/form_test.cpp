@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@
 #include "form/form_view.h"
 #include "form/main_form.h"
 #include "form/status_text.h"
+#include "form/window_design.h"
 #include "form/window_place.h"
 #include "host/as400_connection.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -34,27 +37,34 @@ using testing::TempDir;
 using testing::TestCertificates;
 using testing::WriteFileBytes;
 
+std::string NameOf(ControlId control) {
+  return std::string(SpecOf(control).name);
+}
+
 // A window that records what the form asks of it. on_paint runs where a
 // window would repaint while an operation waits, and stands for the user's
 // input that arrives meanwhile.
 class FakeView final : public FormView {
  public:
-  std::string FieldText(std::string_view control) const override {
-    return fields.at(std::string(control));
+  std::string FieldText(ControlId control) const override { return fields.at(NameOf(control)); }
+  void SetFieldText(ControlId control, const std::string& text) override {
+    fields.at(NameOf(control)) = text;
   }
-  void SetFieldText(std::string_view control, const std::string& text) override {
-    fields.at(std::string(control)) = text;
+  bool IsChecked(ControlId control) const override { return checks.at(NameOf(control)); }
+  void SetChecked(ControlId control, bool checked) override {
+    checks.at(NameOf(control)) = checked;
   }
-  bool IsChecked(std::string_view control) const override {
-    return checks.at(std::string(control));
-  }
-  void SetChecked(std::string_view control, bool checked) override {
-    checks.at(std::string(control)) = checked;
-  }
+  void FocusControl(ControlId control) override { focused.push_back(NameOf(control)); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowWarnings(const std::vector<std::string>& shown) override {
+    warning_boxes.push_back(shown);
+  }
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+  void ShowProgress(const ProgressBar& bar) override { bars.push_back(bar); }
+  void ShowFolderLink(bool shown) override { folder_link = shown; }
   std::vector<std::string> ChooseFiles() override { return chosen; }
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
+  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
   void LetWindowPaint() override {
     ++paints;
     if (on_paint) on_paint();
@@ -76,7 +86,10 @@ class FakeView final : public FormView {
       {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
       {"EdtFileSData", ""}};
   std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
-  std::vector<std::string> errors, statuses, addresses, log, chosen;
+  std::vector<std::string> errors, statuses, addresses, folders, log, chosen, focused;
+  std::vector<std::vector<std::string>> warning_boxes;
+  std::vector<ProgressBar> bars;
+  bool folder_link = false;
   std::vector<bool> busy_changes;
   int paints = 0;
   int close_calls = 0;
@@ -152,42 +165,66 @@ struct RequiredCase {
   const char* file;
   std::map<std::string, std::string> fields;
   const char* message;
+  const char* focused;  // the field that gets the focus after the message
 };
 
-TEST_F(FormTest, ABlankLibraryOrFileStopsTheOperationBeforeItConnects) {
+TEST_F(FormTest, ABlankRequiredFieldStopsTheOperationBeforeItConnectsAndGetsTheFocus) {
   const RequiredCase cases[] = {
       {&MainForm::Button1Click,
        "EdtLib",
        "EdtFile",
        {{"EdtLib", " "}, {"EdtFile", "QRPGLESRC"}},
-       "Indicare Libreria nella scheda Get Files."},
+       "Indicare Libreria nella scheda Get Files.",
+       "EdtLib"},
       {&MainForm::Button1Click,
        "EdtLib",
        "EdtFile",
        {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
-       "Indicare Nome File nella scheda Get Files."},
+       "Indicare Nome File nella scheda Get Files.",
+       "EdtFile"},
       {&MainForm::Button2Click,
        "edtLibDest",
        "EdtFileDest",
        {{"edtLibDest", "\t"}, {"EdtFileDest", "QRPGLESRC"}},
-       "Indicare Libreria nella scheda Put Files."},
+       "Indicare Libreria nella scheda Put Files.",
+       "edtLibDest"},
       {&MainForm::Button3Click,
        "EdtLibData",
        "EdtFileData",
        {{"EdtLibData", ""}, {"EdtFileData", "CUSTOMERS"}},
-       "Indicare Libreria nella scheda GetData."},
+       "Indicare Libreria nella scheda GetData.",
+       "EdtLibData"},
       {&MainForm::Button5Click,
        "EdtLibSData",
        "EdtFileSData",
        {{"EdtLibSData", "MYLIB"}, {"EdtFileSData", "  "}},
-       "Indicare Nome File nella scheda SetData."},
+       "Indicare Nome File nella scheda SetData.",
+       "EdtFileSData"},
+      // The AS400 tab's fields, once the operation's own are filled in.
+      {&MainForm::Button1Click,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", "MYLIB"}, {"EdtFile", "QRPGLESRC"}, {"edtSistema", " "}},
+       "Indicare Sistema nella scheda AS400.",
+       "edtSistema"},
+      {&MainForm::Button3Click,
+       "EdtLibData",
+       "EdtFileData",
+       {{"EdtLibData", "MYLIB"},
+        {"EdtFileData", "CUSTOMERS"},
+        {"edtSistema", "127.0.0.1:1"},
+        {"edtUtente", ""}},
+       "Indicare ID Utente nella scheda AS400.",
+       "edtUtente"},
   };
   for (const RequiredCase& required : cases) {
     SCOPED_TRACE(required.message);
     for (const auto& [name, text] : required.fields) view.fields[name] = text;
     view.errors.clear();
+    view.focused.clear();
     (form.*required.button)();
     EXPECT_EQ(view.errors, std::vector<std::string>{required.message});
+    EXPECT_EQ(view.focused, std::vector<std::string>{required.focused});
   }
   EXPECT_TRUE(host.TranscriptLines().empty());
   EXPECT_FALSE(form.AS400Connection1.Connected());
@@ -473,6 +510,118 @@ TEST(PlaceInside, MovesTheWindowTheLeastThatBringsItInside) {
   }
 }
 
+TEST(WindowDesign, NoTwoControlsOfAPageOverlapAtTheDesignSize) {
+  // Labels take their caption's size; a caption of 5 pixels a character at
+  // 13 pixels high is wider than the window's font makes it.
+  const auto place = [](const ControlSpec& spec) {
+    return PlaceOnPage(spec, kPageDesignWidth, kPageDesignHeight, 96,
+                       static_cast<int>(spec.caption.size()) * 5, 13);
+  };
+  for (const ControlSpec& one : kControls) {
+    const PixelRect a = place(one);
+    EXPECT_LE(a.x + a.width, kPageDesignWidth) << one.name;
+    EXPECT_LE(a.y + a.height, kPageDesignHeight) << one.name;
+    for (const ControlSpec& other : kControls) {
+      if (&one == &other || one.page != other.page) continue;
+      const PixelRect b = place(other);
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                         b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << one.name << " and " << other.name;
+    }
+  }
+}
+
+TEST(WindowDesign, EachPageStartsAtItsFirstFieldAndNamesAreUnique) {
+  const ControlId first[] = {ControlId::kEdtSistema, ControlId::kEdtLib, ControlId::kEdtLibDest,
+                             ControlId::kEdtLibData, ControlId::kEdtLibSData};
+  for (int page = 0; page < static_cast<int>(kPages.size()); ++page) {
+    EXPECT_EQ(FirstField(page), first[page]) << page;
+  }
+  std::vector<std::string_view> names;
+  for (const ControlSpec& spec : kControls) names.push_back(spec.name);
+  for (const StatusPartSpec& part : kStatusParts) names.push_back(part.name);
+  for (const PageSpec& page : kPages) names.push_back(page.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_THROW(SpecOf(ControlId::kBtnRegistro), std::out_of_range);
+}
+
+TEST(PlaceOnPage, FollowsTheAnchorsAndTheDpi) {
+  struct Case {
+    ControlId control;
+    int page_width, page_height, dpi, text_width;
+    PixelRect place;
+  };
+  const Case cases[] = {
+      {ControlId::kEdtSistema, 375, 410, 96, 0, {90, 28, 171, 21}},
+      {ControlId::kButton1, 375, 410, 96, 0, {0, 378, 75, 25}},
+      {ControlId::kBtnElenca, 413, 495, 144, 0, {120, 447, 113, 38}},
+      {ControlId::kEdtMemberList, 375, 410, 96, 0, {0, 40, 374, 336}},
+      {ControlId::kEdtMemberList, 200, 300, 96, 0, {0, 40, 199, 226}},
+      // The credit label, too narrow for its caption, widens about its centre.
+      {ControlId::kLabel6, 275, 330, 96, 46, {110, 272, 46, 13}},
+      {ControlId::kLabel6, 375, 350, 96, 46, {120, 292, 126, 13}},
+      // A label takes its caption's size.
+      {ControlId::kLabel13, 275, 330, 120, 70, {10, 208, 70, 13}},
+  };
+  for (const Case& test : cases) {
+    const ControlSpec& spec = SpecOf(test.control);
+    const PixelRect place =
+        PlaceOnPage(spec, test.page_width, test.page_height, test.dpi, test.text_width, 13);
+    EXPECT_EQ(place, test.place) << spec.name << " " << place.x << "," << place.y << " "
+                                 << place.width << "x" << place.height;
+  }
+}
+
+TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Programs\\VELMORA.EXE", "Velmora"},    {"C:/Programs/Velmora.exe", "Velmora"},
+      {"/usr/local/bin/velmora", "velmora"},       {"/opt/v1.2/vELMORA.test.exe", "velmora"},
+      {"/opt/tools/Velmora_Test", "Velmora_test"}, {"Velmora", "Velmora"},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ProgramTitle(path), title) << path;
+}
+
+TEST(WorkFolderOf, IsTheChosenFolderWithASeparatorElseTheExecutables) {
+  const std::string executable = std::string("/opt/velmora") + kPathSeparator;
+  EXPECT_EQ(WorkFolderOf(nullptr, executable), executable);
+  EXPECT_EQ(WorkFolderOf("", executable), executable);
+  EXPECT_EQ(WorkFolderOf("/tmp/demo", executable), std::string("/tmp/demo") + kPathSeparator);
+  const std::string ended = std::string("/tmp/demo") + kPathSeparator;
+  EXPECT_EQ(WorkFolderOf(ended.c_str(), executable), ended);
+}
+
+TEST_F(FormTest, SetDataShowsTheBytesSentOfTheFilesSize) {
+  work.Write("MYLIB/CUSTOMERS.DATA", "R1\r\nR2\r\n");
+  view.fields["EdtLibSData"] = "MYLIB";
+  view.fields["EdtFileSData"] = "CUSTOMERS";
+  form.Button5Click();
+
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  ASSERT_FALSE(view.bars.empty());
+  EXPECT_EQ(view.bars.front(), (ProgressBar{0, 8}));
+  for (const ProgressBar& bar : view.bars) EXPECT_EQ(bar.total, 8u);
+  EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(FormTest, WarningsAreListedInABoxAndCountedInTheStatus) {
+  work.Write("src/LONG.RPGLE", std::string(101, 'L') + "\r\n");
+  work.Write("src/OK.RPGLE", "OK\r\n");
+  view.fields["edtLibDest"] = "DEVLIB";
+  view.fields["EdtFileDest"] = "QRPGLESRC";
+  form.AddFiles({work.Path() + "src/LONG.RPGLE", work.Path() + "src/OK.RPGLE"});
+  form.Button2Click();
+
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.warning_boxes,
+            (std::vector<std::vector<std::string>>{
+                {"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"}}));
+  EXPECT_EQ(view.statuses.back(), "Put Files: 2 membri in DEVLIB/QRPGLESRC, 1 avviso");
+  // Done of the total, as each file starts.
+  EXPECT_EQ(view.bars, (std::vector<ProgressBar>{{0, 2}, {1, 2}}));
+  EXPECT_FALSE(view.folder_link);
+}
+
 TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(StatusText({ProgressStep::kReceiving, "ORD001", 2, 5}), "Scarico ORD001 (2/5)...");
   EXPECT_EQ(StatusText({ProgressStep::kWritten, "/w/A.DATA"}), "Scritto /w/A.DATA");
@@ -486,6 +635,21 @@ TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(MembersSummary("Get Files", 1, "L/F"), "Get Files: 1 membro in L/F");
   EXPECT_EQ(LinesSummary("GetData", 0, "L/F.DATA"), "GetData: 0 righe in L/F.DATA");
   EXPECT_EQ(StoppedSummary("Put Files", 2, "L/F"), "Put Files: annullato dopo 2 membri in L/F");
+  EXPECT_EQ(GetFilesFailedSummary(1, 3, "NOSUCH"),
+            "Get Files: 1 di 3 membri scritti, fermato a NOSUCH");
+  EXPECT_EQ(GetFilesFailedSummary(0, 1, "ORD001"),
+            "Get Files: 0 di 1 membro scritto, fermato a ORD001");
+  EXPECT_EQ(PutFilesFailedSummary(2, 5, "X.RPGLE"),
+            "Put Files: 2 di 5 file inviati, fermato a X.RPGLE");
+  EXPECT_EQ(WithWarningCount("Get Files: 4 membri in DEMOLIB/QRPGLESRC", 2),
+            "Get Files: 4 membri in DEMOLIB/QRPGLESRC, 2 avvisi");
+  EXPECT_EQ(WithWarningCount("Put Files: 1 membro in L/F", 1),
+            "Put Files: 1 membro in L/F, 1 avviso");
+  EXPECT_EQ(WithWarningCount("GetData: annullato", 0), "GetData: annullato");
+  using std::chrono::milliseconds;
+  EXPECT_EQ(TransferRate(3'100'000, milliseconds(1000)), "3.1 MB/s");
+  EXPECT_EQ(TransferRate(850, milliseconds(2000)), "425 bytes/s");
+  EXPECT_EQ(TransferRate(850, milliseconds(0)), "");
 }
 
 }  // namespace

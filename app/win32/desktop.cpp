@@ -1,13 +1,11 @@
 // The error box, the shell's "open" and the file chooser of Windows.
 #include "app/win32/desktop.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include <cctype>
 #include <cstring>
-
-#include "text/text_rules.h"
 
 namespace velmora::win32 {
 
@@ -24,12 +22,124 @@ std::vector<std::string> ChosenPaths(const char* answer) {
   return paths;
 }
 
+HICON ProgramIcon(bool small) {
+  const int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+  return static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), "IDI_ICON1", IMAGE_ICON, size, size, LR_SHARED));
+}
+
+namespace {
+
+// The program's icon on the title bar of a message box, which the box
+// itself does not take: set as the box is activated, for the thread's
+// next box only.
+class BoxIcon {
+ public:
+  BoxIcon() { hook_ = SetWindowsHookExA(WH_CBT, &BoxIcon::Hook, nullptr, GetCurrentThreadId()); }
+  ~BoxIcon() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
+  BoxIcon(const BoxIcon&) = delete;
+  BoxIcon& operator=(const BoxIcon&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_ACTIVATE) {
+      auto* box = reinterpret_cast<HWND>(wparam);
+      SendMessageA(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(true)));
+      SendMessageA(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(false)));
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  HHOOK hook_ = nullptr;
+};
+
+constexpr char kWarningsClass[] = "VelmoraWarnings";
+constexpr int kWarningsList = 10;
+
+LRESULT CALLBACK WarningsProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if ((message == WM_COMMAND && LOWORD(wparam) == IDOK) ||
+      (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) || message == WM_CLOSE) {
+    DestroyWindow(window);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
 void SystemDesktop::ShowError(HWND owner, const std::string& title, const std::string& text) {
+  const BoxIcon icon;
   MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+// A window of its own, modal as a message box is: a message box neither
+// scrolls nor keeps a long list inside the screen.
+void SystemDesktop::ShowWarnings(HWND owner, const std::string& title,
+                                 const std::vector<std::string>& warnings) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA window_class{};
+  if (!GetClassInfoExA(instance, kWarningsClass, &window_class)) {
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &WarningsProc;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.hIcon = ProgramIcon(false);
+    window_class.hIconSm = ProgramIcon(true);
+    window_class.lpszClassName = kWarningsClass;
+    RegisterClassExA(&window_class);
+  }
+  std::string text;
+  for (const std::string& warning : warnings) text += warning + "\r\n";
+  RECT over{};
+  GetWindowRect(owner, &over);
+  HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWarningsClass,
+                             title.c_str(), WS_CAPTION | WS_SYSMENU | WS_POPUP, over.left + 20,
+                             over.top + 40, 460, 240, owner, nullptr, instance, nullptr);
+  auto* font = reinterpret_cast<HFONT>(SendMessageA(owner, WM_GETFONT, 0, 0));
+  if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  HWND icon = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, 12, 12, 32, 32,
+                              box, nullptr, instance, nullptr);
+  SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_WARNING)), 0);
+  HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_EDITA, text.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+                                  ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                              56, 12, 380, 150, box,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWarningsList)),
+                              instance, nullptr);
+  HWND ok =
+      CreateWindowExA(0, WC_BUTTONA, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                      361, 172, 75, 25, box, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
+  for (HWND control : {list, ok})
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  EnableWindow(owner, FALSE);
+  ShowWindow(box, SW_SHOWNORMAL);
+  SetFocus(ok);
+  MSG message{};
+  while (IsWindow(box)) {
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+      // The program is ending: the box goes, and the loop that ends it
+      // still sees the quit.
+      DestroyWindow(box);
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (IsDialogMessageA(box, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  EnableWindow(owner, TRUE);
+  SetActiveWindow(owner);
 }
 
 void SystemDesktop::OpenUrl(const std::string& url) {
   ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SystemDesktop::OpenFolder(const std::string& folder) {
+  ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 std::vector<std::string> SystemDesktop::ChooseFiles(HWND owner) {
@@ -56,15 +166,6 @@ std::vector<std::string> SystemDesktop::ChooseFiles(HWND owner) {
   std::vector<std::string> paths = ChosenPaths(names.data());
   if (!paths.empty()) first_chosen_ = paths.front();
   return paths;
-}
-
-std::string ProgramTitle(const std::string& executable_path) {
-  const std::string name(FileNameOf(executable_path));
-  std::string stem = name.substr(0, name.find('.'));
-  for (std::size_t index = 1; index < stem.size(); ++index) {
-    stem[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(stem[index])));
-  }
-  return stem;
 }
 
 }  // namespace velmora::win32

@@ -15,7 +15,13 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(HWND owner, const std::string& title, const std::string& text) = 0;
+  // A modal box over owner with the warning icon, the warnings one a line in
+  // a field that scrolls when they do not fit, and one OK button.
+  virtual void ShowWarnings(HWND owner, const std::string& title,
+                            const std::vector<std::string>& warnings) = 0;
   virtual void OpenUrl(const std::string& url) = 0;
+  // The shell's "open" of a local folder: the file manager shows it.
+  virtual void OpenFolder(const std::string& folder) = 0;
   // The full paths of the files the user chose, in the order the system
   // gives them; nothing on cancel.
   virtual std::vector<std::string> ChooseFiles(HWND owner) = 0;
@@ -33,20 +39,21 @@ inline constexpr std::size_t kChoiceNameRoom = 65519;
 // a final NUL.
 std::vector<std::string> ChosenPaths(const char* answer);
 
+// The program's icon, IDI_ICON1 of its resources; nullptr without one.
+HICON ProgramIcon(bool small);
+
 class SystemDesktop final : public Desktop {
  public:
   void ShowError(HWND owner, const std::string& title, const std::string& text) override;
+  void ShowWarnings(HWND owner, const std::string& title,
+                    const std::vector<std::string>& warnings) override;
   void OpenUrl(const std::string& url) override;
+  void OpenFolder(const std::string& folder) override;
   std::vector<std::string> ChooseFiles(HWND owner) override;
 
  private:
   // A later opening starts on the first file chosen the time before.
   std::string first_chosen_;
 };
-
-// The program's title from the executable's path: the file name's part
-// before its first '.', its first character as it is and the others in
-// lower case.
-std::string ProgramTitle(const std::string& executable_path);
 
 }  // namespace velmora::win32

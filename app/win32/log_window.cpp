@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/win32/layout.h"
+#include "app/win32/desktop.h"
+#include "form/window_design.h"
+#include "form/window_place.h"
 
 namespace velmora::win32 {
 namespace {
 
 constexpr char kLogClass[] = "VelmoraLog";
+constexpr UINT_PTR kFlushTimer = 1;
+constexpr UINT kFlushInterval = 250;  // milliseconds
 
 // The edit control's lines end with CR LF.
 std::string WithCrLf(const std::string& line) {
@@ -20,7 +24,8 @@ std::string WithCrLf(const std::string& line) {
 
 }  // namespace
 
-LogWindow::LogWindow(const FormLog& log, HWND owner, HFONT font, int dpi) : log_(log), dpi_(dpi) {
+LogWindow::LogWindow(const FormLog& log, HWND owner, HFONT font, int dpi)
+    : log_(log), owner_(owner), dpi_(dpi) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSEXA window_class{};
   if (!GetClassInfoExA(instance, kLogClass, &window_class)) {
@@ -29,6 +34,8 @@ LogWindow::LogWindow(const FormLog& log, HWND owner, HFONT font, int dpi) : log_
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.hIcon = ProgramIcon(false);
+    window_class.hIconSm = ProgramIcon(true);
     window_class.lpszClassName = kLogClass;
     RegisterClassExA(&window_class);
   }
@@ -53,6 +60,26 @@ LogWindow::~LogWindow() {
 }
 
 void LogWindow::Open() {
+  if (!placed_) {
+    placed_ = true;
+    // Beside the main window, inside the work area of its screen.
+    RECT main{};
+    GetWindowRect(owner_, &main);
+    RECT own{};
+    GetWindowRect(window_, &own);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const ScreenRect place = PlaceInside(
+        {static_cast<int>(main.right), static_cast<int>(main.top),
+         static_cast<int>(own.right - own.left), static_cast<int>(own.bottom - own.top)},
+        {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    SetWindowPos(window_, nullptr, place.left, place.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  pending_.clear();
+  KillTimer(window_, kFlushTimer);
   std::string text;
   for (const std::string& line : log_.Lines()) text += WithCrLf(line);
   SetWindowTextA(edit_, text.c_str());
@@ -64,9 +91,17 @@ void LogWindow::Open() {
 
 void LogWindow::Append(const std::string& line) {
   if (!IsWindowVisible(window_)) return;
+  if (pending_.empty()) SetTimer(window_, kFlushTimer, kFlushInterval, nullptr);
+  pending_ += WithCrLf(line);
+}
+
+void LogWindow::Flush() {
+  KillTimer(window_, kFlushTimer);
+  if (pending_.empty()) return;
   const auto end = static_cast<WPARAM>(GetWindowTextLengthA(edit_));
   SendMessageA(edit_, EM_SETSEL, end, end);
-  SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WithCrLf(line).c_str()));
+  SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
+  pending_.clear();
 }
 
 void LogWindow::Layout() {
@@ -104,6 +139,9 @@ LRESULT CALLBACK LogWindow::WindowProc(HWND window, UINT message, WPARAM wparam,
     switch (message) {
       case WM_SIZE:
         self->Layout();
+        return 0;
+      case WM_TIMER:
+        if (wparam == kFlushTimer) self->Flush();
         return 0;
       case WM_COMMAND:
         if (LOWORD(wparam) == kBtnCopy && HIWORD(wparam) == BN_CLICKED) self->CopyToClipboard();

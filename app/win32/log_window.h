@@ -1,6 +1,7 @@
 // The log window that the "Registro" button opens: the run's log as the form
 // keeps it, growing while it is open, and a "Copia" button that copies it to
-// the clipboard. Not modal: the main window stays usable beside it.
+// the clipboard. Not modal: the main window stays usable beside it, and it
+// first opens beside it.
 #pragma once
 
 #include <windows.h>
@@ -26,8 +27,12 @@ class LogWindow {
   HWND Handle() const { return window_; }
   // Fills the window from the log and brings it up.
   void Open();
-  // One line more, when the window is open.
+  // One line more, when the window is open. Lines are added to the edit
+  // control a few times a second, in one go: adding to a long text costs the
+  // control about as much for one line as for many.
   void Append(const std::string& line);
+  // Adds the lines not yet added.
+  void Flush();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -38,7 +43,11 @@ class LogWindow {
   HWND window_ = nullptr;
   HWND edit_ = nullptr;
   HWND copy_ = nullptr;
+  HWND owner_;
   int dpi_;
+  bool placed_ = false;
+  // Lines not yet in the edit control, each ending in CR LF.
+  std::string pending_;
 };
 
 }  // namespace velmora::win32

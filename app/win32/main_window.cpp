@@ -10,7 +10,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/win32/layout.h"
 #include "app/win32/log_window.h"
 #include "form/window_place.h"
 
@@ -20,8 +19,8 @@ namespace {
 constexpr char kWindowClass[] = "VelmoraForm";
 constexpr char kPageClass[] = "VelmoraPage";
 constexpr char kFontFace[] = "MS Sans Serif";
-constexpr UINT kMenuRemove = 1;
-constexpr UINT kMenuClear = 2;
+constexpr UINT kMenuRemoveCommand = 1;
+constexpr UINT kMenuClearCommand = 2;
 
 // Lines in the edit controls end with CR LF, in the form's texts with LF.
 std::string Replaced(std::string_view text, std::string_view from, std::string_view to) {
@@ -33,6 +32,8 @@ std::string Replaced(std::string_view text, std::string_view from, std::string_v
   }
   return result.append(text.substr(start));
 }
+
+using enum ControlId;
 
 bool IsList(ControlKind kind) {
   return kind == ControlKind::kList || kind == ControlKind::kReadOnlyList;
@@ -99,7 +100,9 @@ DWORD StyleOf(ControlKind kind) {
                           ES_AUTOVSCROLL | ES_AUTOHSCROLL;
   switch (kind) {
     case ControlKind::kLabel:
-      return kChild | SS_LEFT | SS_NOPREFIX;
+      // A caption that wraps loses its end ("Parola d'ordine" without its
+      // colon) when the font's own measure differs from the drawn text's.
+      return kChild | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case ControlKind::kCredit:
       return kChild | SS_CENTER | SS_NOPREFIX | SS_NOTIFY;
     case ControlKind::kEdit:
@@ -114,6 +117,12 @@ DWORD StyleOf(ControlKind kind) {
       return kChild | WS_TABSTOP | BS_PUSHBUTTON;
     case ControlKind::kCheckBox:
       return kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+    case ControlKind::kSpinBox:
+      return kChild | WS_TABSTOP | ES_NUMBER;
+    case ControlKind::kComboBox:
+      return kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+    case ControlKind::kProgressBar:
+      return kChild;
   }
   return kChild;
 }
@@ -126,6 +135,10 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kButton:
     case ControlKind::kCheckBox:
       return WC_BUTTONA;
+    case ControlKind::kComboBox:
+      return WC_COMBOBOXA;
+    case ControlKind::kProgressBar:
+      return PROGRESS_CLASSA;
     default:
       return WC_EDITA;
   }
@@ -133,6 +146,19 @@ const char* ClassOf(ControlKind kind) {
 
 bool IsEdit(ControlKind kind) {
   return std::string_view(ClassOf(kind)) == WC_EDITA;
+}
+
+// The controls whose text is their value.
+bool IsField(ControlKind kind) {
+  return IsEdit(kind) || kind == ControlKind::kComboBox;
+}
+
+HMENU MenuOf(ControlId id) {
+  return reinterpret_cast<HMENU>(static_cast<INT_PTR>(CommandId(id)));
+}
+
+std::size_t IndexOf(ControlId id) {
+  return static_cast<std::size_t>(&SpecOf(id) - kControls.data());
 }
 
 void RegisterClasses(HINSTANCE instance) {
@@ -143,10 +169,12 @@ void RegisterClasses(HINSTANCE instance) {
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.hIcon = LoadIconA(instance, "IDI_ICON1");
+  window_class.hIcon = ProgramIcon(false);
+  window_class.hIconSm = ProgramIcon(true);
   window_class.lpszClassName = kWindowClass;
   RegisterClassExA(&window_class);
   window_class.hIcon = nullptr;
+  window_class.hIconSm = nullptr;
   window_class.lpszClassName = kPageClass;
   RegisterClassExA(&window_class);
 }
@@ -196,7 +224,7 @@ void MainWindow::CreateControls() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   tabs_ = CreateWindowExA(WS_EX_CONTROLPARENT, WC_TABCONTROLA, "",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
-                          0, 0, 0, window_, reinterpret_cast<HMENU>(kPgData), instance, nullptr);
+                          0, 0, 0, window_, MenuOf(kPgData), instance, nullptr);
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     TCITEMA item{};
     item.mask = TCIF_TEXT;
@@ -205,8 +233,7 @@ void MainWindow::CreateControls() {
     SendMessageA(tabs_, TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&item));
     pages_[index] = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClass, "",
                                     WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, tabs_,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPages[index].id)),
-                                    instance, nullptr);
+                                    MenuOf(kPages[index].id), instance, nullptr);
     SetWindowLongPtrA(pages_[index], GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrA(pages_[index], GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(&MainWindow::PageProc));
@@ -214,10 +241,10 @@ void MainWindow::CreateControls() {
   for (std::size_t index = 0; index < kControls.size(); ++index) {
     const ControlSpec& spec = kControls[index];
     const std::string caption(spec.caption);
-    HWND control = CreateWindowExA(
-        IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind), caption.c_str(),
-        StyleOf(spec.kind), 0, 0, 0, 0, pages_[static_cast<std::size_t>(spec.page)],
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+    HWND control = CreateWindowExA(IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind),
+                                   caption.c_str(), StyleOf(spec.kind), 0, 0, 0, 0,
+                                   pages_[static_cast<std::size_t>(spec.page)], MenuOf(spec.id),
+                                   instance, nullptr);
     if (spec.typing_limit > 0) SendMessageA(control, EM_LIMITTEXT, spec.typing_limit, 0);
     if (spec.kind == ControlKind::kPassword) SendMessageA(control, EM_SETPASSWORDCHAR, '*', 0);
     if (IsList(spec.kind)) {
@@ -225,23 +252,47 @@ void MainWindow::CreateControls() {
       SendMessageA(control, EM_LIMITTEXT, 0, 0);
       SetWindowSubclass(control, &MainWindow::ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
     }
+    for (const std::string_view choice : spec.choices) {
+      const std::string item(choice);
+      SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+    if (spec.kind == ControlKind::kSpinBox) {
+      // The arrows beside the number, which keep it within the range.
+      spin_arrows_ = CreateWindowExA(
+          0, UPDOWN_CLASSA, "",
+          WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
+          pages_[static_cast<std::size_t>(spec.page)], nullptr, instance, nullptr);
+      SendMessageA(spin_arrows_, UDM_SETRANGE32, spec.minimum, spec.maximum);
+      SendMessageA(spin_arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control), 0);
+      SendMessageA(spin_arrows_, UDM_SETPOS32, 0, spec.minimum);
+    }
     controls_[index] = control;
   }
   DragAcceptFiles(Control(kEdtFilesDest), TRUE);
-  status_ = CreateWindowExA(0, STATUSCLASSNAMEA, "",
-                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                            window_, reinterpret_cast<HMENU>(kStatusLine), instance, nullptr);
-  log_button_ =
-      CreateWindowExA(0, WC_BUTTONA, "Registro", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0,
-                      window_, reinterpret_cast<HMENU>(kBtnRegistro), instance, nullptr);
-  SetWindowPos(log_button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  status_ =
+      CreateWindowExA(0, STATUSCLASSNAMEA, "",
+                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0,
+                      0, 0, 0, window_, MenuOf(kStatusLine), instance, nullptr);
+  // On the status bar, after its text.
+  for (std::size_t index = 0; index < kStatusParts.size(); ++index) {
+    const StatusPartSpec& part = kStatusParts[index];
+    const std::string caption(part.caption);
+    parts_[index] =
+        CreateWindowExA(0, ClassOf(part.kind), caption.c_str(), StyleOf(part.kind) & ~WS_VISIBLE, 0,
+                        0, 0, 0, window_, MenuOf(part.id), instance, nullptr);
+    SetWindowPos(parts_[index], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  }
 }
 
 void MainWindow::ApplyFont() {
   HFONT old = font_;
   font_ = CreateWindowFont(dpi_);
   const auto wparam = reinterpret_cast<WPARAM>(font_);
-  for (HWND control : {tabs_, status_, log_button_}) SendMessageA(control, WM_SETFONT, wparam, 0);
+  for (HWND control : {tabs_, status_}) SendMessageA(control, WM_SETFONT, wparam, 0);
+  for (HWND control : parts_) SendMessageA(control, WM_SETFONT, wparam, 0);
+  // Captions as narrowly padded as they can be read, so that the five tabs
+  // fit the window's designed width with no scroll arrows.
+  SendMessageA(tabs_, TCM_SETPADDING, 0, MAKELPARAM(Scaled(3, dpi_), Scaled(2, dpi_)));
   for (HWND control : controls_) SendMessageA(control, WM_SETFONT, wparam, FALSE);
   if (old != nullptr) DeleteObject(old);
 }
@@ -249,19 +300,37 @@ void MainWindow::ApplyFont() {
 void MainWindow::Layout() {
   RECT client{};
   GetClientRect(window_, &client);
-  // The status line: its text, then the "Registro" button before the grip.
-  const int button_width = Scaled(75, dpi_);
-  const int grip = GetSystemMetrics(SM_CXVSCROLL);
-  const int parts[] = {std::max(0, static_cast<int>(client.right) - button_width - grip), -1};
-  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   SendMessageA(status_, WM_SIZE, 0, 0);
   RECT status{};
   GetWindowRect(status_, &status);
   MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&status), 2);
-  RECT button{};
-  SendMessageA(status_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&button));
-  MoveWindow(log_button_, button.left, status.top + button.top, button_width,
-             button.bottom - button.top, TRUE);
+  // The status line: its text, then the parts shown, right to left from the
+  // grip.
+  HDC measure = GetDC(window_);
+  HGDIOBJ measure_font = SelectObject(measure, font_);
+  const int gap = Scaled(2, dpi_);
+  int right = static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL);
+  const int top = static_cast<int>(status.top) + Scaled(2, dpi_);
+  const int height = std::max(0, static_cast<int>(status.bottom - status.top) - Scaled(3, dpi_));
+  for (std::size_t index = kStatusParts.size(); index-- > 0;) {
+    const StatusPartSpec& part = kStatusParts[index];
+    const bool shown = PartShown(part);
+    ShowWindow(parts_[index], shown ? SW_SHOWNA : SW_HIDE);
+    if (!shown) continue;
+    int width = Scaled(part.width, dpi_);
+    if (part.width == 0) {
+      const std::string caption(part.caption);
+      SIZE text{};
+      GetTextExtentPoint32A(measure, caption.c_str(), static_cast<int>(caption.size()), &text);
+      width = text.cx + 2 * gap;
+    }
+    right -= width + gap;
+    MoveWindow(parts_[index], right, top, width, height, TRUE);
+  }
+  SelectObject(measure, measure_font);
+  ReleaseDC(window_, measure);
+  const int text_parts[] = {std::max(0, right - gap), -1};
+  SendMessageA(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(text_parts));
 
   const int tabs_height = std::max(0L, status.top);
   MoveWindow(tabs_, 0, 0, client.right, tabs_height, TRUE);
@@ -277,53 +346,55 @@ void MainWindow::Layout() {
     const std::string caption(kControls[index].caption);
     SIZE text{};
     GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &text);
-    const PixelRect place =
-        PlaceOnPage(kControls[index], page_width, page_height, dpi_, text.cx, text.cy);
-    MoveWindow(controls_[index], place.x, place.y, place.width, place.height, TRUE);
+    const ControlSpec& spec = kControls[index];
+    const PixelRect place = PlaceOnPage(spec, page_width, page_height, dpi_, text.cx, text.cy);
+    HWND control = controls_[index];
+    if (spec.kind == ControlKind::kComboBox) {
+      // The height given is the closed box's and its list's; the closed
+      // box takes the height its font needs.
+      MoveWindow(control, place.x, place.y, place.width, place.height + Scaled(120, dpi_), TRUE);
+      continue;
+    }
+    // The arrows take the right end of the number's place.
+    if (spec.kind == ControlKind::kSpinBox) {
+      const int arrows = GetSystemMetrics(SM_CXVSCROLL);
+      MoveWindow(control, place.x, place.y, place.width - arrows, place.height, TRUE);
+      MoveWindow(spin_arrows_, place.x + place.width - arrows, place.y, arrows, place.height, TRUE);
+      continue;
+    }
+    MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
   }
   SelectObject(context, old_font);
   ReleaseDC(window_, context);
 }
 
-HWND MainWindow::Control(int id) const {
+HWND MainWindow::Control(ControlId id) const {
   if (id == kPgData) return tabs_;
   if (id == kStatusLine) return status_;
-  if (id == kBtnRegistro) return log_button_;
+  for (std::size_t index = 0; index < kStatusParts.size(); ++index) {
+    if (kStatusParts[index].id == id) return parts_[index];
+  }
   for (std::size_t index = 0; index < kPages.size(); ++index) {
     if (kPages[index].id == id) return pages_[index];
   }
-  const ControlSpec* spec = FindControl(id);
-  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
-}
-
-HWND MainWindow::Control(std::string_view name) const {
-  if (name == "PgData") return tabs_;
-  if (name == "StatusLine") return status_;
-  if (name == "btnRegistro") return log_button_;
-  for (std::size_t index = 0; index < kPages.size(); ++index) {
-    if (kPages[index].name == name) return pages_[index];
-  }
-  const ControlSpec* spec = FindControl(name);
-  return spec == nullptr ? nullptr : controls_[static_cast<std::size_t>(spec - kControls.data())];
+  if (static_cast<int>(id) < static_cast<int>(kControls.front().id)) return nullptr;
+  return controls_[IndexOf(id)];
 }
 
 HWND MainWindow::LogHandle() const {
   return log_->Handle();
 }
 
-HWND MainWindow::Field(std::string_view control) const {
-  const ControlSpec* spec = FindControl(control);
-  if (spec == nullptr || !IsEdit(spec->kind)) {
-    throw std::out_of_range("no field " + std::string(control));
-  }
-  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+HWND MainWindow::Field(ControlId control) const {
+  if (!IsField(SpecOf(control).kind)) throw std::out_of_range("not a field");
+  return controls_[IndexOf(control)];
 }
 
-std::string MainWindow::FieldText(std::string_view control) const {
+std::string MainWindow::FieldText(ControlId control) const {
   return Replaced(WindowTextOf(Field(control)), "\r\n", "\n");
 }
 
-void MainWindow::SetFieldText(std::string_view control, const std::string& text) {
+void MainWindow::SetFieldText(ControlId control, const std::string& text) {
   HWND field = Field(control);
   // The edit control turns whatever it is given into capitals, text set by
   // the program too; without the style for the moment it keeps the text.
@@ -333,19 +404,16 @@ void MainWindow::SetFieldText(std::string_view control, const std::string& text)
   if (style & ES_UPPERCASE) SetWindowLongPtrA(field, GWL_STYLE, style);
 }
 
-HWND MainWindow::CheckBox(std::string_view control) const {
-  const ControlSpec* spec = FindControl(control);
-  if (spec == nullptr || spec->kind != ControlKind::kCheckBox) {
-    throw std::out_of_range("no check box " + std::string(control));
-  }
-  return controls_[static_cast<std::size_t>(spec - kControls.data())];
+HWND MainWindow::CheckBox(ControlId control) const {
+  if (SpecOf(control).kind != ControlKind::kCheckBox) throw std::out_of_range("not a check box");
+  return controls_[IndexOf(control)];
 }
 
-bool MainWindow::IsChecked(std::string_view control) const {
+bool MainWindow::IsChecked(ControlId control) const {
   return SendMessageA(CheckBox(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void MainWindow::SetChecked(std::string_view control, bool checked) {
+void MainWindow::SetChecked(ControlId control, bool checked) {
   SendMessageA(CheckBox(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
@@ -355,8 +423,54 @@ void MainWindow::ShowError(const std::string& text) {
   desktop_.ShowError(window_, ProgramTitle(path), text);
 }
 
+void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  desktop_.ShowWarnings(window_, ProgramTitle(path), warnings);
+}
+
+// The whole text is the tip the status bar shows when it does not fit.
 void MainWindow::ShowStatus(const std::string& text) {
   SendMessageA(status_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageA(status_, SB_SETTIPTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void MainWindow::ShowProgress(const ProgressBar& bar) {
+  HWND progress = Control(kPrgAvanzamento);
+  const LONG_PTR style = GetWindowLongPtrA(progress, GWL_STYLE);
+  const bool unknown = bar.total == 0;
+  // Moving back and forth when how far is not known.
+  if (((style & PBS_MARQUEE) != 0) != unknown) {
+    SetWindowLongPtrA(progress, GWL_STYLE, unknown ? style | PBS_MARQUEE : style & ~PBS_MARQUEE);
+    SendMessageA(progress, PBM_SETMARQUEE, unknown, 0);
+  }
+  if (unknown) return;
+  // In thousandths, so that a byte count fits the bar's range.
+  SendMessageA(progress, PBM_SETRANGE32, 0, 1000);
+  SendMessageA(progress, PBM_SETPOS,
+               static_cast<WPARAM>(std::min(bar.done, bar.total) * 1000 / bar.total), 0);
+}
+
+void MainWindow::ShowFolderLink(bool shown) {
+  folder_link_ = shown;
+  Layout();
+}
+
+bool MainWindow::PartShown(const StatusPartSpec& part) const {
+  switch (part.shown) {
+    case StatusPartShown::kAlways:
+      return true;
+    case StatusPartShown::kBusy:
+      return busy_;
+    case StatusPartShown::kFolder:
+      return folder_link_;
+  }
+  return false;
+}
+
+void MainWindow::FocusControl(ControlId control) {
+  ShowPage(PageOf(control));
+  SetFocus(Control(control));
 }
 
 std::string MainWindow::StatusText() const {
@@ -373,6 +487,10 @@ std::vector<std::string> MainWindow::ChooseFiles() {
 
 void MainWindow::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(address);
+}
+
+void MainWindow::OpenFolder(const std::string& folder) {
+  desktop_.OpenFolder(folder);
 }
 
 // Paint, timer and other window messages are handled; user input is thrown
@@ -395,27 +513,33 @@ void MainWindow::LetWindowPaint() {
       form_.FormCloseQuery();
       continue;
     }
-    if ((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
-        (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) {
+    const bool status_button =
+        message.hwnd == Control(kBtnAnnulla) || message.hwnd == Control(kBtnRegistro);
+    if (((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
+         (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) &&
+        !status_button) {
       continue;
     }
     DispatchMessageA(&message);
   }
 }
 
+// Every field and button is drawn disabled as well as taking no input; the
+// status bar's "Annulla" and "Registro" stay usable.
 void MainWindow::SetBusy(bool busy) {
   busy_ = busy;
   if (busy) {
     focus_before_busy_ = GetFocus();
-    EnableWindow(tabs_, FALSE);
-    SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  } else {
-    EnableWindow(tabs_, TRUE);
-    SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) {
-      SetFocus(focus_before_busy_);
-    }
+    SendMessageA(Control(kPrgAvanzamento), PBM_SETPOS, 0, 0);
   }
+  for (HWND control : controls_) EnableWindow(control, !busy);
+  EnableWindow(spin_arrows_, !busy);
+  EnableWindow(tabs_, !busy);
+  Layout();
+  SetCursor(LoadCursor(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  if (busy) return;
+  log_->Flush();
+  if (focus_before_busy_ != nullptr && IsWindow(focus_before_busy_)) SetFocus(focus_before_busy_);
 }
 
 // Posted, so that the window closes once the handler that asks has returned.
@@ -423,8 +547,11 @@ void MainWindow::Close() {
   if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
 }
 
+// Outside an operation lines come singly, and are shown at once.
 void MainWindow::AppendLog(const std::string& line) {
-  if (log_) log_->Append(line);
+  if (!log_) return;
+  log_->Append(line);
+  if (!busy_) log_->Flush();
 }
 
 int MainWindow::CurrentPage() const {
@@ -512,13 +639,15 @@ void MainWindow::ShowFilesMenu(POINT at) {
   }
   const bool empty = GetWindowTextLengthA(list) == 0;
   HMENU menu = CreatePopupMenu();
-  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemove, "Rimuovi");
-  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClear, "Svuota");
+  const std::string remove(kMenuRemove);
+  const std::string clear(kMenuClear);
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuRemoveCommand, remove.c_str());
+  AppendMenuA(menu, MF_STRING | (empty ? MF_GRAYED : 0), kMenuClearCommand, clear.c_str());
   const auto chosen = static_cast<UINT>(TrackPopupMenu(
       menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
   DestroyMenu(menu);
-  if (chosen == kMenuClear) form_.ClearFiles();
-  if (chosen != kMenuRemove) return;
+  if (chosen == kMenuClearCommand) form_.ClearFiles();
+  if (chosen != kMenuRemoveCommand) return;
   DWORD start = 0;
   DWORD end = 0;
   SendMessageA(list, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -541,20 +670,23 @@ void MainWindow::AddDroppedFiles(HDROP drop) {
   form_.AddFiles(paths);
 }
 
+bool MainWindow::ColourCredit(HWND control, HDC context, LRESULT& result) const {
+  if (control != Control(kLabel6) && control != Control(kLblCartella)) return false;
+  SetTextColor(context, RGB(0, 0, 255));
+  SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+  result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  return true;
+}
+
 bool MainWindow::OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
-  HWND credit = Control(kLabel6);
   switch (message) {
     case WM_COMMAND:
       Command(LOWORD(wparam), HIWORD(wparam));
       return true;
     case WM_CTLCOLORSTATIC:
-      if (reinterpret_cast<HWND>(lparam) != credit) return false;
-      SetTextColor(reinterpret_cast<HDC>(wparam), RGB(0, 0, 255));
-      SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
-      result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-      return true;
+      return ColourCredit(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam), result);
     case WM_SETCURSOR:
-      if (busy_ || reinterpret_cast<HWND>(wparam) != credit) return false;
+      if (busy_ || reinterpret_cast<HWND>(wparam) != Control(kLabel6)) return false;
       SetCursor(LoadCursor(nullptr, IDC_HAND));
       result = TRUE;
       return true;
@@ -571,10 +703,30 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NOTIFY:
       if (reinterpret_cast<const NMHDR*>(lparam)->code == TCN_SELCHANGE) ShowPage(CurrentPage());
       return 0;
+    case WM_CTLCOLORSTATIC: {
+      LRESULT result = 0;
+      if (ColourCredit(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam), result)) {
+        return result;
+      }
+      break;
+    }
     case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wparam) == Control(kLblCartella)) {
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+      }
       if (!busy_) break;
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       return TRUE;
+    case WM_WINDOWPOSCHANGING: {
+      // The designed size is the smallest, whoever sizes the window.
+      auto* place = reinterpret_cast<WINDOWPOS*>(lparam);
+      if ((place->flags & SWP_NOSIZE) == 0) {
+        place->cx = std::max(place->cx, Scaled(kWindowDesign.width, dpi_));
+        place->cy = std::max(place->cy, Scaled(kWindowDesign.height, dpi_));
+      }
+      break;
+    }
     case WM_SIZE:
       Layout();
       return 0;
@@ -613,8 +765,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MainWindow::Command(int id, int code) {
+  // Esc, through the dialog keyboard.
+  if (id == IDCANCEL && code == BN_CLICKED) return form_.Cancel();
+  const auto control = static_cast<ControlId>(id - CommandId(ControlId{}));
   if (code == BN_CLICKED) {
-    switch (id) {
+    switch (control) {
       case kButton1:
         return form_.Button1Click();
       case kButton2:
@@ -627,14 +782,14 @@ void MainWindow::Command(int id, int code) {
         return form_.Button5Click();
       case kBtnRegistro:
         return log_->Open();
-      case IDCANCEL:
-        // Esc, through the dialog keyboard.
+      case kBtnAnnulla:
         return form_.Cancel();
       default:
         break;
     }
   }
-  if (id == kLabel6 && code == STN_CLICKED) form_.Label6Click();
+  if (control == kLabel6 && code == STN_CLICKED) form_.Label6Click();
+  if (control == kLblCartella && code == STN_CLICKED) form_.OpenFolderClick();
 }
 
 // The window closes even when the settings cannot be saved, so that an

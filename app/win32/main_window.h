@@ -15,17 +15,19 @@
 #include <string>
 #include <string_view>
 
-#include "app/win32/control_table.h"
 #include "app/win32/desktop.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
+#include "form/window_design.h"
 
 namespace velmora::win32 {
 
 class LogWindow;
 
-// The "Registro" button at the right end of the status line.
-inline constexpr int kBtnRegistro = 150;
+// The ID of a control's window, which its WM_COMMAND messages carry.
+inline constexpr int CommandId(ControlId id) {
+  return 100 + static_cast<int>(id);
+}
 
 class MainWindow final : private FormView {
  public:
@@ -39,18 +41,17 @@ class MainWindow final : private FormView {
   MainWindow& operator=(const MainWindow&) = delete;
 
   HWND Handle() const { return window_; }
-  // The control of that ID or name (a page, the tab control, the status line,
-  // the "Registro" button or a control of the table); nullptr when there is none.
-  HWND Control(int id) const;
-  HWND Control(std::string_view name) const;
+  // The window of a control: a page, the tab control, the status line, a part
+  // of the status bar or a control of a page.
+  HWND Control(ControlId id) const;
   HWND LogHandle() const;
 
   MainForm& Form() { return form_; }
   // A field's text as the form sees it: lines separated by "\n".
-  std::string Text(std::string_view name) const { return FieldText(name); }
+  std::string Text(ControlId control) const { return FieldText(control); }
   // Puts text into a field as the program does: neither capitals nor the
   // typing limit apply.
-  void SetText(std::string_view name, const std::string& text) { SetFieldText(name, text); }
+  void SetText(ControlId control, const std::string& text) { SetFieldText(control, text); }
   std::string StatusText() const;
   int CurrentPage() const;
   // Shows the page and gives its first field the focus.
@@ -70,6 +71,10 @@ class MainWindow final : private FormView {
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // What the pages pass on: commands, colours and the cursor of their controls.
   bool OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  // The credit labels' blue text and hand cursor.
+  bool ColourCredit(HWND control, HDC context, LRESULT& result) const;
+  // Whether the status bar's part is shown now.
+  bool PartShown(const StatusPartSpec& part) const;
 
   void CreateControls();
   void ApplyFont();
@@ -81,32 +86,42 @@ class MainWindow final : private FormView {
   void AddDroppedFiles(HDROP drop);
 
   // FormView.
-  std::string FieldText(std::string_view control) const override;
-  void SetFieldText(std::string_view control, const std::string& text) override;
-  bool IsChecked(std::string_view control) const override;
-  void SetChecked(std::string_view control, bool checked) override;
+  std::string FieldText(ControlId control) const override;
+  void SetFieldText(ControlId control, const std::string& text) override;
+  bool IsChecked(ControlId control) const override;
+  void SetChecked(ControlId control, bool checked) override;
+  void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
+  void ShowWarnings(const std::vector<std::string>& warnings) override;
   void ShowStatus(const std::string& text) override;
+  void ShowProgress(const ProgressBar& bar) override;
+  void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
   void OpenAddress(const std::string& address) override;
+  void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;
   void AppendLog(const std::string& line) override;
 
-  // A field of the table by name; throws std::out_of_range for another name.
-  HWND Field(std::string_view control) const;
-  // A check box of the table by name; throws std::out_of_range for another name.
-  HWND CheckBox(std::string_view control) const;
+  // A field of the table; throws std::out_of_range for a control of another kind.
+  HWND Field(ControlId control) const;
+  // A check box of the table; throws std::out_of_range for a control of another kind.
+  HWND CheckBox(ControlId control) const;
 
   Desktop& desktop_;
   std::function<void()> destroyed_;
   HWND window_ = nullptr;
   HWND tabs_ = nullptr;
   HWND status_ = nullptr;
-  HWND log_button_ = nullptr;
+  // The status bar's parts, in the order of kStatusParts.
+  std::array<HWND, kStatusParts.size()> parts_{};
+  bool folder_link_ = false;
   std::array<HWND, kPages.size()> pages_{};
+  // The pages' controls, in the order of kControls.
   std::array<HWND, kControls.size()> controls_{};
+  // The arrows of edtConnessioni.
+  HWND spin_arrows_ = nullptr;
   HFONT font_ = nullptr;
   int dpi_ = 96;
   bool busy_ = false;

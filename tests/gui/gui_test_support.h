@@ -1,5 +1,5 @@
 // What the window's tests share: the application object for the whole test
-// program, a desktop that records error boxes and opened addresses instead
+// program, a desktop that records error and warning boxes and opened addresses instead
 // of showing them, and a recorder of the status line's messages.
 #pragma once
 
@@ -23,11 +23,20 @@ class RecordingDesktop final : public Desktop {
   };
 
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void ShowWarnings(QWidget*, const QString& caption, const QStringList& lines) override {
+    warnings.push_back({caption, lines});
+  }
   void OpenUrl(const QUrl& url) override { urls.push_back(url); }
 
   QStringList ErrorTexts() const;
 
+  struct ShownWarnings {
+    QString caption;
+    QStringList lines;
+  };
+
   std::vector<ShownError> errors;
+  std::vector<ShownWarnings> warnings;
   std::vector<QUrl> urls;
   // Called when an error is shown, where the box would be open.
   std::function<void()> on_error;

@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,6 +29,7 @@
 #include "app/controls.h"
 #include "app/log_window.h"
 #include "app/unit1.h"
+#include "form/form_log.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/host_sim.h"
@@ -132,28 +135,39 @@ TEST_F(WindowBusyTest, ThreeClicksOnEseguiDuringASlowGetDataGiveOneRetrieve) {
   EXPECT_EQ(form.PgData->currentWidget(), form.TabSheet4);
 }
 
-TEST_F(WindowBusyTest, EscDuringGetDataCancelsItAndLeavesTheOldFile) {
-  ScriptedPeer peer(SlowGetData);
-  work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
-  Show(peer.Address());
-  bool busy = false;
-  OnStatus("Scarico", [&] {
-    busy = !form.PgData->isEnabled() && !form.chkPassivo->isEnabled() &&
-           !form.chkTLS->isEnabled() && QApplication::overrideCursor() != nullptr &&
-           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    PostKey(Qt::Key_Escape);
-  });
-  form.Button3Click();
+TEST_F(WindowBusyTest, EscOrAnnullaDuringGetDataCancelsItAndLeavesTheOldFile) {
+  const std::pair<const char*, std::function<void()>> cancels[] = {
+      {"Esc", [&] { PostKey(Qt::Key_Escape); }},
+      {"Annulla", [&] { PostClick(form.btnAnnulla); }},
+  };
+  for (const auto& [name, cancel] : cancels) {
+    SCOPED_TRACE(name);
+    ScriptedPeer peer(SlowGetData);
+    work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
+    Show(peer.Address());
+    bool busy = false;
+    OnStatus("Scarico", [&] {
+      busy = !form.PgData->isEnabled() && !form.chkPassivo->isEnabled() &&
+             !form.chkTLS->isEnabled() && QApplication::overrideCursor() != nullptr &&
+             QApplication::overrideCursor()->shape() == Qt::WaitCursor &&
+             form.btnAnnulla->isVisible() && form.btnAnnulla->isEnabled() &&
+             form.prgAvanzamento->isVisible();
+      cancel();
+    });
+    form.Button3Click();
 
-  EXPECT_TRUE(busy);
-  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
-  EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: annullato");
-  EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "OLD\r\n");
-  EXPECT_FALSE(form.AS400Connection1.Connected());
-  EXPECT_TRUE(form.PgData->isEnabled());
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_TRUE(form.isVisible());
-  peer.Finish();
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+    EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: annullato");
+    EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "OLD\r\n");
+    EXPECT_FALSE(form.AS400Connection1.Connected());
+    EXPECT_TRUE(form.PgData->isEnabled());
+    EXPECT_FALSE(form.btnAnnulla->isVisible());
+    EXPECT_FALSE(form.prgAvanzamento->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+    peer.Finish();
+  }
 }
 
 TEST_F(WindowBusyTest, EnterOnEseguiRunsItAndABlankLibrarySendsNothing) {
@@ -166,6 +180,18 @@ TEST_F(WindowBusyTest, EnterOnEseguiRunsItAndABlankLibrarySendsNothing) {
   EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Indicare Libreria nella scheda GetData."});
   EXPECT_TRUE(host.TranscriptLines().empty());
   EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: non riuscito");
+  // The empty field, not Esegui, has the focus after the message.
+  EXPECT_EQ(QApplication::focusWidget(), form.EdtLibData);
+
+  // An empty Sistema, on another tab, is shown and focused the same way.
+  form.EdtLibData->setText("MYLIB");
+  form.edtSistema->clear();
+  form.Button3->setFocus();
+  QTest::keyClick(form.Button3, Qt::Key_Return);
+  EXPECT_EQ(desktop.ErrorTexts().last(), "Indicare Sistema nella scheda AS400.");
+  EXPECT_EQ(form.PgData->currentWidget(), form.TabSheet1);
+  EXPECT_EQ(QApplication::focusWidget(), form.edtSistema);
+  EXPECT_TRUE(host.TranscriptLines().empty());
 }
 
 TEST_F(WindowBusyTest, TheLogWindowShowsTheDialogueWithThePasswordMasked) {
@@ -190,6 +216,36 @@ TEST_F(WindowBusyTest, TheLogWindowShowsTheDialogueWithThePasswordMasked) {
   EXPECT_FALSE(QApplication::clipboard()->text().contains("SECRET"));
   // The button sits at the right end of the status line.
   EXPECT_GT(form.btnRegistro->geometry().left(), form.StatusLine->width() / 2);
+}
+
+TEST(LogWindow, OpensOnItsTimesFollowsNewLinesUnlessScrolledUpAndEscClosesIt) {
+  // Lines wider than the window, so that the end of the last one would
+  // scroll the times out of sight.
+  FormLog log;
+  for (int line = 0; line < 200; ++line) {
+    log.Add(std::string(400, 'W'), std::chrono::system_clock::now());
+  }
+  LogWindow window(log, nullptr);
+  window.Open();
+  QCoreApplication::processEvents();
+  QPlainTextEdit* shown = window.edtLog;
+  QScrollBar* down = shown->verticalScrollBar();
+  EXPECT_EQ(shown->horizontalScrollBar()->value(), 0);
+  ASSERT_GT(down->maximum(), 0);
+  EXPECT_EQ(down->value(), down->maximum());
+
+  window.Append("one more");
+  EXPECT_EQ(down->value(), down->maximum());
+  EXPECT_EQ(shown->horizontalScrollBar()->value(), 0);
+  down->setValue(10);
+  window.Append("and another");
+  EXPECT_EQ(down->value(), 10);
+  EXPECT_TRUE(shown->toPlainText().endsWith("one more\nand another"));
+
+  window.activateWindow();
+  QCoreApplication::processEvents();
+  QTest::keyClick(shown, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(WindowBusyTest, TabLeavesTheMemberListWithItsTextUnchanged) {

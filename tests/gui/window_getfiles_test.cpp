@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -105,7 +108,34 @@ TEST_F(WindowGetFilesTest, AMissingMemberInTheMiddleStopsAfterTheFirstAndIsShown
   EXPECT_EQ(LocalFiles(),
             (Strings{"QRPGLESRC", "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
   EXPECT_EQ(host.TranscriptLines().back(), "RETR DEVLIB/QRPGLESRC.NOSUCH");
-  EXPECT_EQ(form.StatusLine->currentMessage(), "Get Files: non riuscito");
+  EXPECT_EQ(form.StatusLine->currentMessage(),
+            "Get Files: 1 di 3 membri scritti, fermato a NOSUCH");
+  EXPECT_EQ(form.StatusLine->toolTip(), form.StatusLine->currentMessage());
+
+  // The member written is in a folder that "Apri cartella" opens.
+  ASSERT_FALSE(form.lblCartella->isHidden());
+  QTest::mouseClick(form.lblCartella, Qt::LeftButton);
+  EXPECT_EQ(desktop.urls, std::vector<QUrl>{QUrl::fromLocalFile(
+                              QString::fromStdString(work.Path() + "DEVLIB/QRPGLESRC/"))});
+}
+
+TEST_F(WindowGetFilesTest, TheProgressBarCountsTheMembersWritten) {
+  QStringList values;
+  QObject::connect(form.StatusLine, &QStatusBar::messageChanged, form.StatusLine,
+                   [&](const QString& shown) {
+                     if (shown.startsWith("Scarico")) {
+                       values << QString("%1/%2")
+                                     .arg(form.prgAvanzamento->value())
+                                     .arg(form.prgAvanzamento->maximum());
+                     }
+                   });
+  Run("ORD001\nCUSTBAL\nNOTES");
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  // In thousandths of the list, as each member starts.
+  EXPECT_EQ(values, (QStringList{"0/1000", "333/1000", "666/1000"}));
+  EXPECT_TRUE(form.prgAvanzamento->isHidden());
+  EXPECT_TRUE(form.btnAnnulla->isHidden());
+  EXPECT_FALSE(form.lblCartella->isHidden());
 }
 
 TEST_F(WindowGetFilesTest, ASecondRunOverwritesTheFirst) {
@@ -195,9 +225,11 @@ TEST(WindowGetFilesReportTest, UnavailableIsSaidInTheStatusLine) {
 
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001"), "A\r\n");
-  EXPECT_EQ(form.StatusLine->currentMessage(),
-            "Get Files: 1 membro in DEVLIB/QRPGLESRC - Descrizione membri non disponibile: "
-            "Specified member FILE1 not found in file FILE1 in library QTEMP.");
+  EXPECT_EQ(form.StatusLine->currentMessage(), "Get Files: 1 membro in DEVLIB/QRPGLESRC, 1 avviso");
+  ASSERT_EQ(desktop.warnings.size(), 1u);
+  EXPECT_EQ(desktop.warnings[0].lines,
+            QStringList{"Descrizione membri non disponibile: "
+                        "Specified member FILE1 not found in file FILE1 in library QTEMP."});
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(WindowPutFilesTest, SameFileChosenTwiceIsSentTwice) {
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 2 membri in NEWLIB/QRPGLESRC");
 }
 
-TEST_F(WindowPutFilesTest, LongLinesAreNamedInTheStatusLineAndTheFileIsStillSent) {
+TEST_F(WindowPutFilesTest, LongLinesAreListedInTheWarningBoxAndTheFileIsStillSent) {
   local.Write("a/LONG.RPGLE", std::string(120, 'L') + "\r\n" + std::string(130, 'M') + "\r\n");
   local.Write("a/SHORT.RPGLE", "S\r\n");
   Pick("a", {"LONG.RPGLE", "SHORT.RPGLE"});
@@ -258,9 +258,12 @@ TEST_F(WindowPutFilesTest, LongLinesAreNamedInTheStatusLineAndTheFileIsStillSent
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   const QString warning = "LONG.RPGLE: 2 righe oltre i 100 caratteri, troncate dall'host";
   EXPECT_TRUE(status.messages.contains(warning)) << status.messages.join('|').toStdString();
-  // The warning outlives the steps after it: it follows the summary.
-  EXPECT_EQ(form.StatusLine->currentMessage(),
-            "Put Files: 2 membri in NEWLIB/QRPGLESRC - " + warning);
+  // The warning outlives the steps after it: in its box, counted in the status.
+  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 2 membri in NEWLIB/QRPGLESRC, 1 avviso");
+  EXPECT_EQ(form.StatusLine->toolTip(), form.StatusLine->currentMessage());
+  ASSERT_EQ(desktop.warnings.size(), 1u);
+  EXPECT_EQ(desktop.warnings[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));
+  EXPECT_EQ(desktop.warnings[0].lines, QStringList{warning});
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/LONG.MBR"),
             std::string(100, 'L') + "\n" + std::string(100, 'M') + "\n");
 }
@@ -290,7 +293,7 @@ TEST_F(WindowPutFilesTest, UnreadableFileStopsTheListWithItsMessage) {
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "SENT\n");
   // The file is read before anything is sent for it: no empty member B.
   EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
-  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: non riuscito");
+  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 1 di 3 file inviati, fermato a B.RPGLE");
 }
 
 TEST_F(WindowPutFilesTest, ChoiceTooLargeIsIgnoredWithoutAMessage) {

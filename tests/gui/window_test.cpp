@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -23,8 +28,10 @@
 #include "app/controls.h"
 #include "app/desktop.h"
 #include "app/field_text.h"
+#include "app/log_window.h"
 #include "app/unit1.h"
 #include "form/main_form.h"
+#include "form/window_design.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,47 +64,46 @@ class WindowTest : public ::testing::Test {
   TForm1 form{work.Path(), desktop};
 };
 
-struct ControlCase {
-  const char* page;
-  const char* name;
-  const char* class_name;
-  const char* caption;  // nullptr: none to compare
-  QRect place;          // at the page's design size; an empty size: the text's own
-};
+// The Qt class that stands for each kind of the design's controls.
+const char* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+      return "QLabel";
+    case ControlKind::kCredit:
+      return "velmora::CreditLabel";
+    case ControlKind::kEdit:
+      return "velmora::UpperCaseEdit";
+    case ControlKind::kPassword:
+      return "QLineEdit";
+    case ControlKind::kList:
+      return "QPlainTextEdit";
+    case ControlKind::kReadOnlyList:
+      return "velmora::FileListEdit";
+    case ControlKind::kButton:
+      return "QPushButton";
+    case ControlKind::kCheckBox:
+      return "QCheckBox";
+    case ControlKind::kSpinBox:
+      return "QSpinBox";
+    case ControlKind::kComboBox:
+      return "QComboBox";
+    case ControlKind::kProgressBar:
+      return "QProgressBar";
+  }
+  return "";
+}
 
-const ControlCase kControls[] = {
-    {"TabSheet1", "Label2", "QLabel", "Sistema:", {8, 32, 0, 0}},
-    {"TabSheet1", "edtSistema", "velmora::UpperCaseEdit", nullptr, {90, 28, 171, 21}},
-    {"TabSheet1", "Label3", "QLabel", "ID Utente:", {8, 62, 0, 0}},
-    {"TabSheet1", "edtUtente", "velmora::UpperCaseEdit", nullptr, {90, 58, 171, 21}},
-    {"TabSheet1", "Label4", "QLabel", "Parola d'ordine:", {8, 92, 0, 0}},
-    {"TabSheet1", "edtPassword", "QLineEdit", nullptr, {90, 88, 171, 21}},
-    {"TabSheet1", "chkPassivo", "QCheckBox", "Modo passivo", {90, 116, 171, 17}},
-    {"TabSheet1", "chkTLS", "QCheckBox", "Connessione sicura (TLS)", {90, 138, 171, 17}},
-    {"TabSheet2", "Label1", "QLabel", "Libreria", {0, 0, 0, 0}},
-    {"TabSheet2", "EdtLib", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
-    {"TabSheet2", "Label5", "QLabel", "Nome File", {128, 0, 0, 0}},
-    {"TabSheet2", "EdtFile", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
-    {"TabSheet2", "edtMemberList", "QPlainTextEdit", nullptr, {0, 40, 274, 256}},
-    {"TabSheet2", "Button1", "QPushButton", "Esegui", {0, 298, 75, 25}},
-    {"TabSheet3", "Label8", "QLabel", "Libreria", {0, 0, 0, 0}},
-    {"TabSheet3", "edtLibDest", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
-    {"TabSheet3", "Label9", "QLabel", "Nome File", {128, 0, 0, 0}},
-    {"TabSheet3", "EdtFileDest", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
-    {"TabSheet3", "Button4", "QPushButton", "Carica Files", {2, 42, 75, 25}},
-    {"TabSheet3", "edtFilesDest", "velmora::FileListEdit", nullptr, {0, 72, 274, 224}},
-    {"TabSheet3", "Button2", "QPushButton", "Esegui", {0, 298, 75, 25}},
-    {"TabSheet4", "Label7", "QLabel", "Libreria", {0, 0, 0, 0}},
-    {"TabSheet4", "EdtLibData", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
-    {"TabSheet4", "Label10", "QLabel", "Nome File", {128, 0, 0, 0}},
-    {"TabSheet4", "EdtFileData", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
-    {"TabSheet4", "Button3", "QPushButton", "Esegui", {0, 298, 75, 25}},
-    {"TabSheet5", "Label11", "QLabel", "Libreria", {0, 0, 0, 0}},
-    {"TabSheet5", "EdtLibSData", "velmora::UpperCaseEdit", nullptr, {0, 16, 121, 21}},
-    {"TabSheet5", "Label12", "QLabel", "Nome File", {128, 0, 0, 0}},
-    {"TabSheet5", "EdtFileSData", "velmora::UpperCaseEdit", nullptr, {128, 16, 121, 21}},
-    {"TabSheet5", "Button5", "QPushButton", "Esegui", {0, 298, 75, 25}},
-};
+QString Name(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Where the design puts the control on a page of that size.
+QRect DesignedPlace(const ControlSpec& spec, const QWidget& widget, QSize page) {
+  const QSize text = qobject_cast<const QLabel*>(&widget) ? widget.sizeHint() : QSize(0, 0);
+  const PixelRect place =
+      PlaceOnPage(spec, page.width(), page.height(), 96, text.width(), text.height());
+  return {place.x, place.y, place.width, place.height};
+}
 
 const char* const kEdits[] = {"edtSistema",  "edtUtente",   "EdtLib",     "EdtFile",
                               "edtLibDest",  "EdtFileDest", "EdtLibData", "EdtFileData",
@@ -136,29 +142,50 @@ TEST_F(WindowTest, TheWindowStartsInsideTheScreensAvailableAreaAndKeepsItsSizeAs
   }
 }
 
-TEST_F(WindowTest, EveryControlHasItsNameCaptionAndPlace) {
-  for (const ControlCase& control : kControls) {
-    SCOPED_TRACE(control.name);
-    TabPage* page = ShowPage(control.page);
-    auto* widget = Find(control.name);
+TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimits) {
+  for (const ControlSpec& spec : velmora::kControls) {
+    SCOPED_TRACE(std::string(spec.name));
+    TabPage* page = ShowPage(std::string(kPages[static_cast<std::size_t>(spec.page)].name).c_str());
+    QWidget* widget = form.Control(spec.id);
     ASSERT_TRUE(page && widget);
+    EXPECT_EQ(widget->objectName(), Name(spec.name));
     EXPECT_EQ(widget->parentWidget(), page);
-    EXPECT_STREQ(widget->metaObject()->className(), control.class_name);
-    if (control.caption != nullptr) {
-      if (auto* label = qobject_cast<QLabel*>(widget)) {
-        EXPECT_EQ(label->text(), control.caption);
-      }
-      if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        EXPECT_EQ(button->text(), control.caption);
-      }
+    EXPECT_STREQ(widget->metaObject()->className(), ClassOf(spec.kind));
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), Name(spec.caption));
     }
-    page->resize(TabPage::kDesignSize);
-    if (control.place.size().isEmpty()) {
-      EXPECT_EQ(widget->geometry(), QRect(control.place.topLeft(), widget->sizeHint()));
-    } else {
-      EXPECT_EQ(widget->geometry(), control.place);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), Name(spec.caption));
+    }
+    if (auto* edit = qobject_cast<UpperCaseEdit*>(widget)) {
+      EXPECT_EQ(edit->TypingLimit(), spec.typing_limit);
+    } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+      EXPECT_EQ(line->maxLength(), spec.typing_limit);
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+      EXPECT_EQ(spin->minimum(), spec.minimum);
+      EXPECT_EQ(spin->maximum(), spec.maximum);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+      EXPECT_TRUE(combo->isEditable());
+      QStringList choices;
+      for (const std::string_view choice : spec.choices) choices << Name(choice);
+      QStringList shown;
+      for (int index = 0; index < combo->count(); ++index) shown << combo->itemText(index);
+      EXPECT_EQ(shown, choices);
+    }
+    // At the design size, and grown: the anchors' arithmetic.
+    for (const QSize size : {TabPage::kDesignSize, TabPage::kDesignSize + QSize(100, 80)}) {
+      page->resize(size);
+      EXPECT_EQ(widget->geometry(), DesignedPlace(spec, *widget, size));
     }
   }
+  // The designed places themselves, for a few controls of each kind.
+  EXPECT_EQ(form.Control(ControlId::kEdtConnessioni)->geometry().topLeft(), QPoint(90, 162));
+  EXPECT_EQ(form.Control(ControlId::kEdtCCSID)->geometry().topLeft(), QPoint(90, 190));
+  ShowPage("TabSheet2")->resize(TabPage::kDesignSize);
+  EXPECT_EQ(form.Control(ControlId::kBtnElenca)->geometry(), QRect(80, 298, 75, 25));
+  EXPECT_EQ(form.Control(ControlId::kEdtMemberList)->geometry(), QRect(0, 40, 274, 256));
 }
 
 TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
@@ -182,8 +209,10 @@ TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
 
 TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
   const std::vector<std::pair<const char*, QStringList>> orders = {
-      {"TabSheet1", {"edtSistema", "edtUtente", "edtPassword", "chkPassivo", "chkTLS"}},
-      {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1"}},
+      {"TabSheet1",
+       {"edtSistema", "edtUtente", "edtPassword", "chkPassivo", "chkTLS", "edtConnessioni",
+        "edtCCSID"}},
+      {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1", "btnElenca"}},
       {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
       {"TabSheet4", {"EdtLibData", "EdtFileData", "Button3"}},
       {"TabSheet5", {"EdtLibSData", "EdtFileSData", "Button5"}},
@@ -406,6 +435,7 @@ TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
 
 TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   Edit("edtSistema")->setText("127.0.0.1:0");
+  Edit("edtUtente")->setText("DEVUSER");
   Edit("EdtLibData")->setText("MYLIB");
   Edit("EdtFileData")->setText("CUSTOMERS");
   form.Button3Click();
@@ -414,6 +444,29 @@ TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   EXPECT_EQ(desktop.errors[0].text,
             "The port in the host address \"127.0.0.1:0\" must be a number from 1 to 65535.");
   EXPECT_EQ(Find<QStatusBar>("StatusLine")->currentMessage(), "GetData: non riuscito");
+}
+
+TEST_F(WindowTest, TheWindowHasTheProgramsIconAndTheStatusBarItsParts) {
+  form.show();
+  EXPECT_FALSE(form.windowIcon().isNull());
+  EXPECT_FALSE(form.LogWindow1->windowIcon().isNull());
+  for (const StatusPartSpec& part : kStatusParts) {
+    SCOPED_TRACE(std::string(part.name));
+    QWidget* widget = Find(std::string(part.name).c_str());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->parentWidget(), form.StatusLine);
+    EXPECT_STREQ(widget->metaObject()->className(), ClassOf(part.kind));
+    EXPECT_EQ(widget->isVisible(), part.shown == StatusPartShown::kAlways);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      EXPECT_EQ(button->text(), Name(part.caption));
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      EXPECT_EQ(label->text(), Name(part.caption));
+    }
+    if (part.width != 0) {
+      EXPECT_EQ(widget->width(), part.width);
+    }
+  }
 }
 
 TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
@@ -440,6 +493,35 @@ TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
   EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(caption, "Velmora");
   EXPECT_EQ(text, "Connect timed out.");
+}
+
+TEST(SystemDesktop, TheWarningsBoxListsEveryWarningUnderTheWarningIcon) {
+  QString caption, text;
+  bool icon = false;
+  QStringList buttons;
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      QTimer::singleShot(0, answer);
+      return;
+    }
+    caption = box->windowTitle();
+    text = box->findChild<QPlainTextEdit*>("warnings")->toPlainText();
+    icon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
+    for (QAbstractButton* button : box->findChild<QDialogButtonBox*>()->buttons()) {
+      buttons << button->text();
+    }
+    box->accept();
+  };
+  QTimer::singleShot(0, answer);
+  QStringList warnings;
+  for (int line = 1; line <= 40; ++line) warnings << QStringLiteral("M%1: warned").arg(line);
+  SystemDesktop desktop;
+  desktop.ShowWarnings(nullptr, "Velmora", warnings);
+  EXPECT_EQ(caption, "Velmora");
+  EXPECT_EQ(text, warnings.join('\n'));
+  EXPECT_TRUE(icon);
+  EXPECT_EQ(buttons.size(), 1);
 }
 
 }  // namespace

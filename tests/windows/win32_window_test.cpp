@@ -11,22 +11,24 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/win32/control_table.h"
 #include "app/win32/desktop.h"
-#include "app/win32/layout.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
+#include "form/window_design.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
 
 namespace velmora::win32 {
 namespace {
 
+using enum ControlId;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
@@ -40,11 +42,23 @@ class RecordingDesktop final : public Desktop {
   void ShowError(HWND, const std::string& title, const std::string& text) override {
     errors.push_back({title, text});
   }
+  void ShowWarnings(HWND, const std::string& title,
+                    const std::vector<std::string>& shown) override {
+    warnings.push_back({title, shown});
+  }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
+  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
   std::vector<std::string> ChooseFiles(HWND) override { return chosen; }
 
+  struct ShownWarnings {
+    std::string title;
+    std::vector<std::string> lines;
+  };
+
   std::vector<ShownError> errors;
+  std::vector<ShownWarnings> warnings;
   std::vector<std::string> urls;
+  std::vector<std::string> folders;
   std::vector<std::string> chosen;
 };
 
@@ -146,7 +160,7 @@ class WindowTest : public ::testing::Test {
     LogOnAt(window, Host(), password);
   }
   void LogOnAt(MainWindow& window, const std::string& host, const std::string& password) {
-    window.SetText("edtSistema", host);
+    window.SetText(kEdtSistema, host);
     Type(window.Control(kEdtUtente), "devuser");
     Type(window.Control(kEdtPassword), password);
   }
@@ -156,62 +170,108 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
 };
 
-struct ExpectedControl {
-  int id;
-  const char* window_class;
-  const char* caption;
-  PixelRect place;  // at 96 DPI on a page of the designed size
-};
+// The window class that stands for each kind of the design's controls.
+const char* WindowClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+    case ControlKind::kCredit:
+      return "Static";
+    case ControlKind::kButton:
+    case ControlKind::kCheckBox:
+      return "Button";
+    case ControlKind::kComboBox:
+      return "ComboBox";
+    case ControlKind::kProgressBar:
+      return "msctls_progress32";
+    default:
+      return "Edit";
+  }
+}
 
-TEST_F(WindowTest, ControlsHaveTheirIdsCaptionsPlacesAndSizes) {
+// The caption's size in the window's font, which a label without a size takes.
+SIZE CaptionSize(HWND control) {
+  const std::string caption = TextOf(control);
+  HDC context = GetDC(control);
+  HGDIOBJ old =
+      SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(context, old);
+  ReleaseDC(control, context);
+  return size;
+}
+
+// Where the control lies: a spin box's number and the arrows at its right
+// end together; a combo box's closed height is the system's own for its
+// font, so it is compared as designed.
+PixelRect OuterPlaceOf(HWND control, const ControlSpec& spec, int dpi) {
+  PixelRect place = PlaceOf(control);
+  if (spec.kind == ControlKind::kSpinBox) {
+    HWND arrows = GetWindow(control, GW_HWNDNEXT);
+    EXPECT_EQ(ClassOf(arrows), UPDOWN_CLASSA);
+    const PixelRect beside = PlaceOf(arrows);
+    EXPECT_LE(beside.x, place.x + place.width);
+    place.width = beside.x + beside.width - place.x;
+  }
+  if (spec.kind == ControlKind::kComboBox) place.height = Scaled(spec.place.height, dpi);
+  return place;
+}
+
+TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimits) {
   MainWindow& window = Open();
-  SizePagesToDesign(window);
   const int dpi = Dpi(window);
-  const ExpectedControl expected[] = {
-      {kEdtSistema, "Edit", "", {90, 28, 171, 21}},
-      {kEdtUtente, "Edit", "", {90, 58, 171, 21}},
-      {kEdtPassword, "Edit", "", {90, 88, 171, 21}},
-      {kChkPassivo, "Button", "Modo passivo", {90, 116, 171, 17}},
-      {kChkTLS, "Button", "Connessione sicura (TLS)", {90, 138, 171, 17}},
-      {kEdtLib, "Edit", "", {0, 16, 121, 21}},
-      {kEdtFile, "Edit", "", {128, 16, 121, 21}},
-      {kEdtMemberList, "Edit", "", {0, 40, 274, 256}},
-      {kButton1, "Button", "Esegui", {0, 298, 75, 25}},
-      {kButton4, "Button", "Carica Files", {2, 42, 75, 25}},
-      {kEdtFilesDest, "Edit", "", {0, 72, 274, 224}},
-      {kButton2, "Button", "Esegui", {0, 298, 75, 25}},
-      {kEdtFileData, "Edit", "", {128, 16, 121, 21}},
-      {kButton3, "Button", "Esegui", {0, 298, 75, 25}},
-      {kButton5, "Button", "Esegui", {0, 298, 75, 25}},
-  };
-  for (const ExpectedControl& control : expected) {
-    HWND handle = window.Control(control.id);
-    ASSERT_NE(handle, nullptr) << control.id;
-    EXPECT_EQ(GetDlgCtrlID(handle), control.id);
-    EXPECT_EQ(ClassOf(handle), control.window_class) << control.id;
-    EXPECT_EQ(TextOf(handle), control.caption) << control.id;
-    const PixelRect scaled{Scaled(control.place.x, dpi), Scaled(control.place.y, dpi),
-                           Scaled(control.place.width, dpi), Scaled(control.place.height, dpi)};
-    EXPECT_EQ(PlaceOf(handle), scaled) << control.id;
+  for (const auto& [width, height] : {std::pair{0, 0}, std::pair{100, 60}}) {
+    SizePagesToDesign(window, width, height);
+    const PixelRect page = PlaceOf(window.Control(kTabSheet2));
+    for (const ControlSpec& spec : kControls) {
+      SCOPED_TRACE(std::string(spec.name));
+      HWND control = window.Control(spec.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(GetParent(control), window.Control(kPages[static_cast<std::size_t>(spec.page)].id));
+      EXPECT_EQ(GetDlgCtrlID(control), CommandId(spec.id));
+      EXPECT_EQ(ClassOf(control), WindowClassOf(spec.kind));
+      // A spin box's text is its number, a combo box's its choice.
+      if (spec.kind != ControlKind::kComboBox && spec.kind != ControlKind::kSpinBox) {
+        EXPECT_EQ(TextOf(control), spec.caption);
+      }
+      const SIZE text = CaptionSize(control);
+      EXPECT_EQ(OuterPlaceOf(control, spec, dpi),
+                PlaceOnPage(spec, page.width, page.height, dpi, text.cx, text.cy));
+      const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
+      const bool stop = spec.kind != ControlKind::kLabel && spec.kind != ControlKind::kCredit;
+      EXPECT_EQ((style & WS_TABSTOP) != 0, stop);
+      if (spec.typing_limit != 0) {
+        EXPECT_EQ(SendMessageA(control, EM_GETLIMITTEXT, 0, 0), spec.typing_limit);
+      }
+      if (spec.kind == ControlKind::kSpinBox) {
+        int low = 0;
+        int high = 0;
+        SendMessageA(GetWindow(control, GW_HWNDNEXT), UDM_GETRANGE32,
+                     reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+        EXPECT_EQ(low, spec.minimum);
+        EXPECT_EQ(high, spec.maximum);
+        EXPECT_EQ(TextOf(control), std::to_string(spec.minimum));
+      }
+      if (spec.kind == ControlKind::kComboBox) {
+        EXPECT_EQ(style & 3, CBS_DROPDOWN);
+        ASSERT_EQ(SendMessageA(control, CB_GETCOUNT, 0, 0),
+                  static_cast<LRESULT>(spec.choices.size()));
+        for (std::size_t index = 0; index < spec.choices.size(); ++index) {
+          char choice[64] = {};
+          SendMessageA(control, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(choice));
+          EXPECT_EQ(choice, spec.choices[index]);
+        }
+      }
+    }
   }
-  const std::pair<int, const char*> labels[] = {
-      {kLabel2, "Sistema:"},  {kLabel3, "ID Utente:"}, {kLabel4, "Parola d'ordine:"},
-      {kLabel6, "by Orvath"}, {kLabel1, "Libreria"},   {kLabel5, "Nome File"},
-      {kLabel12, "Nome File"}};
-  for (const auto& [id, caption] : labels) {
-    EXPECT_EQ(ClassOf(window.Control(id)), "Static");
-    EXPECT_EQ(TextOf(window.Control(id)), caption);
-  }
-  EXPECT_EQ(PlaceOf(window.Control(kLabel2)).x, Scaled(8, dpi));
-  EXPECT_EQ(PlaceOf(window.Control(kLabel2)).y, Scaled(32, dpi));
 
   const LONG_PTR password = GetWindowLongPtrA(window.Control(kEdtPassword), GWL_STYLE);
   EXPECT_TRUE(password & ES_PASSWORD);
   EXPECT_FALSE(password & ES_UPPERCASE);
-  for (int box : {kChkPassivo, kChkTLS}) {
+  EXPECT_TRUE(GetWindowLongPtrA(window.Control(kEdtLib), GWL_STYLE) & ES_UPPERCASE);
+  for (ControlId box : {kChkPassivo, kChkTLS}) {
     const LONG_PTR style = GetWindowLongPtrA(window.Control(box), GWL_STYLE);
-    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX) << box;
-    EXPECT_TRUE(style & WS_TABSTOP) << box;
+    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
   }
   const LONG_PTR files = GetWindowLongPtrA(window.Control(kEdtFilesDest), GWL_STYLE);
   EXPECT_TRUE(files & ES_READONLY);
@@ -219,6 +279,11 @@ TEST_F(WindowTest, ControlsHaveTheirIdsCaptionsPlacesAndSizes) {
     EXPECT_EQ(list & (ES_MULTILINE | WS_HSCROLL | WS_VSCROLL),
               ES_MULTILINE | WS_HSCROLL | WS_VSCROLL);
   }
+  // The designed places themselves, for a few of them.
+  SizePagesToDesign(window);
+  EXPECT_EQ(PlaceOf(window.Control(kBtnElenca)),
+            (PixelRect{Scaled(80, dpi), Scaled(298, dpi), Scaled(75, dpi), Scaled(25, dpi)}));
+  EXPECT_EQ(PlaceOf(window.Control(kEdtCCSID)).y, Scaled(190, dpi));
 }
 
 TEST_F(WindowTest, FiveTabsInOrderWithGetFilesShownAtStart) {
@@ -270,17 +335,17 @@ TEST_F(WindowTest, ResizedWindowKeepsButtonsAtTheBottomAndGrowsTheLists) {
 TEST_F(WindowTest, TypedLettersBecomeCapitalsAndTheUserStopsAtTen) {
   MainWindow& window = Open();
   Type(window.Control(kEdtUtente), "devuser1234xyz");
-  EXPECT_EQ(window.Text("edtUtente"), "DEVUSER123");
+  EXPECT_EQ(window.Text(kEdtUtente), "DEVUSER123");
   Type(window.Control(kEdtLib), "mylib");
-  EXPECT_EQ(window.Text("EdtLib"), "MYLIB");
+  EXPECT_EQ(window.Text(kEdtLib), "MYLIB");
   Type(window.Control(kEdtPassword), "Secret1");
-  EXPECT_EQ(window.Text("edtPassword"), "Secret1");
+  EXPECT_EQ(window.Text(kEdtPassword), "Secret1");
   Type(window.Control(kEdtMemberList), "ord001\rcustinq");
-  EXPECT_EQ(window.Text("edtMemberList"), "ord001\ncustinq");
+  EXPECT_EQ(window.Text(kEdtMemberList), "ord001\ncustinq");
 
   // Text the program puts in is kept as it is.
-  window.SetText("edtUtente", "longusername12");
-  EXPECT_EQ(window.Text("edtUtente"), "longusername12");
+  window.SetText(kEdtUtente, "longusername12");
+  EXPECT_EQ(window.Text(kEdtUtente), "longusername12");
 }
 
 TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
@@ -290,9 +355,9 @@ TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   MainWindow& window = Open();
   EXPECT_EQ(SendMessageA(window.Control(kChkPassivo), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-  EXPECT_EQ(window.Text("edtSistema"), "host1");
-  EXPECT_EQ(window.Text("edtUtente"), "longusername12");
-  EXPECT_EQ(window.Text("EdtLib"), "SRCLIB");
+  EXPECT_EQ(window.Text(kEdtSistema), "host1");
+  EXPECT_EQ(window.Text(kEdtUtente), "longusername12");
+  EXPECT_EQ(window.Text(kEdtLib), "SRCLIB");
   EXPECT_EQ(ProfileValue(SettingsFile(), "Sistema"), "host1");
   EXPECT_EQ(ProfileValue(SettingsFile(), "FileDest"), "");
 
@@ -367,7 +432,7 @@ TEST_F(WindowTest, WrongPasswordShowsTheHostsWordsInTheErrorBox) {
 
 TEST_F(WindowTest, CreditLabelOpensTheHomePage) {
   MainWindow& window = Open();
-  SendMessageA(window.Control(kTabSheet1), WM_COMMAND, MAKEWPARAM(kLabel6, STN_CLICKED),
+  SendMessageA(window.Control(kTabSheet1), WM_COMMAND, MAKEWPARAM(CommandId(kLabel6), STN_CLICKED),
                reinterpret_cast<LPARAM>(window.Control(kLabel6)));
   EXPECT_EQ(desktop_.urls, std::vector<std::string>{kHomePage});
 }
@@ -384,7 +449,7 @@ void HandlePendingMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-TEST_F(WindowTest, TabRunsFromThePasswordThroughTheTwoBoxesAndEnterLeavesABoxAlone) {
+TEST_F(WindowTest, TabRunsFromThePasswordThroughTheBoxesToTheCcsidAndEnterLeavesABoxAlone) {
   MainWindow& window = Open();
   window.ShowPage(0);
   EXPECT_TRUE(Press(window, window.Control(kEdtUtente), VK_TAB));
@@ -393,6 +458,11 @@ TEST_F(WindowTest, TabRunsFromThePasswordThroughTheTwoBoxesAndEnterLeavesABoxAlo
   EXPECT_EQ(GetFocus(), window.Control(kChkPassivo));
   EXPECT_TRUE(Press(window, window.Control(kChkPassivo), VK_TAB));
   EXPECT_EQ(GetFocus(), window.Control(kChkTLS));
+  EXPECT_TRUE(Press(window, window.Control(kChkTLS), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kEdtConnessioni));
+  EXPECT_TRUE(Press(window, window.Control(kEdtConnessioni), VK_TAB));
+  // The combo box's own edit takes the focus.
+  EXPECT_EQ(GetParent(GetFocus()), window.Control(kEdtCCSID));
   Press(window, window.Control(kChkTLS), VK_RETURN);
   HandlePendingMessages();
   EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -404,12 +474,196 @@ TEST_F(WindowTest, TabLeavesTheMemberListAndEnterPressesTheFocusedButton) {
   Type(window.Control(kEdtMemberList), "ORD001");
   EXPECT_TRUE(Press(window, window.Control(kEdtMemberList), VK_TAB));
   EXPECT_EQ(GetFocus(), window.Control(kButton1));
-  EXPECT_EQ(window.Text("edtMemberList"), "ORD001");
+  EXPECT_EQ(window.Text(kEdtMemberList), "ORD001");
 
   // Enter on Esegui runs Get Files, which finds the library empty and sends nothing.
   EXPECT_TRUE(Press(window, window.Control(kButton1), VK_RETURN));
   ASSERT_EQ(desktop_.errors.size(), 1u);
   EXPECT_EQ(desktop_.errors[0].text, "Indicare Libreria nella scheda Get Files.");
+  // The empty field has the focus after the message.
+  EXPECT_EQ(GetFocus(), window.Control(kEdtLib));
+}
+
+TEST_F(WindowTest, AllFiveTabsFitTheDesignedWidthAndTabReachesRegistro) {
+  MainWindow& window = Open();
+  HWND tabs = window.Control(kPgData);
+  RECT strip{};
+  GetClientRect(tabs, &strip);
+  for (int index = 0; index < static_cast<int>(kPages.size()); ++index) {
+    RECT item{};
+    SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    EXPECT_LE(item.right, strip.right) << index;
+  }
+  // One row, and no scroll arrows.
+  EXPECT_EQ(SendMessageA(tabs, TCM_GETROWCOUNT, 0, 0), 1);
+  HWND arrows = FindWindowExA(tabs, nullptr, UPDOWN_CLASSA, nullptr);
+  EXPECT_TRUE(arrows == nullptr || !IsWindowVisible(arrows));
+
+  // From the Get Files page's last button on to the status bar's button.
+  EXPECT_TRUE(Press(window, window.Control(kBtnElenca), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kBtnRegistro));
+  EXPECT_TRUE(IsWindowVisible(window.Control(kBtnRegistro)));
+}
+
+TEST_F(WindowTest, NoLabelIsClipped) {
+  MainWindow& window = Open();
+  for (const ControlSpec& spec : kControls) {
+    if (spec.kind != ControlKind::kLabel) continue;
+    SCOPED_TRACE(std::string(spec.name));
+    HWND label = window.Control(spec.id);
+    const std::string caption = TextOf(label);
+    HDC context = GetDC(label);
+    HGDIOBJ old =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT drawn{};
+    DrawTextA(context, caption.c_str(), -1, &drawn, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(context, old);
+    ReleaseDC(label, context);
+    const PixelRect place = PlaceOf(label);
+    EXPECT_GE(place.width, drawn.right - drawn.left);
+    EXPECT_FALSE(GetWindowLongPtrA(label, GWL_STYLE) & SS_CENTER);
+  }
+}
+
+TEST_F(WindowTest, TheLogWindowHasTheIconAndOpensBesideTheMainWindow) {
+  MainWindow& window = Open();
+  EXPECT_NE(GetClassLongPtrA(window.Handle(), GCLP_HICON), 0u);
+  EXPECT_NE(GetClassLongPtrA(window.LogHandle(), GCLP_HICON), 0u);
+  Click(window.Control(kBtnRegistro));
+  ASSERT_TRUE(IsWindowVisible(window.LogHandle()));
+  RECT main{};
+  GetWindowRect(window.Handle(), &main);
+  RECT log{};
+  GetWindowRect(window.LogHandle(), &log);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(window.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_EQ(log.top, std::max(work.top, std::min(main.top, work.bottom - (log.bottom - log.top))));
+  EXPECT_EQ(log.left,
+            std::max(work.left, std::min(main.right, work.right - (log.right - log.left))));
+}
+
+// What the busy window looked like, seen from a timer that runs while the
+// form waits for the host; then "Annulla" is clicked.
+struct BusyLook {
+  MainWindow* window = nullptr;
+  bool seen = false;
+  bool all_disabled = true;
+  bool annulla_shown = false;
+  bool progress_shown = false;
+};
+BusyLook* busy_look = nullptr;
+
+void CALLBACK LookAtTheBusyWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  BusyLook& look = *busy_look;
+  look.seen = true;
+  for (const ControlSpec& spec : kControls) {
+    look.all_disabled = look.all_disabled && !IsWindowEnabled(look.window->Control(spec.id));
+  }
+  HWND annulla = look.window->Control(kBtnAnnulla);
+  look.annulla_shown = IsWindowVisible(annulla) && IsWindowEnabled(annulla);
+  look.progress_shown = IsWindowVisible(look.window->Control(kPrgAvanzamento));
+  PostMessageA(annulla, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(annulla, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+TEST_F(WindowTest, EveryFieldAndButtonIsDrawnDisabledWhileBusyAndAnnullaCancels) {
+  ASSERT_FALSE(SilentHost().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAt(window, SilentHost(), "Secret1");
+  window.ShowPage(3);
+  Type(window.Control(kEdtLibData), "mylib");
+  Type(window.Control(kEdtFileData), "customers");
+  BusyLook look{&window};
+  busy_look = &look;
+  SetTimer(nullptr, 0, 1, &LookAtTheBusyWindow);
+  Click(window.Control(kButton3));
+  busy_look = nullptr;
+
+  EXPECT_TRUE(look.seen);
+  EXPECT_TRUE(look.all_disabled);
+  EXPECT_TRUE(look.annulla_shown);
+  EXPECT_TRUE(look.progress_shown);
+  EXPECT_EQ(window.StatusText(), "GetData: annullato");
+  EXPECT_TRUE(desktop_.errors.empty());
+  for (const ControlSpec& spec : kControls) {
+    EXPECT_TRUE(IsWindowEnabled(window.Control(spec.id))) << spec.name;
+  }
+  EXPECT_FALSE(IsWindowVisible(window.Control(kBtnAnnulla)));
+  EXPECT_FALSE(IsWindowVisible(window.Control(kPrgAvanzamento)));
+}
+
+TEST_F(WindowTest, APutFilesWithALongLineEndsWithTheWarningBox) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  const std::string local = folder_ + "LONG.RPGLE";
+  WriteFileBytes(local, std::string(120, 'L') + "\r\nSHORT\r\n");
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  window.ShowPage(2);
+  Type(window.Control(kEdtLibDest), "newlib");
+  Type(window.Control(kEdtFileDest), "qrpglesrc");
+  desktop_.chosen = {local};
+  Click(window.Control(kButton4));
+  Click(window.Control(kButton2));
+  DeleteFileA(local.c_str());
+
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  ASSERT_EQ(desktop_.warnings.size(), 1u);
+  EXPECT_EQ(desktop_.warnings[0].title, "win32_window_test");
+  EXPECT_EQ(
+      desktop_.warnings[0].lines,
+      std::vector<std::string>{"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"});
+  EXPECT_EQ(window.StatusText(), "Put Files: 1 membro in NEWLIB/QRPGLESRC, 1 avviso");
+  char tip[256] = {};
+  SendMessageA(window.Control(kStatusLine), SB_GETTIPTEXTA, MAKEWPARAM(0, sizeof tip),
+               reinterpret_cast<LPARAM>(tip));
+  EXPECT_EQ(std::string(tip), window.StatusText());
+}
+
+// Get Files of the 200 members of BIGLIB/QRPGLESRC; the seconds it took.
+double GetFilesOfTwoHundred(MainWindow& window) {
+  std::string list;
+  for (int number = 1; number <= 200; ++number) {
+    char name[8];
+    std::snprintf(name, sizeof name, "M%03d\n", number);
+    list += name;
+  }
+  window.SetText(kEdtLib, "BIGLIB");
+  window.SetText(kEdtFile, "QRPGLESRC");
+  window.SetText(kEdtMemberList, list);
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER start{};
+  LARGE_INTEGER end{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  Click(window.Control(kButton1));
+  QueryPerformanceCounter(&end);
+  return static_cast<double>(end.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// A benchmark figure rather than a test of speed: the times are printed, and
+// only the log's completeness is checked.
+TEST_F(WindowTest, AnOpenLogWindowGetsEveryLineOfAGetFilesOfTwoHundredMembers) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  const double closed = GetFilesOfTwoHundred(window);
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  Click(window.Control(kBtnRegistro));
+  const double open = GetFilesOfTwoHundred(window);
+  ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+  std::printf("Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f\n", closed,
+              open, open / closed);
+
+  HWND edit = GetDlgItem(window.LogHandle(), kEdtLog);
+  const std::string shown = TextOf(edit, static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
+  std::string expected;
+  for (const std::string& line : window.Form().Log().Lines()) expected += line + "\r\n";
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(window.StatusText(), "Get Files: 200 membri in BIGLIB\\QRPGLESRC");
 }
 
 TEST_F(WindowTest, DroppedFilesAreAddedToThePutFilesList) {
@@ -423,10 +677,10 @@ TEST_F(WindowTest, DroppedFilesAreAddedToThePutFilesList) {
   std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), kNames, sizeof kNames);
   GlobalUnlock(memory);
   SendMessageA(window.Control(kEdtFilesDest), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+  EXPECT_EQ(window.Text(kEdtFilesDest), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
   // Typing does not reach it.
   Type(window.Control(kEdtFilesDest), "x");
-  EXPECT_EQ(window.Text("edtFilesDest"), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
+  EXPECT_EQ(window.Text(kEdtFilesDest), "C:\\src\\A.RPGLE\nC:\\drop\\B.CLLE\nC:\\drop\\C.PF");
 }
 
 TEST_F(WindowTest, InputDuringAnOperationIsDiscardedAndEscCancelsIt) {
@@ -445,7 +699,7 @@ TEST_F(WindowTest, InputDuringAnOperationIsDiscardedAndEscCancelsIt) {
   HandlePendingMessages();
   EXPECT_TRUE(desktop_.errors.empty());
   EXPECT_EQ(window.StatusText(), "GetData: annullato");
-  EXPECT_EQ(window.Text("EdtLibData"), "MYLIB");
+  EXPECT_EQ(window.Text(kEdtLibData), "MYLIB");
   EXPECT_TRUE(IsWindowEnabled(window.Control(kPgData)));
 }
 

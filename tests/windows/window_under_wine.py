@@ -33,6 +33,11 @@ def seed(root):
     cli_under_wine.write_file(os.path.join(source, "ORD001.MBR"),
                               b"     C                   EVAL      X = 1\n")
     cli_under_wine.write_file(os.path.join(source, "NOTYPE.MBR"), b"SOME TEXT\n")
+    # 200 members, for the cost of an open log window.
+    many = os.path.join(root, "BIGLIB", "QRPGLESRC")
+    cli_under_wine.write_file(os.path.join(many, "file.json"), b'{"type": "*SRC", "rcdlen": 112}')
+    for number in range(1, 201):
+        cli_under_wine.write_file(os.path.join(many, "M%03d.MBR" % number), b"LINE\n" * 20)
 
 
 def main():
