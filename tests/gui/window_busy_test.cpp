@@ -51,10 +51,14 @@ using Async = QWindowSystemInterface::AsynchronousDelivery;
 
 // GetData of MYLIB/CUSTOMERS from a host slow over the data: the window waits
 // long enough for input to arrive meanwhile.
-void SlowGetData(PeerSession& session) {
+// A login ends with the TYPE of the transfer before it: a window that has
+// already run a GetData is in TYPE A after its login, and sends no second one.
+void SlowGetData(PeerSession& session, bool type_sent_after_login = true) {
   session.Login();
-  session.Expect("TYPE A");
-  session.Reply("200 Representation type is ASCII nonprint.");
+  if (type_sent_after_login) {
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+  }
   session.ExpectPort();
   session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
   session.Reply("150 File status okay; about to open data connection.");
@@ -116,7 +120,7 @@ class WindowBusyTest : public ::testing::Test {
 };
 
 TEST_F(WindowBusyTest, ThreeClicksOnEseguiDuringASlowGetDataGiveOneRetrieve) {
-  ScriptedPeer peer(SlowGetData);
+  ScriptedPeer peer([](PeerSession& session) { SlowGetData(session); });
   Show(peer.Address());
   OnStatus("Scarico", [&] {
     for (int click = 0; click < 3; ++click) PostClick(form.Button3);
@@ -140,9 +144,11 @@ TEST_F(WindowBusyTest, EscOrAnnullaDuringGetDataCancelsItAndLeavesTheOldFile) {
       {"Esc", [&] { PostKey(Qt::Key_Escape); }},
       {"Annulla", [&] { PostClick(form.btnAnnulla); }},
   };
+  bool first_run = true;
   for (const auto& [name, cancel] : cancels) {
     SCOPED_TRACE(name);
-    ScriptedPeer peer(SlowGetData);
+    ScriptedPeer peer([first_run](PeerSession& session) { SlowGetData(session, first_run); });
+    first_run = false;
     work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
     Show(peer.Address());
     bool busy = false;
