@@ -155,4 +155,21 @@ Reply TAS400Connection::RemoteCommand(std::string_view command) {
   return client_.SendCommand("RCMD " + std::string(command), {});
 }
 
+void TAS400Connection::PostRemoteCommand(std::string_view command) {
+  client_.Post("RCMD " + std::string(command));
+}
+
+Reply TAS400Connection::PutMemberThenRemoteCommand(std::string_view lib, std::string_view file,
+                                                   std::string_view member,
+                                                   const DataSource& source,
+                                                   std::string_view command) {
+  const std::string store = "STOR " + MemberPath(lib, file, member);
+  const std::string next = "RCMD " + std::string(command);
+  CheckCommandLine(store);
+  CheckCommandLine(next);
+  ConnectIfClosed();
+  client_.SetTransferType(TransferType::kAscii);
+  return client_.StoreThen(store, source, next);
+}
+
 }  // namespace velmora

@@ -80,6 +80,15 @@ class TAS400Connection {
   // command and reads the whole reply, whatever its code. Only a broken or
   // closed connection raises.
   Reply RemoteCommand(std::string_view command);
+  // Sends "RCMD " + command without waiting for its reply, which is read
+  // and dropped before the next one (FtpClient::Post).
+  void PostRemoteCommand(std::string_view command);
+  // PutMember, not appending, with "RCMD " + command sent as soon as the
+  // data is; returns the command's reply, whatever its code
+  // (FtpClient::StoreThen).
+  Reply PutMemberThenRemoteCommand(std::string_view lib, std::string_view file,
+                                   std::string_view member, const DataSource& source,
+                                   std::string_view command);
 
   FtpClient& Client() { return client_; }
 

@@ -22,11 +22,6 @@ constexpr char kSendTimeout[] = "Timed out sending a command to the host.";
 // The largest CA file read, as for the settings file.
 constexpr std::size_t kMaxCaFile = std::size_t{1} << 20;
 
-bool Accepts(int code, std::initializer_list<int> accepted) {
-  return accepted.size() == 0 ||
-         std::find(accepted.begin(), accepted.end(), code) != accepted.end();
-}
-
 std::string ForTrace(std::string_view line) {
   if (line.size() >= 5 && SameTextIgnoringCase(line.substr(0, 5), "PASS ")) return "PASS ****";
   return std::string(line);
@@ -37,6 +32,11 @@ bool NamesOs400(const Reply& reply) {
 }
 
 }  // namespace
+
+bool Accepts(int code, std::initializer_list<int> accepted) {
+  return accepted.size() == 0 ||
+         std::find(accepted.begin(), accepted.end(), code) != accepted.end();
+}
 
 std::string OneLine(const Reply& reply) {
   std::string text = reply.Text();
@@ -187,6 +187,7 @@ void ControlConnection::Disconnect() {
 void ControlConnection::Close() {
   channel_.Close();
   replies_.Clear();
+  posted_ = 0;
 }
 
 asio::ip::address ControlConnection::PeerAddress() {
@@ -219,18 +220,25 @@ void ControlConnection::SendLine(std::string_view line) {
   }
 }
 
+void ControlConnection::Post(std::string_view line) {
+  SendLine(line);
+  ++posted_;
+}
+
 std::optional<Reply> ControlConnection::TakeReply() {
-  std::optional<Reply> reply;
-  try {
-    reply = replies_.Take();
-  } catch (const ProtocolError&) {
-    Close();
-    throw;
-  }
-  if (reply) {
+  for (;;) {
+    std::optional<Reply> reply;
+    try {
+      reply = replies_.Take();
+    } catch (const ProtocolError&) {
+      Close();
+      throw;
+    }
+    if (!reply) return reply;
     for (const std::string& line : reply->lines) Trace("< " + line);
+    if (posted_ == 0) return reply;
+    --posted_;
   }
-  return reply;
 }
 
 Reply ControlConnection::ReadReply(milliseconds limit) {

@@ -55,6 +55,9 @@ class ControlConnection {
   TlsCredentials* Credentials() { return credentials_.get(); }
 
   void SendLine(std::string_view line);
+  // Sends line and returns without waiting for its reply, which is read,
+  // whatever its code, and dropped before any later reply is taken.
+  void Post(std::string_view line);
   // A reply within limit of silence, else TimeoutError with the connection
   // closed; WaitForReply gives nothing instead and leaves it open.
   Reply ReadReply(std::chrono::milliseconds limit);
@@ -65,6 +68,7 @@ class ControlConnection {
   // Bytes read on the control connection by a wait of the caller's own.
   void Append(std::string_view bytes) { replies_.Append(bytes); }
   // The next reply among the bytes held, traced; nothing until it is whole.
+  // The replies of posted commands come first and are dropped.
   std::optional<Reply> TakeReply();
   // Some hosts that report a broken transfer with 426 or 450 send one more
   // reply, others none: reads it, with a short wait for a host that has
@@ -91,7 +95,11 @@ class ControlConnection {
   ConnectionMode mode_;
   std::string host_;
   std::unique_ptr<TlsCredentials> credentials_;
+  std::size_t posted_ = 0;  // replies of posted commands still to come
 };
+
+// Whether code is in accepted; an empty list takes every code.
+bool Accepts(int code, std::initializer_list<int> accepted);
 
 // The message of a failed TLS handshake with host; where says which
 // connection it was, after the host's name (" on the data connection").

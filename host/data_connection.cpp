@@ -42,9 +42,21 @@ void DataConnector::Open(std::string_view command, std::initializer_list<int> ac
     ConnectPassive(data);
     control_.SendCommand(command, accepted);
   } else {
+    // PORT and the transfer command go out together, and their replies are
+    // read in order: one wait for the host instead of two.
     tcp::acceptor listener = Listen();
-    control_.SendCommand(PortCommand(listener.local_endpoint()), {200});
-    control_.SendCommand(command, accepted);
+    control_.SendLine(PortCommand(listener.local_endpoint()));
+    control_.SendLine(command);
+    const Reply port = control_.ReadReply(control_.Limits().reply);
+    if (port.code != 200) {
+      // What a host does with a transfer command after refusing its PORT
+      // cannot be foreseen (a final reply, or a preliminary one and a wait):
+      // the connection would be out of step.
+      control_.Disconnect();
+      throw ReplyError(port.Text());
+    }
+    const Reply reply = control_.ReadReply(control_.Limits().reply);
+    if (!Accepts(reply.code, accepted)) throw ReplyError(reply.Text());
     Accept(listener, data);
   }
   if (control_.Credentials()) Secure(data);

@@ -22,8 +22,9 @@ class DataConnector {
   DataConnector(DeadlineIo& io, ControlConnection& control) : io_(io), control_(control) {}
 
   // Opens data as the connection mode asks and sends command (RETR, STOR or
-  // APPE) on the control connection at the right moment, taking a reply in
-  // accepted; ReplyError for any other.
+  // APPE) on the control connection at the right moment (in active mode
+  // together with its PORT), taking a reply in accepted; ReplyError for any
+  // other. A refused PORT closes the control connection.
   void Open(std::string_view command, std::initializer_list<int> accepted, Channel& data);
   // A new login: EPSV is tried again.
   void NewSession() { extended_passive_ = true; }

@@ -45,7 +45,8 @@ class FtpClient::Impl {
     return type == TransferType::kAscii ? "TYPE " + text_type_ : "TYPE I";
   }
   void Retrieve(std::string_view command, const DataSink& sink);
-  void Store(std::string_view command, const DataSource& source);
+  std::optional<Reply> Store(std::string_view command, const DataSource& source,
+                             std::optional<std::string_view> next);
 
   DeadlineIo io_;
   ControlConnection control_;
@@ -143,8 +144,10 @@ void FtpClient::Impl::Retrieve(std::string_view command, const DataSink& sink) {
   ReadCompletion();
 }
 
-void FtpClient::Impl::Store(std::string_view command, const DataSource& source) {
+std::optional<Reply> FtpClient::Impl::Store(std::string_view command, const DataSource& source,
+                                            std::optional<std::string_view> next) {
   CheckCommandLine(command);
+  if (next) CheckCommandLine(*next);
   Channel data(io_);
   data_.Open(command, {125, 150}, data);
   std::unique_ptr<char[]> piece = std::make_unique<char[]>(FtpClient::kStorePiece);
@@ -176,7 +179,18 @@ void FtpClient::Impl::Store(std::string_view command, const DataSource& source) 
   std::error_code ignored;
   data.Socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   data.Close();
-  ReadCompletion();
+  if (!next) {
+    ReadCompletion();
+    return std::nullopt;
+  }
+  control_.SendLine(*next);
+  try {
+    ReadCompletion();
+  } catch (...) {
+    control_.Disconnect();
+    throw;
+  }
+  return control_.ReadReply(control_.Limits().reply);
 }
 
 FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
@@ -234,6 +248,10 @@ Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> a
   return impl_->control_.SendCommand(line, accepted);
 }
 
+void FtpClient::Post(std::string_view line) {
+  impl_->control_.Post(line);
+}
+
 void FtpClient::SetTransferType(TransferType type) {
   impl_->SetTransferType(type);
 }
@@ -247,7 +265,12 @@ void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {
 }
 
 void FtpClient::Store(std::string_view command, const DataSource& source) {
-  impl_->Store(command, source);
+  impl_->Store(command, source, std::nullopt);
+}
+
+Reply FtpClient::StoreThen(std::string_view command, const DataSource& source,
+                           std::string_view next) {
+  return *impl_->Store(command, source, next);
 }
 
 }  // namespace velmora

@@ -114,6 +114,11 @@ class FtpClient {
   // Sends one command line and reads its reply; raises ReplyError unless the
   // code is accepted. An empty accepted list takes every code.
   Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
+  // Sends one command line whose reply does not matter and returns without
+  // waiting: the reply is read, whatever its code, and dropped (traced)
+  // before the reply to any later command, so that the host answers both
+  // in one wait.
+  void Post(std::string_view line);
 
   // Sends "TYPE I", or for text "TYPE " + the text type, when the type
   // changes and a connection is open.
@@ -137,6 +142,13 @@ class FtpClient {
   // reply (when one comes within after_abort) and with the member on the
   // host maybe incomplete, the local file unchanged.
   void Store(std::string_view command, const DataSource& source);
+  // Store, with next (a command that does not depend on how the upload
+  // ends) sent as soon as the data is, before the host confirms the upload:
+  // returns next's reply, whatever its code, read after the confirmation.
+  // An upload that fails after next was sent closes the control connection,
+  // as next's reply can no longer be told from the host's last words on the
+  // transfer.
+  Reply StoreThen(std::string_view command, const DataSource& source, std::string_view next);
 
   static constexpr std::size_t kStorePiece = 32768;
   static constexpr std::size_t kRetrievePiece = 256 * 1024;

@@ -153,17 +153,22 @@ std::string SendSourceFile(TAS400Connection& connection, const std::string& path
            {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
   }
   TextFileReader local(path);
-  connection.RemoteCommand(CreateSourceFileCommand(lib, file, source.member));
-  connection.PutMember(
-      lib, file, source.member, [&](std::span<char> buffer) { return local.Read(buffer); }, false);
-  if (!source.type.empty()) {
-    const Reply reply = connection.RemoteCommand(
-        ChangeMemberCommand(lib, file, source.member, source.type, description));
-    if (reply.code < 200 || reply.code > 299) {
-      Report(progress, {.step = ProgressStep::kMemberNotChanged,
-                        .subject = std::string(name),
-                        .other = HostWords(reply)});
-    }
+  const DataSource read = [&](std::span<char> buffer) { return local.Read(buffer); };
+  // The reply to CRTSRCPF is not examined (it is an error whenever the file
+  // exists), so it is read with those of PORT and STOR; CHGPFM goes as soon
+  // as the data has, and its reply follows the upload's.
+  connection.PostRemoteCommand(CreateSourceFileCommand(lib, file, source.member));
+  if (source.type.empty()) {
+    connection.PutMember(lib, file, source.member, read, false);
+    return MemberPath(lib, file, source.member);
+  }
+  const Reply reply = connection.PutMemberThenRemoteCommand(
+      lib, file, source.member, read,
+      ChangeMemberCommand(lib, file, source.member, source.type, description));
+  if (reply.code < 200 || reply.code > 299) {
+    Report(progress, {.step = ProgressStep::kMemberNotChanged,
+                      .subject = std::string(name),
+                      .other = HostWords(reply)});
   }
   return MemberPath(lib, file, source.member);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -210,6 +211,143 @@ TEST(HostConnection, LargeMembersTravelWhole) {
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.ReceivedData(), text);
 }
+
+// The host answers only once every line it waits for has come, so a client
+// that waited for each reply before its next line would stall: PORT goes
+// with RETR and STOR, a posted command with the ones after it, and the
+// command after an upload before the upload's confirmation. The posted
+// command's reply, an error here, is dropped in its turn.
+TEST(HostConnection, CommandsGoAheadOfTheRepliesTheyDoNotNeed) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPrefix("PORT ");
+    session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
+    session.Reply("200 PORT subcommand request successful.");
+    session.Reply(kRetrieving);
+    DataLink down = session.OpenData();
+    down.Send("A\r\n");
+    down.Close();
+    session.Reply(kRetrieved);
+    session.Expect("RCMD CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
+    session.ExpectPrefix("PORT ");
+    session.Expect("STOR MYLIB/QRPGLESRC.NEW");
+    session.Reply("550-Error occurred on command CRTSRCPF FILE(MYLIB/QRPGLESRC).");
+    session.Reply("550 CPF5813: File QRPGLESRC in library MYLIB already exists.");
+    session.Reply("200 PORT subcommand request successful.");
+    session.Reply("150 Sending file to member NEW in file QRPGLESRC in library MYLIB.");
+    DataLink up = session.OpenData();
+    up.ReceiveAll();
+    session.Expect("RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')");
+    session.Reply("226 File transfer completed successfully.");
+    session.Reply("250 Command CHGPFM successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.Client().SetWaitLimits(QuickLimits());
+  Lines lines;
+  connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"A"}));
+  connection.PostRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
+  std::string_view upload = "B\r\n";
+  const Reply changed = connection.PutMemberThenRemoteCommand(
+      "MYLIB", "QRPGLESRC", "NEW",
+      [&](std::span<char> buffer) {
+        const std::size_t count = std::min(buffer.size(), upload.size());
+        std::copy_n(upload.begin(), count, buffer.begin());
+        upload.remove_prefix(count);
+        return count;
+      },
+      "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(changed.code, 250);
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+  EXPECT_EQ(peer.ReceivedData(), "B\r\n");
+}
+
+// A failure after commands were sent ahead of their replies is the host's
+// own words. The connection stays in use when every reply has been read in
+// step; it is closed when a reply still to come could no longer be told
+// from what the host says about the failure.
+struct PipelinedFailure {
+  const char* name;
+  std::function<void(PeerSession&)> host;  // after CRTSRCPF, PORT and STOR have come
+  std::string message;
+  bool stays_connected;
+};
+
+class PipelinedFailureTest : public ::testing::TestWithParam<PipelinedFailure> {};
+
+TEST_P(PipelinedFailureTest, IsTheHostsWordsAndLeavesTheConnectionInStepOrClosed) {
+  const PipelinedFailure& failure = GetParam();
+  ScriptedPeer peer([&](PeerSession& session) {
+    session.Login();
+    session.Expect("RCMD CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
+    session.Expect("TYPE A");
+    session.Reply("250 Command CRTSRCPF successful.");
+    session.Reply("200 Representation type is ASCII nonprint.");
+    session.ExpectPrefix("PORT ");
+    session.Expect("STOR MYLIB/QRPGLESRC.NEW");
+    failure.host(session);
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.Client().SetWaitLimits(QuickLimits());
+  connection.PostRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
+  EXPECT_THROW_MSG(connection.PutMemberThenRemoteCommand(
+                       "MYLIB", "QRPGLESRC", "NEW", [](std::span<char>) { return std::size_t{0}; },
+                       "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')"),
+                   ReplyError, failure.message);
+  EXPECT_EQ(connection.Connected(), failure.stays_connected);
+  if (failure.stays_connected) {
+    EXPECT_EQ(connection.RemoteCommand("CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)").code, 250);
+  }
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, PipelinedFailureTest,
+    ::testing::Values(
+        PipelinedFailure{"StorRefused",
+                         [](PeerSession& session) {
+                           session.Reply("200 PORT subcommand request successful.");
+                           session.Reply(
+                               "550 Member NEW in file QRPGLESRC in library MYLIB is "
+                               "in use.");
+                           session.Expect("RCMD CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)");
+                           session.Reply("250 Command CHKOBJ successful.");
+                           session.WaitForClose();
+                         },
+                         "Member NEW in file QRPGLESRC in library MYLIB is in use.\r\n", true},
+        PipelinedFailure{"UploadNotSaved",
+                         [](PeerSession& session) {
+                           session.Reply("200 PORT subcommand request successful.");
+                           session.Reply("150 Sending file to member NEW.");
+                           DataLink data = session.OpenData();
+                           data.ReceiveAll();
+                           session.Expect(
+                               "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) "
+                               "TEXT(' ')");
+                           session.Reply("451 Member NEW not saved: file QRPGLESRC is full.");
+                           session.Reply("250 Command CHGPFM successful.");
+                           session.WaitForClose();
+                         },
+                         "Member NEW not saved: file QRPGLESRC is full.\r\n", false},
+        PipelinedFailure{"PortRefused",
+                         [](PeerSession& session) {
+                           session.Reply("501 PORT subcommand not valid.");
+                           session.Reply("425 Use PORT or PASV first.");
+                           session.WaitForClose();
+                         },
+                         "PORT subcommand not valid.\r\n", false}),
+    [](const ::testing::TestParamInfo<PipelinedFailure>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(HostConnection, MissingMemberRaisesTheHostTextAndKeepsLines) {
   ScriptedPeer peer([](PeerSession& session) {

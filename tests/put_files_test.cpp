@@ -189,7 +189,10 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
   local.Write("src/ORD001.RPGLE", "     H DFTACTGRP(*NO)\n     C   EVAL *INLR = *ON");
   local.Write("src/ORD001.TEXT", "Test it's done\r\n");
   local.Write("src/README", "Leggimi\r\n\r\n");
-  // Whatever the host answers to a CL command, success or error, the list goes on.
+  // Whatever the host answers to a CL command, success or error, the list
+  // goes on. The host answers only once the lines that need no reply first
+  // have come: CHGPFM before the upload's 226, and CRTSRCPF, PORT and STOR
+  // together once the transfer type is set.
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
     session.Expect("RCMD CRTLIB LIB(DEVLIB)");
@@ -201,13 +204,22 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
     session.Reply("550 CPF7302: File QRPGLESRC not created in library DEVLIB.");
     session.Expect("TYPE A");
     session.Reply("200 Representation type is ASCII nonprint.");
-    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+    session.ExpectPort();
+    session.Expect("STOR DEVLIB/QRPGLESRC.ORD001");
+    session.Reply("150 Sending file to member in file.");
+    session.OpenData().ReceiveAll();
     session.Expect(
         "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) TEXT('Test it''s done')");
+    session.Reply("226 File transfer completed successfully.");
     session.Reply("250 Command CHGPFM successful.");
     session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(README) RCDLEN(112)");
+    session.ExpectPrefix("PORT ");
+    session.Expect("STOR DEVLIB/QRPGLESRC.README");
     session.Reply("250 Command CRTSRCPF successful.");
-    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.README");
+    session.Reply("200 PORT subcommand request successful.");
+    session.Reply("150 Sending file to member in file.");
+    session.OpenData().ReceiveAll();
+    session.Reply("226 File transfer completed successfully.");
     session.WaitForClose();
   });
 

@@ -288,3 +288,50 @@ class ActiveModeSessions(HostSimTestCase):
         completion = retrieve(first, "DEMOLIB/QRPGLESRC.ORD001")[2]
         self.assertEqual(completion, "250 File transfer completed successfully.")
         self.assertEqual(second.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+
+
+class Pipelining(HostSimTestCase):
+    """A client that writes its next subcommand before the reply to the last one: the host takes
+    each subcommand once the one before has ended, so the replies come in the order of the lines,
+    both at once and at a distance."""
+
+    options = ("--demo",)
+
+    def test_port_with_its_transfer_and_a_command_after_the_upload_are_answered_in_order(self):
+        ftp = self.connect()
+        ftp.sendcmd("TYPE A")
+        listener = socket.create_server(("127.0.0.1", 0))
+        listener.settimeout(WAIT)
+        port = listener.getsockname()[1]
+        ftp.sock.sendall(
+            f"RCMD CRTSRCPF FILE(DEMOLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)\r\n"
+            f"PORT 127,0,0,1,{port >> 8},{port & 0xFF}\r\nSTOR DEMOLIB/QRPGLESRC.NEW\r\n".encode()
+        )
+        with listener:
+            connection, _ = listener.accept()
+        with connection:
+            connection.sendall(b"A\r\nB\r\n")
+        ftp.sock.sendall(b"RCMD CHGPFM FILE(DEMOLIB/QRPGLESRC) MBR(NEW) SRCTYPE(CLLE) TEXT('Nuovo')\r\n")
+        codes = [reply(ftp)[:3] for _ in range(5)]
+        self.assertEqual(codes, ["550", "200", "150", "226", "250"])
+        self.assertEqual(self.host.member_bytes("DEMOLIB", "QRPGLESRC", "NEW"), b"A\nB\n")
+        member = self.host.file_attributes("DEMOLIB", "QRPGLESRC")["members"]["NEW"]
+        self.assertEqual((member["srctype"], member["text"]), ("CLLE", "Nuovo"))
+
+        listener = socket.create_server(("127.0.0.1", 0))
+        listener.settimeout(WAIT)
+        port = listener.getsockname()[1]
+        ftp.sock.sendall(f"PORT 127,0,0,1,{port >> 8},{port & 0xFF}\r\nRETR DEMOLIB/QRPGLESRC.NEW\r\n".encode())
+        with listener:
+            connection, _ = listener.accept()
+        with connection:
+            connection.settimeout(WAIT)
+            data = b""
+            while chunk := connection.recv(65536):
+                data += chunk
+        self.assertEqual(data, b"A\r\nB\r\n")
+        self.assertEqual([reply(ftp)[:3] for _ in range(3)], ["200", "150", "250"])
+
+
+class PipeliningAtADistance(Pipelining):
+    options = ("--demo", "--reply-delay", "50")

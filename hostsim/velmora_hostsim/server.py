@@ -200,6 +200,10 @@ class HostSession(FTPHandler):
         # What text transfers convert through: TYPE A the server's ASCII CCSID, TYPE C n n.
         self.text_ccsid = ccsid.ASCII_CCSID
         self._held_commands = collections.deque()
+        # Like the host, which reads the next subcommand once the last one has ended, the session
+        # takes a subcommand only after the one before has had its final reply: a 200 to PORT sent
+        # once the data connection is made, a transfer's completion.
+        self._answered = True
         super().__init__(conn, server, ioloop)
 
     def handle(self):
@@ -228,6 +232,10 @@ class HostSession(FTPHandler):
 
     def respond(self, resp, logfun=_log.debug):
         super().respond(_HOST_TEXTS.get(resp, resp), logfun)
+        if not self._answered and resp[:3].isdigit() and resp[0] != "1":
+            self._answered = True
+            if self._held_commands:
+                self.call_later(0, self._process_held)
 
     def reply(self, code, lines):
         """A reply of one or more lines."""
@@ -239,22 +247,27 @@ class HostSession(FTPHandler):
         if self.transcript:
             self.transcript.write(("PASS ****" if cmd == "PASS" else line) + "\n")
             self.transcript.flush()
-        if not self.reply_delay:
-            self._process(line, cmd, arg)
-            return
         self._held_commands.append((time.monotonic() + self.reply_delay, line, cmd, arg))
-        if len(self._held_commands) == 1:
+        if len(self._held_commands) > 1 or not self._answered:
+            return
+        if self.reply_delay:
             self.call_later(self.reply_delay, self._process_held)
+        else:
+            self._process_held()
 
     def _process_held(self):
-        """Handles the held subcommands that are due, oldest first, and waits for the next one."""
+        """Handles the held subcommands that are due, oldest first, each once the one before has
+        had its final reply (ABOR excepted), and waits for the next one."""
         while self._held_commands and not self._closed:
             due, line, cmd, arg = self._held_commands[0]
+            if not self._answered and cmd[-4:] != "ABOR":
+                return
             wait = due - time.monotonic()
             if wait > 0:
                 self.call_later(wait, self._process_held)
                 return
             self._held_commands.popleft()
+            self._answered = False
             self._process(line, cmd, arg)
 
     def _process(self, line, cmd, arg):
