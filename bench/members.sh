@@ -6,6 +6,10 @@
 # file would be (QTEMP/FILE1.FILE1), and a relay in front of vsftpd answers
 # the RCMD commands (bench/rcmd_proxy.py). The report streams and its tables
 # are indexed, so memory stays flat and CPU grows with the member count.
+# User CPU swings with the machine's load, so Get Files *ALL is run once more
+# under valgrind's callgrind, whose count of the instructions velmora-cli
+# carries out does not: the count per member, and the growth per member
+# between two sizes, show whether CPU grows linearly.
 #
 #   bench/members.sh [BUILD_DIR] [COUNT ...]   (defaults: build-bench, 8192 32767)
 set -euo pipefail
@@ -63,6 +67,17 @@ run() {
   eval "${name}_wall=$wall ${name}_user=$user ${name}_peak=$(awk "BEGIN{printf \"%.1f\", $peak / 1024}")"
 }
 
+# instructions NAME COMMAND...: the instructions one run of COMMAND carries
+# out, counted by callgrind, in NAME_instructions.
+instructions() {
+  local name=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>"$scratch/err" ||
+    { cat "$scratch/err" >&2; exit 1; }
+  eval "${name}_instructions=$(sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' "$scratch/err")"
+}
+
+per_member=()
 printf '%-8s %10s %-28s %10s %10s %14s\n' members "report" "" "wall (s)" "user (s)" "peak (MiB)"
 for count in "${counts[@]}"; do
   root=$scratch/root-$count
@@ -83,7 +98,24 @@ for count in "${counts[@]}"; do
   printf '%-8s %6s MiB %-28s %10s %10s %14s\n' "$count" "$report_mib" "getfiles *ALL" \
     "$get_wall" "$get_user" "$get_peak"
   printf '%-8s %10s %-28s %10s %10s %14s\n' "" "" "members" "$list_wall" "$list_user" "$list_peak"
+  rm -rf "$work/BENCH"
+  instructions get "$cli" "${options[@]}" getfiles BENCH QRPGLESRC '*ALL'
+  per_member+=("$count $get_instructions")
   kill "$PROXY_PID" "$VSFTPD_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$root" "$work"
+done
+
+echo
+printf '%-8s %18s %18s %26s\n' members "instructions" "per member" "per member added since"
+previous=
+for entry in "${per_member[@]}"; do
+  read -r count total <<<"$entry"
+  growth=
+  if [ -n "$previous" ]; then
+    read -r last_count last_total <<<"$previous"
+    growth=$(awk "BEGIN{printf \"%.0f (from %d)\", ($total - $last_total) / ($count - $last_count), $last_count}")
+  fi
+  printf '%-8s %18s %18s %26s\n' "$count" "$total" "$(awk "BEGIN{printf \"%.0f\", $total / $count}")" "$growth"
+  previous=$entry
 done
