@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <asio/error.hpp>
+#include <utility>
 
 #include "host/host_error.h"
 #include "host/socket_errors.h"
@@ -188,6 +189,7 @@ void ControlConnection::Close() {
   channel_.Close();
   replies_.Clear();
   posted_ = 0;
+  early_.reset();
 }
 
 asio::ip::address ControlConnection::PeerAddress() {
@@ -226,6 +228,7 @@ void ControlConnection::Post(std::string_view line) {
 }
 
 std::optional<Reply> ControlConnection::TakeReply() {
+  if (early_) return std::exchange(early_, std::nullopt);
   for (;;) {
     std::optional<Reply> reply;
     try {

@@ -70,6 +70,8 @@ class ControlConnection {
   // The next reply among the bytes held, traced; nothing until it is whole.
   // The replies of posted commands come first and are dropped.
   std::optional<Reply> TakeReply();
+  // A reply taken too early, handed out again by the next TakeReply.
+  void PutBack(Reply reply) { early_ = std::move(reply); }
   // Some hosts that report a broken transfer with 426 or 450 send one more
   // reply, others none: reads it, with a short wait for a host that has
   // nothing more to say, so that the connection stays in step.
@@ -96,6 +98,7 @@ class ControlConnection {
   std::string host_;
   std::unique_ptr<TlsCredentials> credentials_;
   std::size_t posted_ = 0;  // replies of posted commands still to come
+  std::optional<Reply> early_;
 };
 
 // Whether code is in accepted; an empty list takes every code.

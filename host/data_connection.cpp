@@ -112,7 +112,9 @@ std::uint16_t DataConnector::PassiveDataPort() {
 
 // Waits for the host to connect to the listener, and at the same time for a
 // reply on the control connection: a host that cannot open the data
-// connection says so there (425) instead of connecting. A connection from
+// connection says so there (425) instead of connecting. A host that has
+// connected, sent everything and confirmed the transfer before the
+// connection was taken has its 2xx kept for the caller. A connection from
 // any address but the control connection's peer is not the host's: it is
 // closed, and the wait goes on within the same limit.
 void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
@@ -120,39 +122,50 @@ void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
   const Clock::time_point deadline = Clock::now() + control_.Limits().data_open;
   Channel& control = control_.Connection();
   std::array<char, 4096> buffer;
+  std::optional<Reply> confirmed;
   for (;;) {
+    if (!confirmed) {
+      if (std::optional<Reply> reply = control_.TakeReply()) {
+        if (reply->code < 200 || reply->code > 299) throw ReplyError(reply->Text());
+        confirmed = std::move(reply);
+      }
+    }
     std::optional<std::error_code> accepted;
     std::optional<std::error_code> read;
     std::size_t count = 0;
     tcp::endpoint peer;
     listener.async_accept(data.Socket(), peer,
                           [&](std::error_code accept_error) { accepted = accept_error; });
-    control.StartRead(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
-      read = read_error;
-      count = n;
-    });
+    if (!confirmed) {
+      control.StartRead(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
+        read = read_error;
+        count = n;
+      });
+    }
     const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
     const bool settled = io_.Wait([&] { return accepted || read; }, std::max(left, milliseconds{0}),
                                   [&] {
                                     std::error_code ignored;
                                     listener.cancel(ignored);
-                                    control.Cancel();
+                                    if (!confirmed) control.Cancel();
                                   });
     control_.Append(std::string_view(buffer.data(), count));
     if (!settled) control_.TimedOut(kDataOpenTimeout);
     if (accepted && !*accepted) {
-      if (peer.address() == host) return;
+      if (peer.address() == host) {
+        if (confirmed) control_.PutBack(std::move(*confirmed));
+        return;
+      }
       control_.Trace("* Refused a data connection from " + peer.address().to_string() +
                      ": not the host's address " + host.to_string() + ".");
       data.Close();
     } else if (accepted && *accepted != asio::error::operation_aborted) {
       ThrowSocketError(*accepted);
     }
-    if (*read && *read != asio::error::operation_aborted && count == 0) {
+    if (read && *read && *read != asio::error::operation_aborted && count == 0) {
       control_.Close();
       ThrowSocketError(*read);
     }
-    if (std::optional<Reply> reply = control_.TakeReply()) throw ReplyError(reply->Text());
   }
 }
 

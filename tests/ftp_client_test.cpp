@@ -527,8 +527,9 @@ TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
     session.Reply("200 ok");
     session.ExpectPort();
     session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
-    session.Reply("425 Unable to open data connection.");
+    // Both replies in one piece, so that the 425 is already held when the
+    // wait for the data connection begins.
+    session.Send(std::string(kRetrieving) + "\r\n425 Unable to open data connection.\r\n");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -538,6 +539,36 @@ TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
   EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ReplyError,
                    "Unable to open data connection.\r\n");
   EXPECT_TRUE(connection.Connected());
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
+}
+
+// A host that connected, sent the member and confirmed the transfer before
+// the client took the data connection: the data and the confirmation are
+// both had, and the connection stays in step.
+TEST(HostConnection, ConfirmationBeforeTheDataConnectionIsTakenIsKept) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Login();
+    session.Expect("TYPE A");
+    session.Reply("200 ok");
+    session.ExpectPort();
+    session.ExpectPrefix("RETR ");
+    DataLink data = session.OpenData();
+    data.Send("REC1\r\n");
+    data.Close();
+    session.Send(std::string(kRetrieving) + "\r\n" + kRetrieved + "\r\n");
+    session.Expect("RCMD CHKOBJ OBJ(L) OBJTYPE(*LIB)");
+    session.Reply("250 Command CHKOBJ successful.");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  connection.Client().SetWaitLimits(QuickLimits());
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  Lines lines;
+  connection.GetMember("L", "F", "M", lines);
+  EXPECT_EQ(All(lines), (std::vector<std::string>{"REC1"}));
+  EXPECT_EQ(connection.RemoteCommand("CHKOBJ OBJ(L) OBJTYPE(*LIB)").code, 250);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
 }
