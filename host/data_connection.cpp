@@ -110,25 +110,53 @@ std::uint16_t DataConnector::PassiveDataPort() {
   return *port;
 }
 
+// Whether data, just accepted from peer, is the host's; any other is closed
+// at once.
+bool DataConnector::FromHost(const tcp::endpoint& peer, const asio::ip::address& host,
+                             Channel& data) {
+  if (peer.address() == host) return true;
+  control_.Trace("* Refused a data connection from " + peer.address().to_string() +
+                 ": not the host's address " + host.to_string() + ".");
+  data.Close();
+  return false;
+}
+
+// Takes a connection from the host that is already waiting, without waiting
+// for one.
+bool DataConnector::TakeWaiting(tcp::acceptor& listener, const asio::ip::address& host,
+                                Channel& data) {
+  std::error_code error;
+  listener.non_blocking(true, error);
+  while (!error) {
+    tcp::endpoint peer;
+    listener.accept(data.Socket(), peer, error);
+    if (!error && FromHost(peer, host, data)) return true;
+  }
+  return false;
+}
+
 // Waits for the host to connect to the listener, and at the same time for a
-// reply on the control connection: a host that cannot open the data
-// connection says so there (425) instead of connecting. A host that has
-// connected, sent everything and confirmed the transfer before the
-// connection was taken has its 2xx kept for the caller. A connection from
-// any address but the control connection's peer is not the host's: it is
+// reply on the control connection. A reply that comes before the data
+// connection is taken is kept for the transfer when the host's connection
+// is waiting already (it sent everything, or part and then 426) or when it
+// is a 2xx (the connection is on its way); any other (425: the host cannot
+// open the data connection) fails the transfer. A connection from any
+// address but the control connection's peer is not the host's: it is
 // closed, and the wait goes on within the same limit.
 void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
   const asio::ip::address host = control_.PeerAddress();
   const Clock::time_point deadline = Clock::now() + control_.Limits().data_open;
   Channel& control = control_.Connection();
   std::array<char, 4096> buffer;
-  std::optional<Reply> confirmed;
+  std::optional<Reply> early;
   for (;;) {
-    if (!confirmed) {
-      if (std::optional<Reply> reply = control_.TakeReply()) {
-        if (reply->code < 200 || reply->code > 299) throw ReplyError(reply->Text());
-        confirmed = std::move(reply);
+    if (!early) early = control_.TakeReply();
+    if (early) {
+      if (TakeWaiting(listener, host, data)) {
+        control_.PutBack(std::move(*early));
+        return;
       }
+      if (early->code < 200 || early->code > 299) throw ReplyError(early->Text());
     }
     std::optional<std::error_code> accepted;
     std::optional<std::error_code> read;
@@ -136,7 +164,7 @@ void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
     tcp::endpoint peer;
     listener.async_accept(data.Socket(), peer,
                           [&](std::error_code accept_error) { accepted = accept_error; });
-    if (!confirmed) {
+    if (!early) {
       control.StartRead(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
         read = read_error;
         count = n;
@@ -147,18 +175,15 @@ void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
                                   [&] {
                                     std::error_code ignored;
                                     listener.cancel(ignored);
-                                    if (!confirmed) control.Cancel();
+                                    if (!early) control.Cancel();
                                   });
     control_.Append(std::string_view(buffer.data(), count));
     if (!settled) control_.TimedOut(kDataOpenTimeout);
     if (accepted && !*accepted) {
-      if (peer.address() == host) {
-        if (confirmed) control_.PutBack(std::move(*confirmed));
+      if (FromHost(peer, host, data)) {
+        if (early) control_.PutBack(std::move(*early));
         return;
       }
-      control_.Trace("* Refused a data connection from " + peer.address().to_string() +
-                     ": not the host's address " + host.to_string() + ".");
-      data.Close();
     } else if (accepted && *accepted != asio::error::operation_aborted) {
       ThrowSocketError(*accepted);
     }

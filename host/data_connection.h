@@ -32,6 +32,8 @@ class DataConnector {
  private:
   asio::ip::tcp::acceptor Listen();
   void Accept(asio::ip::tcp::acceptor& listener, Channel& data);
+  bool FromHost(const asio::ip::tcp::endpoint& peer, const asio::ip::address& host, Channel& data);
+  bool TakeWaiting(asio::ip::tcp::acceptor& listener, const asio::ip::address& host, Channel& data);
   void ConnectPassive(Channel& data);
   // The data port the host names, from EPSV or, once the host has refused
   // EPSV as unknown, from PASV.

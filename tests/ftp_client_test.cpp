@@ -455,12 +455,14 @@ TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
     session.Reply("200 ok");
     session.ExpectPort();
     session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
+    // The data connection made, used and closed before a word on the
+    // control connection, whose replies then come in one piece: the 426 is
+    // held before the client takes the data connection.
     DataLink data = session.OpenData();
     data.Send("PART");
     data.Close();
-    session.Reply("426 Connection closed; transfer aborted.");
-    session.Reply("226 Abort successful.");
+    session.Send(std::string(kRetrieving) +
+                 "\r\n426 Connection closed; transfer aborted.\r\n226 Abort successful.\r\n");
     session.Expect("RCMD DSPLIB MYLIB");
     session.Reply("250 Command DSPLIB MYLIB successful.");
     session.WaitForClose();
