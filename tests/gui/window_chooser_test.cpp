@@ -119,16 +119,19 @@ TEST_F(WindowChooserTest, AggiungiAddsTheSelectedRowsShownThatTheListLacks) {
     EXPECT_EQ((QStringList{texts[0], texts[1], texts[3]}),
               (QStringList{"Customer's balance report", "", "Order entry"}));
 
-    // DATEUTIL, selected, is then filtered out and not added.
-    ClickRow(table, 1, Qt::NoModifier);
+    // CUSTBAL and DATEUTIL selected; the filter hides DATEUTIL, whose
+    // selection goes, and keeps CUSTBAL's through the sort.
+    ClickRow(table, 0, Qt::NoModifier);
+    ClickRow(table, 1);
     QTest::keyClicks(dialog.edtFiltro, "r");
     EXPECT_EQ(Column(table, 0), (QStringList{"CUSTBAL", "ORD001"}));
-    EXPECT_TRUE(table.selectionModel()->selectedRows().isEmpty());
     ClickHeader(table, 0);
     ClickHeader(table, 0);
     EXPECT_EQ(Column(table, 0), (QStringList{"ORD001", "CUSTBAL"}));
+    const QModelIndexList selected = table.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 1);
     ClickRow(table, 0);
-    ClickRow(table, 1);
     QTest::mouseClick(dialog.btnAggiungi, Qt::LeftButton);
   });
   QTest::mouseClick(form.btnElenca, Qt::LeftButton);

@@ -473,13 +473,14 @@ void CALLBACK ActInTheChooser(HWND, UINT, UINT_PTR timer, DWORD) {
   visit.records = ListColumn(list, 2);
   Type(GetDlgItem(dialog, kChooserFilterId), "en");
   visit.filtered = ListColumn(list, 0);
-  // A click on the header sends its list's parent this notice.
-  NMLISTVIEW click{};
-  click.hdr = {list, static_cast<UINT_PTR>(kChooserListId), LVN_COLUMNCLICK};
-  click.iItem = -1;
-  click.iSubItem = 0;
-  SendMessageA(dialog, WM_NOTIFY, kChooserListId, reinterpret_cast<LPARAM>(&click));
-  SendMessageA(dialog, WM_NOTIFY, kChooserListId, reinterpret_cast<LPARAM>(&click));
+  // Two clicks on the "Membro" header.
+  RECT first{};
+  Header_GetItemRect(header, 0, &first);
+  const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+  for (int click = 0; click < 2; ++click) {
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
+  }
   visit.sorted = ListColumn(list, 0);
   ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
   Click(GetDlgItem(dialog, visit.answer));
@@ -494,7 +495,9 @@ TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
   window.SetText(kEdtMemberList, "ord001\n");
   for (const int answer : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(answer);
-    ChooserVisit visit{window.Handle(), answer};
+    ChooserVisit visit;
+    visit.owner = window.Handle();
+    visit.answer = answer;
     chooser_visit = &visit;
     SetTimer(nullptr, 0, 10, &ActInTheChooser);
     Click(window.Control(kBtnElenca));
