@@ -63,7 +63,9 @@ class MemberNotFound(Exception):
 def _write_json(path, value):
     folder = os.path.dirname(path)
     with tempfile.NamedTemporaryFile("w", dir=folder, prefix="_", suffix=".tmp", delete=False) as out:
-        json.dump(value, out, indent=2, ensure_ascii=False)
+        # Unindented and in one piece, which Python's C encoder makes several times faster: the
+        # attributes of a file of many members are rewritten at every change of a member.
+        out.write(json.dumps(value, ensure_ascii=False))
     os.replace(out.name, path)
 
 
