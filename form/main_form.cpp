@@ -108,8 +108,20 @@ void MainForm::FormCreate() {
     const ConnectionSettings connection = LoadConnectionSettings(work_folder_);
     view_.SetChecked(ControlId::kChkPassivo, connection.passive);
     view_.SetChecked(ControlId::kChkTLS, connection.tls);
+    view_.SetFieldText(ControlId::kEdtCCSID, ChoiceOfCcsid(LoadCcsidSetting(work_folder_)));
+    // A count the spin box cannot show is told and shown as 1, which the
+    // window then saves: one connection is the dialogue of every host.
+    std::optional<std::string> invalid_count;
+    int count = 1;
+    try {
+      count = LoadConnectionCount(work_folder_);
+    } catch (const Error& invalid) {
+      invalid_count = invalid.what();
+    }
+    view_.SetFieldText(ControlId::kEdtConnessioni, std::to_string(count));
     ViewFields fields(view_);
     LoadSettings(work_folder_, fields);
+    if (invalid_count) ShowError(*invalid_count);
   });
 }
 
@@ -130,6 +142,8 @@ void MainForm::FormClose() {
     connection.passive = view_.IsChecked(ControlId::kChkPassivo);
     connection.tls = view_.IsChecked(ControlId::kChkTLS);
     SaveConnectionSettings(work_folder_, connection);
+    SaveCcsidSetting(work_folder_, CcsidOfChoice(Text(ControlId::kEdtCCSID)));
+    SaveConnectionCount(work_folder_, ParseConnectionCount(Text(ControlId::kEdtConnessioni)));
   });
 }
 
@@ -139,12 +153,12 @@ void MainForm::Button1Click() {
     Require(ControlId::kEdtFile, "Nome File", "Get Files");
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
-    const GetFilesResult result = GetFiles(
-        AS400Connection1, Login(), work_folder_, lib, file,
-        FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
-          if (p.step == ProgressStep::kWritten) run_.folder = FolderOf(p.subject);
-          OnProgress(p);
-        });
+    const GetFilesResult result =
+        GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
+                 FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
+                   if (p.step == ProgressStep::kWritten) run_.folder = FolderOf(p.subject);
+                   OnProgress(p);
+                 });
     return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
                           lib + kPathSeparator + file);
   });
@@ -215,9 +229,10 @@ void MainForm::OpenFolderClick() {
 void MainForm::Cancel() {
   if (!busy_) return;
   cancel_requested_ = true;
-  // A member cut in the middle would be lost on the host, so an upload stops
-  // only between members (NextFile); a download drops the connection at once.
-  if (direction_ == Direction::kDownload || !member_under_way_) {
+  // A member cut in the middle would be lost on the host, so once an upload
+  // has begun sending it stops only between members (NextFile), every
+  // connection finishing its own; a download drops every connection at once.
+  if (direction_ == Direction::kDownload || !upload_begun_) {
     AS400Connection1.Client().Cancel();
     connection_cancelled_ = true;
   }
@@ -252,7 +267,7 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   direction_ = direction;
   cancel_requested_ = false;
   connection_cancelled_ = false;
-  member_under_way_ = false;
+  upload_begun_ = false;
   warnings_.clear();
   run_ = {};
   view_.ShowFolderLink(false);
@@ -333,6 +348,8 @@ HostLogin MainForm::Login() const {
                   Text(ControlId::kEdtPassword)};
   login.passive = view_.IsChecked(ControlId::kChkPassivo);
   login.tls = view_.IsChecked(ControlId::kChkTLS);
+  login.ccsid = CcsidOfChoice(Text(ControlId::kEdtCCSID));
+  login.connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni));
   // Read at each operation, so that a CA file set in Velmora.ini while the
   // window is open is used from the next operation on.
   login.ca_file = LoadLoginDefaults(work_folder_).connection.ca_file;
@@ -366,7 +383,7 @@ void MainForm::OnProgress(const Progress& progress) {
                                  : ProgressBar{progress.bytes, 0});
       break;
     case ProgressStep::kSending:
-      member_under_way_ = true;
+      upload_begun_ = true;
       if (in_list) {
         run_.total = progress.count;
         run_.at = progress.subject;
@@ -394,7 +411,6 @@ void MainForm::OnProgress(const Progress& progress) {
 }
 
 bool MainForm::NextFile() {
-  member_under_way_ = false;
   view_.LetWindowPaint();
   return !cancel_requested_;
 }

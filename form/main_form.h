@@ -111,8 +111,9 @@ class MainForm {
   // Between two files of Put Files: whether to go on.
   bool NextFile();
   std::string Text(ControlId control) const { return view_.FieldText(control); }
-  // The host, user, password and connection mode of the AS400 tab, with the
-  // settings file's CA file; Sistema and ID Utente required.
+  // The host, user, password, connection mode, CCSID and connection count of
+  // the AS400 tab, with the settings file's CA file; Sistema and ID Utente
+  // required.
   HostLogin Login() const;
 
   std::string work_folder_;
@@ -124,8 +125,9 @@ class MainForm {
   bool cancel_requested_ = false;
   // The connection has been told to give up its waits.
   bool connection_cancelled_ = false;
-  // An upload has begun sending a member that it must finish.
-  bool member_under_way_ = false;
+  // An upload has begun sending its members: from then on it ends only
+  // between members, each connection finishing the one it is sending.
+  bool upload_begun_ = false;
   bool close_requested_ = false;
   // The warnings of the operation under way, as the status line showed them;
   // listed in a box when it ends.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "text/local_file.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -107,6 +108,18 @@ std::string ProgramTitle(std::string_view executable_path) {
     title[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[index])));
   }
   return title;
+}
+
+std::string CcsidOfChoice(std::string_view text) {
+  const std::string_view trimmed = Trim(text);
+  return std::string(trimmed.substr(0, trimmed.find_first_of(" \t")));
+}
+
+std::string ChoiceOfCcsid(std::string_view ccsid) {
+  const auto offered = std::find_if(
+      kCcsidChoices.begin(), kCcsidChoices.end(),
+      [&](std::string_view choice) { return !ccsid.empty() && CcsidOfChoice(choice) == ccsid; });
+  return std::string(offered != kCcsidChoices.end() ? *offered : ccsid);
 }
 
 std::string WorkFolderOf(const char* chosen, const std::string& executable_folder) {

@@ -161,6 +161,12 @@ inline constexpr int kUserLimit = 10;
 // The CCSIDs offered: the host's own (empty) and the usual ASCII ones.
 inline constexpr std::array<std::string_view, 5> kCcsidChoices = {
     "", "1208 UTF-8", "1252 Windows", "819 ISO 8859-1", "923 ISO 8859-15"};
+// The CCSID a choice or a typed text stands for: its text before the first
+// blank, without surrounding blanks ("1208 UTF-8" is "1208").
+std::string CcsidOfChoice(std::string_view text);
+// The choice that shows ccsid (a stored number): the offered one that stands
+// for it, else ccsid itself.
+std::string ChoiceOfCcsid(std::string_view ccsid);
 
 inline constexpr std::array<ControlSpec, 37> kControls = {{
     {ControlId::kLabel2, "Label2", ControlKind::kLabel, "Sistema:", 0, {8, 32}},

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "text/lines.h"
 
 namespace velmora {
 namespace {
@@ -103,14 +102,10 @@ TEST(Latin1FromUtf8, TakesOnlyUtf8AndSubstitutesWhatLatin1Lacks) {
   }
 }
 
-TEST(Utf8Lines, OfLinesAndOfAFile) {
-  Lines lines;
-  lines.SetText("uno\r\ndue \xE2\x82\xAC\r\ntre \xE0\r\nquattro \xFF\r\n");
-  EXPECT_EQ(FirstLineNotUtf8In(lines), 3u);
-  lines.SetText("uno\r\ndue \xE2\x82\xAC\r\n");
-  EXPECT_EQ(FirstLineNotUtf8In(lines), 0u);
-
+TEST(Utf8Lines, OfAFile) {
   testing::TempDir dir;
+  dir.Write("short", "uno\r\ndue \xE2\x82\xAC\r\ntre \xE0\r\nquattro \xFF\r\n");
+  EXPECT_EQ(FirstLineNotUtf8InFile(dir.Path() + "short"), 3u);
   // Beyond the first piece the file is read in.
   std::string text(600 * 1024, 'x');
   for (std::size_t at = 99; at < text.size(); at += 100) text[at] = '\n';

@@ -81,10 +81,10 @@ class FakeView final : public FormView {
   void AppendLog(const std::string& line) override { log.push_back(line); }
 
   std::map<std::string, std::string> fields = {
-      {"edtSistema", ""},   {"edtUtente", ""},     {"edtPassword", ""}, {"EdtLib", ""},
-      {"EdtFile", ""},      {"edtMemberList", ""}, {"edtLibDest", ""},  {"EdtFileDest", ""},
-      {"edtFilesDest", ""}, {"EdtLibData", ""},    {"EdtFileData", ""}, {"EdtLibSData", ""},
-      {"EdtFileSData", ""}};
+      {"edtSistema", ""},   {"edtUtente", ""},       {"edtPassword", ""}, {"EdtLib", ""},
+      {"EdtFile", ""},      {"edtMemberList", ""},   {"edtLibDest", ""},  {"EdtFileDest", ""},
+      {"edtFilesDest", ""}, {"EdtLibData", ""},      {"EdtFileData", ""}, {"EdtLibSData", ""},
+      {"EdtFileSData", ""}, {"edtConnessioni", "1"}, {"edtCCSID", ""}};
   std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
   std::vector<std::string> errors, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
@@ -269,7 +269,7 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + peer.Address() +
                                           "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
                                           "LibDest=\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\n"
-                                          "CertificatoCA=\r\n");
+                                          "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n");
   peer.Finish();
 }
 
@@ -353,7 +353,8 @@ TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
-            "File=QCLSRC\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n");
+            "File=QCLSRC\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\n"
+            "Connessioni=1\r\n");
 }
 
 TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
@@ -367,7 +368,8 @@ TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
-            "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+            "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
+            "CCSID=\r\nConnessioni=1\r\n");
 }
 
 // A value the keys do not allow shows the safe side, TLS checked and
@@ -381,6 +383,113 @@ TEST_F(FormTest, InvalidConnectionValuesShowTheSafeSideAndAreSavedValid) {
   form.FormClose();
   const std::string saved = work.Read("Velmora.ini");
   EXPECT_NE(saved.find("\r\nPassivo=0\r\nTLS=1\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBack) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nCCSID=1208\r\nConnessioni=3\r\n");
+  form.FormCreate();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.fields["edtCCSID"], "1208 UTF-8");
+  EXPECT_EQ(view.fields["edtConnessioni"], "3");
+
+  view.fields["edtSistema"] = host.Address();
+  view.fields["EdtLibData"] = "MYLIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  form.Button3Click();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(Count("TYPE C 1208"), 1);
+  EXPECT_EQ(Count("TYPE A"), 0);
+
+  // A typed CCSID is kept as its number, whatever follows it.
+  view.fields["edtCCSID"] = " 37 EBCDIC";
+  view.fields["edtConnessioni"] = "5";
+  form.FormClose();
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_NE(saved.find("\r\nCCSID=37\r\nConnessioni=5\r\n"), std::string::npos) << saved;
+}
+
+TEST_F(FormTest, AConnectionCountTheBoxCannotShowIsToldAndShownAsOne) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=9\r\n");
+  form.FormCreate();
+  EXPECT_EQ(view.errors, std::vector<std::string>{
+                             "The setting Connessioni in Velmora.ini must be a number from 1 to 8, "
+                             "not \"9\"."});
+  EXPECT_EQ(view.fields["edtConnessioni"], "1");
+}
+
+TEST_F(FormTest, ACcsidThatIsNotANumberIsRefusedBeforeAnythingIsSent) {
+  view.fields["edtCCSID"] = "UTF8";
+  view.fields["EdtLibData"] = "MYLIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  form.Button3Click();
+  EXPECT_EQ(view.errors,
+            std::vector<std::string>{"The CCSID \"UTF8\" must be a whole number from 1 to 65533."});
+  EXPECT_TRUE(host.TranscriptLines().empty());
+}
+
+TEST(CcsidChoice, TheNumberOfAChoiceAndTheChoiceOfANumber) {
+  const std::pair<const char*, const char*> numbers[] = {
+      {"", ""},     {"1208 UTF-8", "1208"}, {" 923 ISO 8859-15", "923"}, {"1252\tWin", "1252"},
+      {"37", "37"}, {"abc def", "abc"}};
+  for (const auto& [choice, number] : numbers) EXPECT_EQ(CcsidOfChoice(choice), number) << choice;
+  const std::pair<const char*, const char*> choices[] = {
+      {"", ""}, {"1208", "1208 UTF-8"}, {"819", "819 ISO 8859-1"}, {"37", "37"}, {"120", "120"}};
+  for (const auto& [number, choice] : choices) EXPECT_EQ(ChoiceOfCcsid(number), choice) << number;
+}
+
+// Esc pressed again and again while Put Files sends over three connections
+// to a host at a distance: each connection finishes the file it is on, so
+// every member that was begun is whole on the host and has its type.
+TEST(FormConnections, EscDuringPutFilesLetsEveryConnectionFinishItsFile) {
+  HostSimOptions options;
+  options.reply_delay_ms = 30;
+  HostSim host(options);
+  TempDir work;
+  FakeView view;
+  MainForm form(work.Path(), view);
+  view.form = &form;
+  view.fields["edtSistema"] = host.Address();
+  view.fields["edtUtente"] = "TESTER";
+  view.fields["edtPassword"] = "SECRET";
+  view.fields["edtLibDest"] = "DEVLIB";
+  view.fields["EdtFileDest"] = "QRPGLESRC";
+  view.fields["edtConnessioni"] = "3";
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
+    work.Write(name, "LINE " + std::to_string(i) + "\r\n");
+    paths.push_back(work.Path() + name);
+  }
+  form.AddFiles(paths);
+  bool escaped = false;
+  view.on_paint = [&] {
+    escaped = escaped ||
+              std::any_of(view.statuses.begin(), view.statuses.end(),
+                          [](const std::string& status) { return status.starts_with("Invio F3"); });
+    if (escaped) form.Cancel();
+  };
+  form.Button2Click();
+
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_TRUE(view.statuses.back().starts_with("Put Files: annullato dopo "))
+      << view.statuses.back();
+  int stored = 0;
+  for (const std::string& line : host.TranscriptLines()) {
+    const std::size_t at = line.find("STOR DEVLIB/QRPGLESRC.");
+    if (at == std::string::npos) continue;
+    ++stored;
+    const std::string member = line.substr(at + 22);
+    EXPECT_EQ(testing::ReadFileBytes(host.Root() + "DEVLIB/QRPGLESRC/" + member + ".MBR"),
+              "LINE " + member.substr(1) + "\n");
+    bool typed = false;
+    for (const std::string& other : host.TranscriptLines()) {
+      typed = typed || other.find("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(" + member +
+                                  ") SRCTYPE(RPGLE)") != std::string::npos;
+    }
+    EXPECT_TRUE(typed) << member;
+  }
+  EXPECT_GE(stored, 3);
+  EXPECT_LT(stored, 9);
 }
 
 // The form against a substitute host started with the test's options: the

@@ -140,15 +140,6 @@ std::string Latin1FromUtf8(std::string_view text) {
   return latin1;
 }
 
-std::uint64_t FirstLineNotUtf8In(const Lines& lines) {
-  for (int i = 0; i < lines.Count(); ++i) {
-    FirstLineNotUtf8 check;
-    check.Feed(lines.Get(i));
-    if (check.Finish() != 0) return static_cast<std::uint64_t>(i) + 1;
-  }
-  return 0;
-}
-
 std::uint64_t FirstLineNotUtf8InFile(const std::string& path) {
   FileReader file(path);
   const auto buffer = std::make_unique<char[]>(kFilePiece);

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "text/lines.h"
 
 namespace velmora {
 
@@ -59,11 +58,9 @@ class FirstLineNotUtf8 {
 // becoming kSubstitute; any other text as it is.
 std::string Latin1FromUtf8(std::string_view text);
 
-// The first line of lines that is not UTF-8, counted from 1; 0 when none is.
-std::uint64_t FirstLineNotUtf8In(const Lines& lines);
-
-// The same for the local file at path, read in pieces. Throws what
-// FileReader throws.
+// The first line of the local file at path that is not UTF-8, counted from
+// 1; 0 when none is. The file is read in pieces. Throws what FileReader
+// throws.
 std::uint64_t FirstLineNotUtf8InFile(const std::string& path);
 
 }  // namespace velmora

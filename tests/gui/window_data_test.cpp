@@ -139,7 +139,8 @@ TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettin
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + host.Address() +
                                           "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
-                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n");
+                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
+                                          "CCSID=\r\nConnessioni=1\r\n");
 }
 
 // Counts the paint events a widget receives.
@@ -222,7 +223,8 @@ TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsCancelsThenClosesTheWindow)
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + silent.Address() +
                                           "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
-                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n");
+                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
+                                          "CCSID=\r\nConnessioni=1\r\n");
 }
 
 }  // namespace

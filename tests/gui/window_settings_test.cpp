@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -78,7 +80,28 @@ TEST(WindowSettings, ClosingSavesTheSixFieldsTheConnectionBoxesAndNothingElse) {
   EXPECT_TRUE(desktop.errors.empty());
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=\r\n");
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=\r\n"
+            "CCSID=\r\nConnessioni=1\r\n");
+}
+
+TEST(WindowSettings, TheCcsidAndConnectionsBoxesComeFromTheFileAndGoBackAsNumbers) {
+  TempDir work;
+  work.Write("Velmora.ini", "[PARAMS]\r\nCCSID=1252\r\nConnessioni=4\r\n");
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  form.show();
+  EXPECT_EQ(form.edtCCSID->currentText(), "1252 Windows");
+  EXPECT_EQ(form.edtConnessioni->value(), 4);
+
+  form.PgData->setCurrentWidget(form.TabSheet1);
+  form.edtCCSID->setCurrentIndex(form.edtCCSID->findText("1208 UTF-8"));
+  form.edtConnessioni->setFocus();
+  form.edtConnessioni->selectAll();
+  QTest::keyClicks(form.edtConnessioni, "6");
+  form.close();
+  EXPECT_TRUE(desktop.errors.empty());
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_NE(saved.find("\r\nCCSID=1208\r\nConnessioni=6\r\n"), std::string::npos) << saved;
 }
 
 TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {

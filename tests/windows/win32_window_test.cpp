@@ -376,6 +376,27 @@ TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   EXPECT_TRUE(desktop_.errors.empty());
 }
 
+TEST_F(WindowTest, TheCcsidAndConnectionsBoxesComeFromTheFileAndGoBackAsNumbers) {
+  WriteFileBytes(SettingsFile(), "[PARAMS]\r\nCCSID=1252\r\nConnessioni=4\r\n");
+  MainWindow& window = Open();
+  EXPECT_EQ(window.Text(kEdtCCSID), "1252 Windows");
+  EXPECT_EQ(window.Text(kEdtConnessioni), "4");
+
+  const HWND ccsid = window.Control(kEdtCCSID);
+  SendMessageA(ccsid, CB_SETCURSEL,
+               static_cast<WPARAM>(SendMessageA(ccsid, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>("1208 UTF-8"))),
+               0);
+  const HWND connections = window.Control(kEdtConnessioni);
+  SendMessageA(connections, EM_SETSEL, 0, -1);
+  Type(connections, "6");
+  SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(window.Handle(), nullptr);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "CCSID"), "1208");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Connessioni"), "6");
+  EXPECT_TRUE(desktop_.errors.empty());
+}
+
 TEST_F(WindowTest, GetDataWritesTheMemberBesideTheExecutable) {
   ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
   MainWindow& window = Open();
