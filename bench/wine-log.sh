@@ -2,7 +2,8 @@
 # The cost of an open log window in the Windows window under Wine: the window
 # test's Get Files of 200 members against the substitute host, each run once
 # with the log window closed and once with it open. Prints every pair, then
-# the best time of each, their ratio, and the median of the pairs' ratios.
+# the best wall time of each, their ratio and the median of the pairs'
+# ratios, and the least processor time of each and their ratio.
 # With --display the window draws on a virtual X server (Xvfb) through Wine's
 # X11 driver, as on a desktop; without, on Wine's null graphics driver, as
 # scripts/windows-check runs it.
@@ -48,18 +49,28 @@ if [ -n "$display" ]; then
 fi
 wineserver -p
 timeout 300 wineboot --init >/dev/null 2>&1
-[ -n "$display" ] ||
+if [ -z "$display" ]; then
   "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+  # Restarted, so that Wine's desktop process, which wineboot started
+  # without a display, starts again on the null driver.
+  wineserver -k
+  wineserver -w
+  wineserver -p
+fi
 
 /usr/bin/python3 "$top/tests/windows/window_under_wine.py" --emulator "$wine" \
   --test "$test_program" --hostsim "$top/hostsim/velmora-hostsim" \
   --gtest_filter='*TwoHundredMembers*' --gtest_repeat="$runs" >"$scratch/out" 2>&1 ||
   { cat "$scratch/out" >&2; exit 1; }
 grep '^Get Files of 200 members' "$scratch/out"
+# The line: Get Files of 200 members: log closed W s, log open W s, ratio R;
+# processor closed P s, open P s, ratio R
 awk '/^Get Files of 200 members/ {
-       closed = $8; open = $12
+       closed = $8; open = $12; processor_closed = $18; processor_open = $21
        if (best_closed == "" || closed < best_closed) best_closed = closed
        if (best_open == "" || open < best_open) best_open = open
+       if (least_closed == "" || processor_closed < least_closed) least_closed = processor_closed
+       if (least_open == "" || processor_open < least_open) least_open = processor_open
        ratios[++count] = open / closed
      }
      END {
@@ -70,6 +81,8 @@ awk '/^Get Files of 200 members/ {
          ratios[j + 1] = value
        }
        median = count % 2 ? ratios[(count + 1) / 2] : (ratios[count / 2] + ratios[count / 2 + 1]) / 2
-       printf "best: log closed %.3f s, log open %.3f s, ratio %.2f; median ratio of the pairs %.2f\n",
+       printf "wall: best log closed %.3f s, log open %.3f s, ratio %.2f; median ratio of the pairs %.2f\n",
               best_closed, best_open, best_open / best_closed, median
+       printf "processor: least log closed %.3f s, log open %.3f s, ratio %.2f\n",
+              least_closed, least_open, least_open / least_closed
      }' "$scratch/out"

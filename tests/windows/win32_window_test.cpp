@@ -700,8 +700,28 @@ TEST_F(WindowTest, APutFilesWithALongLineEndsWithTheWarningBox) {
   EXPECT_EQ(std::string(tip), window.StatusText());
 }
 
-// Get Files of the 200 members of BIGLIB/QRPGLESRC; the seconds it took.
-double GetFilesOfTwoHundred(MainWindow& window) {
+// The processor time the program has used so far, all its threads', in seconds.
+double ProcessorSeconds() {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto seconds = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime) /
+           1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+struct Cost {
+  double wall = 0;       // seconds
+  double processor = 0;  // seconds of the program's threads
+};
+
+// Get Files of the 200 members of BIGLIB/QRPGLESRC; what it cost.
+Cost GetFilesOfTwoHundred(MainWindow& window) {
   std::string list;
   for (int number = 1; number <= 200; ++number) {
     char name[8];
@@ -715,11 +735,13 @@ double GetFilesOfTwoHundred(MainWindow& window) {
   LARGE_INTEGER start{};
   LARGE_INTEGER end{};
   QueryPerformanceFrequency(&frequency);
+  const double processor = ProcessorSeconds();
   QueryPerformanceCounter(&start);
   Click(window.Control(kButton1));
   QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
+  return {
+      static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart),
+      ProcessorSeconds() - processor};
 }
 
 // A benchmark figure rather than a test of speed: the times are printed, and
@@ -728,13 +750,16 @@ TEST_F(WindowTest, AnOpenLogWindowGetsEveryLineOfAGetFilesOfTwoHundredMembers) {
   ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
   MainWindow& window = Open();
   LogOnAs(window, "Secret1");
-  const double closed = GetFilesOfTwoHundred(window);
+  const Cost closed = GetFilesOfTwoHundred(window);
   ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
   Click(window.Control(kBtnRegistro));
-  const double open = GetFilesOfTwoHundred(window);
+  const Cost open = GetFilesOfTwoHundred(window);
   ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
-  std::printf("Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f\n", closed,
-              open, open / closed);
+  std::printf(
+      "Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f; "
+      "processor closed %.3f s, open %.3f s, ratio %.2f\n",
+      closed.wall, open.wall, open.wall / closed.wall, closed.processor, open.processor,
+      open.processor / closed.processor);
 
   HWND edit = GetDlgItem(window.LogHandle(), kEdtLog);
   const std::string shown = TextOf(edit, static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
