@@ -30,6 +30,7 @@
 #include "app/desktop.h"
 #include "app/field_text.h"
 #include "app/log_window.h"
+#include "app/member_chooser_dialog.h"
 #include "app/source_file_chooser.h"
 #include "form/window_place.h"
 
@@ -260,6 +261,9 @@ void TForm1::Connect(ControlId id, QWidget* control) {
     case ControlId::kButton5:
       connect(button, &QPushButton::clicked, this, &TForm1::Button5Click);
       break;
+    case ControlId::kBtnElenca:
+      connect(button, &QPushButton::clicked, this, &TForm1::BtnElencaClick);
+      break;
     case ControlId::kLabel6:
       connect(qobject_cast<CreditLabel*>(control), &CreditLabel::clicked, this,
               &TForm1::Label6Click);
@@ -459,6 +463,12 @@ std::vector<std::string> TForm1::ChooseFiles() {
     paths.push_back(CoreText(QDir::toNativeSeparators(path)));
   }
   return paths;
+}
+
+std::vector<std::string> TForm1::ChooseMembers(const std::vector<MemberRow>& rows) {
+  MemberChooserDialog chooser(rows, ProgramTitle(QCoreApplication::applicationFilePath()), this);
+  if (chooser.exec() != QDialog::Accepted) return {};
+  return chooser.Chosen();
 }
 
 void TForm1::OpenAddress(const std::string& address) {

@@ -127,6 +127,7 @@ class TForm1 : public QMainWindow, private FormView {
   void Button3Click() { form_.Button3Click(); }
   void Button4Click() { form_.Button4Click(); }
   void Button5Click() { form_.Button5Click(); }
+  void BtnElencaClick() { form_.BtnElencaClick(); }
   void Label6Click() { form_.Label6Click(); }
 
  protected:
@@ -172,6 +173,7 @@ class TForm1 : public QMainWindow, private FormView {
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override;
   void OpenAddress(const std::string& address) override;
   void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;

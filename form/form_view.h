@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "form/member_chooser.h"
 #include "form/window_design.h"
 
 namespace velmora {
@@ -55,6 +56,11 @@ class FormView {
   // chosen, with the platform's separators, in the order the chooser gives
   // them; nothing on cancel.
   virtual std::vector<std::string> ChooseFiles() = 0;
+  // Runs the member chooser, a modal box over the window with the program's
+  // title, over rows, the members of a source file in the report's order,
+  // and gives the names the user chose, in the chooser's order; nothing on
+  // "Annulla".
+  virtual std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) = 0;
   // Asks the desktop to open a web address in the default browser.
   virtual void OpenAddress(const std::string& address) = 0;
   // Asks the desktop's shell to open a local folder (full path).

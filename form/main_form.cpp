@@ -11,6 +11,7 @@
 #include "host/host_error.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
+#include "operations/member_list.h"
 #include "operations/put_files.h"
 #include "settings/settings.h"
 #include "text/error.h"
@@ -70,6 +71,13 @@ std::vector<std::string> AllLines(std::string_view text) {
     if (end == std::string_view::npos) return lines;
     start = end + 1;
   }
+}
+
+// A member of the report as the chooser shows it.
+MemberRow RowOf(const ListedMember& member) {
+  return {WithVisibleControls(member.name), WithVisibleControls(member.type),
+          WithVisibleControls(member.records), WithVisibleControls(member.changed),
+          WithVisibleControls(member.text)};
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -213,6 +221,30 @@ void MainForm::Button5Click() {
     const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
+  });
+}
+
+void MainForm::BtnElencaClick() {
+  std::vector<MemberRow> rows;
+  RunOperation("Elenca", Direction::kDownload, [&] {
+    Require(ControlId::kEdtLib, "Libreria", "Get Files");
+    Require(ControlId::kEdtFile, "Nome File", "Get Files");
+    const std::string lib = Text(ControlId::kEdtLib);
+    const std::string file = Text(ControlId::kEdtFile);
+    for (const ListedMember& member : ListMembers(AS400Connection1, Login(), lib, file,
+                                                  [this](const Progress& p) { OnProgress(p); })) {
+      rows.push_back(RowOf(member));
+    }
+    return MembersSummary("Elenca", rows.size(), lib + "/" + file);
+  });
+  // The chooser opens once the window is no longer busy, and not after a
+  // cancel: a close request may be under way.
+  if (rows.empty() || cancel_requested_) return;
+  RunHandler([&] {
+    const std::vector<std::string> chosen = view_.ChooseMembers(rows);
+    const std::string list = Text(ControlId::kEdtMemberList);
+    const std::string added = WithMembersAdded(list, chosen);
+    if (added != list) view_.SetFieldText(ControlId::kEdtMemberList, added);
   });
 }
 

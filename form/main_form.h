@@ -63,6 +63,9 @@ class MainForm {
   void Button3Click();  // GetData
   void Button4Click();  // Put Files, choosing files
   void Button5Click();  // SetData
+  // Elenca: fetches the member list of the Get Files tab's library and file
+  // and adds the members chosen from it to the member list.
+  void BtnElencaClick();
   void Label6Click();
   // The status bar's "Apri cartella": the folder the last Get Files wrote to.
   void OpenFolderClick();

@@ -15,6 +15,7 @@
 #include "form/form_log.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
+#include "form/member_chooser.h"
 #include "form/status_text.h"
 #include "form/window_design.h"
 #include "form/window_place.h"
@@ -63,6 +64,11 @@ class FakeView final : public FormView {
   void ShowProgress(const ProgressBar& bar) override { bars.push_back(bar); }
   void ShowFolderLink(bool shown) override { folder_link = shown; }
   std::vector<std::string> ChooseFiles() override { return chosen; }
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override {
+    offered.push_back(rows);
+    busy_when_choosing = form->Busy();
+    return members_chosen;
+  }
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
   void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
   void LetWindowPaint() override {
@@ -89,6 +95,10 @@ class FakeView final : public FormView {
   std::vector<std::string> errors, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
   std::vector<ProgressBar> bars;
+  // The member chooser: the rows of each opening, the answer it gives.
+  std::vector<std::vector<MemberRow>> offered;
+  std::vector<std::string> members_chosen;
+  bool busy_when_choosing = false;
   bool folder_link = false;
   std::vector<bool> busy_changes;
   int paints = 0;
@@ -182,6 +192,18 @@ TEST_F(FormTest, ABlankRequiredFieldStopsTheOperationBeforeItConnectsAndGetsTheF
        {{"EdtLib", "MYLIB"}, {"EdtFile", ""}},
        "Indicare Nome File nella scheda Get Files.",
        "EdtFile"},
+      {&MainForm::BtnElencaClick,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", ""}, {"EdtFile", "QRPGLESRC"}},
+       "Indicare Libreria nella scheda Get Files.",
+       "EdtLib"},
+      {&MainForm::BtnElencaClick,
+       "EdtLib",
+       "EdtFile",
+       {{"EdtLib", "MYLIB"}, {"EdtFile", " "}},
+       "Indicare Nome File nella scheda Get Files.",
+       "EdtFile"},
       {&MainForm::Button2Click,
        "edtLibDest",
        "EdtFileDest",
@@ -228,6 +250,7 @@ TEST_F(FormTest, ABlankRequiredFieldStopsTheOperationBeforeItConnectsAndGetsTheF
   }
   EXPECT_TRUE(host.TranscriptLines().empty());
   EXPECT_FALSE(form.AS400Connection1.Connected());
+  EXPECT_TRUE(view.offered.empty());
 }
 
 TEST_F(SlowHostTest, AClickForwardedWhileAnOperationRunsIsDropped) {
@@ -794,6 +817,179 @@ TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(TransferRate(3'100'000, milliseconds(1000)), "3.1 MB/s");
   EXPECT_EQ(TransferRate(850, milliseconds(2000)), "425 bytes/s");
   EXPECT_EQ(TransferRate(850, milliseconds(0)), "");
+}
+
+// The Get Files tab's source file on the substitute host, with the last
+// change of each member.
+class ElencaTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    view.fields["EdtLib"] = "DEVLIB";
+    view.fields["EdtFile"] = "QRPGLESRC";
+    WriteFileBytes(host.Root() + "DEVLIB/QRPGLESRC/file.json",
+                   R"({"type": "*SRC", "rcdlen": 112, "members": {)"
+                   R"("ORD001": {"srctype": "RPGLE", "text": "Order entry",)"
+                   R"( "changed": "2026-03-14T09:12:00"},)"
+                   R"("NOTES": {"srctype": "", "text": "Saldo\tclienti",)"
+                   R"( "changed": "1999-12-31T23:59:00"},)"
+                   R"("CUSTBAL": {"srctype": "SQLRPGLE", "text": "",)"
+                   R"( "changed": "2024-02-29T10:00:00"}}})");
+    WriteFileBytes(host.Root() + "DEVLIB/QRPGLESRC/ORD001.MBR", "A\nB\n");
+    WriteFileBytes(host.Root() + "DEVLIB/QRPGLESRC/NOTES.MBR", "x\n\n\n");
+    WriteFileBytes(host.Root() + "DEVLIB/QRPGLESRC/CUSTBAL.MBR", "1\n2\n3\n4\n");
+  }
+};
+
+// The chooser opens after the busy state with the report's members, control
+// characters made visible; the names chosen join the list after its lines,
+// without those it already holds; no member is fetched.
+TEST_F(ElencaTest, OffersTheReportsMembersAndAddsTheNewNamesChosen) {
+  view.fields["edtMemberList"] = "ord001\n";
+  view.members_chosen = {"NOTES", "ORD001", "CUSTBAL"};
+  form.BtnElencaClick();
+
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  ASSERT_EQ(view.offered.size(), 1u);
+  EXPECT_EQ(view.offered[0], (std::vector<MemberRow>{
+                                 {"CUSTBAL", "SQLRPGLE", "4", "2024-02-29", ""},
+                                 {"NOTES", "", "3", "1999-12-31", "Saldo\\x09clienti"},
+                                 {"ORD001", "RPGLE", "2", "2026-03-14", "Order entry"},
+                             }));
+  EXPECT_FALSE(view.busy_when_choosing);
+  EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(view.fields["edtMemberList"], "ord001\nNOTES\nCUSTBAL");
+  EXPECT_EQ(view.statuses.front(), "Connessione a " + host.Address() + "...");
+  EXPECT_EQ(view.statuses.back(), "Elenca: 3 membri in DEVLIB/QRPGLESRC");
+  for (const std::string& line : host.TranscriptLines()) {
+    if (line.starts_with("RETR ")) {
+      EXPECT_EQ(line, "RETR QTEMP/FILE1.FILE1");
+    }
+  }
+
+  // Annulla: nothing added.
+  view.members_chosen.clear();
+  form.BtnElencaClick();
+  EXPECT_EQ(view.offered.size(), 2u);
+  EXPECT_EQ(view.fields["edtMemberList"], "ord001\nNOTES\nCUSTBAL");
+}
+
+TEST_F(ElencaTest, WithoutAReportTheHostsWordsAreShownAndNoChooserOpens) {
+  view.fields["EdtFile"] = "NOSUCH";
+  form.BtnElencaClick();
+
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_TRUE(view.errors[0].starts_with("Member descriptions not available: ")) << view.errors[0];
+  EXPECT_EQ(view.statuses.back(), "Elenca: non riuscito");
+  EXPECT_TRUE(view.offered.empty());
+  EXPECT_EQ(view.fields["edtMemberList"], "");
+}
+
+TEST(WithMembersAdded, AppendsTheNewNamesAfterTheListsLines) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> names;
+    const char* added;
+  };
+  const Case cases[] = {
+      {"", {"ORD001", "CUSTBAL"}, "ORD001\nCUSTBAL"},
+      {"ORD001\n", {"CUSTBAL"}, "ORD001\nCUSTBAL"},
+      {"ORD001", {"CUSTBAL"}, "ORD001\nCUSTBAL"},
+      {"A\n\nB", {"C"}, "A\n\nB\nC"},
+      // As the host compares names: letter case and blanks around them ignored.
+      {"  ord001 \nNOTES\n", {"ORD001", "notes", "CUSTBAL"}, "  ord001 \nNOTES\nCUSTBAL"},
+      {"A", {"B", "b", " B"}, "A\nB"},
+      {"A\n", {}, "A\n"},
+      {"A", {"", "  "}, "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(WithMembersAdded(c.list, c.names), c.added);
+  }
+}
+
+// The rows of the chooser tests: two record counts alike, one missing, one
+// name in small letters.
+std::vector<MemberRow> ChooserRows() {
+  return {
+      {"ORD001", "RPGLE", "12", "2026-03-14", "Order entry"},
+      {"custbal", "SQLRPGLE", "9", "2024-02-29", "Saldo clienti"},
+      {"NOTES", "", "", "", "Appunti"},
+      {"DATEUTIL", "RPGLE", "100", "2039-01-01", ""},
+      {"ORD002", "RPGLE", "12", "2026-03-15", "Order list"},
+  };
+}
+
+TEST(MemberChooser, TheFilterLooksAtNameAndDescriptionIgnoringCase) {
+  struct Case {
+    const char* filter;
+    std::vector<std::size_t> shown;
+  };
+  const Case cases[] = {
+      {"", {0, 1, 2, 3, 4}}, {"ord", {0, 4}}, {"ENTRY", {0}}, {"CUST", {1}},
+      {"i", {1, 2, 3, 4}},   {"RPGLE", {}},   {"zzz", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    MemberChooser chooser(ChooserRows());
+    chooser.SetFilter(c.filter);
+    EXPECT_EQ(chooser.Shown(), c.shown);
+  }
+}
+
+TEST(MemberChooser, SortsByTheColumnClickedAndBackwardsOnASecondClick) {
+  struct Case {
+    std::vector<std::size_t> clicks;
+    std::vector<std::size_t> shown;
+  };
+  const Case cases[] = {
+      {{}, {0, 1, 2, 3, 4}},
+      // Records as numbers, equal counts in report order, none last.
+      {{2}, {1, 0, 4, 3, 2}},
+      {{2, 2}, {3, 0, 4, 1, 2}},
+      {{2, 2, 2}, {1, 0, 4, 3, 2}},
+      // Names as text, letter case ignored.
+      {{0}, {1, 3, 2, 0, 4}},
+      {{0, 0}, {4, 0, 2, 3, 1}},
+      // Another column starts ascending.
+      {{0, 3}, {2, 1, 0, 4, 3}},
+      {{1}, {2, 0, 3, 4, 1}},
+      {{4, 4}, {1, 4, 0, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.clicks));
+    MemberChooser chooser(ChooserRows());
+    for (const std::size_t column : c.clicks) chooser.SortBy(column);
+    EXPECT_EQ(chooser.Shown(), c.shown);
+  }
+}
+
+TEST(MemberChooser, RecordCountsCompareAsNumbersOfAnyLength) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"9", "10", -1}, {"0010", "9", 1},
+      {"007", "7", 0}, {"99999999999999999999", "100000000000000000000", -1},
+      {"", "0", 1},    {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    const int order = CompareCells({"A", "", c.a, "", ""}, {"B", "", c.b, "", ""}, 2);
+    EXPECT_EQ((order > 0) - (order < 0), c.sign);
+  }
+}
+
+TEST(MemberChooser, GivesTheSelectedRowsShownInTheOrderShown) {
+  MemberChooser chooser(ChooserRows());
+  chooser.SetFilter("ord");
+  chooser.SortBy(3);
+  chooser.SortBy(3);
+  // custbal is selected but filtered out.
+  EXPECT_EQ(chooser.ChosenNames({0, 1, 4}), (std::vector<std::string>{"ORD002", "ORD001"}));
+  EXPECT_EQ(chooser.ChosenNames({}), std::vector<std::string>{});
 }
 
 }  // namespace

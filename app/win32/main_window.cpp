@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/win32/log_window.h"
+#include "app/win32/member_chooser.h"
 #include "form/window_place.h"
 
 namespace velmora::win32 {
@@ -431,16 +432,18 @@ void MainWindow::SetChecked(ControlId control, bool checked) {
   SendMessageA(CheckBox(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void MainWindow::ShowError(const std::string& text) {
+std::string MainWindow::Title() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  desktop_.ShowError(window_, ProgramTitle(path), text);
+  return ProgramTitle(path);
+}
+
+void MainWindow::ShowError(const std::string& text) {
+  desktop_.ShowError(window_, Title(), text);
 }
 
 void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  desktop_.ShowWarnings(window_, ProgramTitle(path), warnings);
+  desktop_.ShowWarnings(window_, Title(), warnings);
 }
 
 // The whole text is the tip the status bar shows when it does not fit.
@@ -497,6 +500,10 @@ std::string MainWindow::StatusText() const {
 
 std::vector<std::string> MainWindow::ChooseFiles() {
   return desktop_.ChooseFiles(window_);
+}
+
+std::vector<std::string> MainWindow::ChooseMembers(const std::vector<MemberRow>& rows) {
+  return ChooseMembersIn(window_, font_, dpi_, Title(), rows);
 }
 
 void MainWindow::OpenAddress(const std::string& address) {
@@ -794,6 +801,8 @@ void MainWindow::Command(int id, int code) {
         return form_.Button4Click();
       case kButton5:
         return form_.Button5Click();
+      case kBtnElenca:
+        return form_.BtnElencaClick();
       case kBtnRegistro:
         return log_->Open();
       case kBtnAnnulla:

@@ -99,6 +99,7 @@ class MainWindow final : private FormView {
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override;
   void OpenAddress(const std::string& address) override;
   void OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
@@ -106,6 +107,8 @@ class MainWindow final : private FormView {
   void Close() override;
   void AppendLog(const std::string& line) override;
 
+  // The program's title, from the executable's path.
+  static std::string Title();
   // A field of the table; throws std::out_of_range for a control of another kind.
   HWND Field(ControlId control) const;
   // A check box of the table; throws std::out_of_range for a control of another kind.

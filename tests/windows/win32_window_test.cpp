@@ -22,6 +22,7 @@
 #include "app/win32/desktop.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
+#include "app/win32/member_chooser.h"
 #include "form/window_design.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
@@ -434,6 +435,108 @@ TEST_F(WindowTest, GetFilesWritesTheMembersAndTheirDescriptions) {
   EXPECT_EQ(ReadFileBytes(folder + "ORD001.TEXT"), "Order entry\r\n");
   EXPECT_EQ(ReadFileBytes(folder + "NOTYPE"), "SOME TEXT\r\n");
   EXPECT_EQ(window.StatusText(), "Get Files: 2 membri in MYLIB\\QRPGLESRC");
+}
+
+// What the member chooser showed, seen from a timer that runs inside its
+// modal loop, and what it was told: a filter, a sort by name twice, every
+// row shown selected, then "Aggiungi" or "Annulla".
+struct ChooserVisit {
+  HWND owner = nullptr;
+  int answer = IDOK;
+  bool seen = false;
+  std::string title;
+  bool icon = false;
+  std::vector<std::string> captions;
+  std::vector<std::string> records;  // the Record column, before the filter
+  std::vector<std::string> filtered;
+  std::vector<std::string> sorted;
+};
+ChooserVisit* chooser_visit = nullptr;
+
+BOOL CALLBACK NoteChooser(HWND window, LPARAM found) {
+  if (ClassOf(window) != "#32770" || GetWindow(window, GW_OWNER) != chooser_visit->owner ||
+      !IsWindowVisible(window)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+std::vector<std::string> ListColumn(HWND list, int column) {
+  std::vector<std::string> cells;
+  for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+    char text[64] = {};
+    ListView_GetItemText(list, row, column, text, sizeof text);
+    cells.emplace_back(text);
+  }
+  return cells;
+}
+
+void CALLBACK ActInTheChooser(HWND, UINT, UINT_PTR timer, DWORD) {
+  ChooserVisit& visit = *chooser_visit;
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &NoteChooser, reinterpret_cast<LPARAM>(&dialog));
+  if (dialog == nullptr) return;
+  KillTimer(nullptr, timer);
+  visit.seen = true;
+  visit.title = TextOf(dialog);
+  visit.icon = SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0) != 0;
+  HWND list = GetDlgItem(dialog, kChooserListId);
+  HWND header = ListView_GetHeader(list);
+  for (int column = 0; column < Header_GetItemCount(header); ++column) {
+    char text[64] = {};
+    HDITEMA item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    Header_GetItem(header, column, &item);
+    visit.captions.emplace_back(text);
+  }
+  visit.records = ListColumn(list, 2);
+  Type(GetDlgItem(dialog, kChooserFilterId), "en");
+  visit.filtered = ListColumn(list, 0);
+  // Two clicks on the "Membro" header.
+  RECT first{};
+  Header_GetItemRect(header, 0, &first);
+  const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+  for (int click = 0; click < 2; ++click) {
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
+  }
+  visit.sorted = ListColumn(list, 0);
+  ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
+  Click(GetDlgItem(dialog, visit.answer));
+}
+
+TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  Type(window.Control(kEdtLib), "mylib");
+  Type(window.Control(kEdtFile), "qrpglesrc");
+  window.SetText(kEdtMemberList, "ord001\n");
+  for (const int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    ChooserVisit visit;
+    visit.owner = window.Handle();
+    visit.answer = answer;
+    chooser_visit = &visit;
+    SetTimer(nullptr, 0, 10, &ActInTheChooser);
+    Click(window.Control(kBtnElenca));
+    chooser_visit = nullptr;
+
+    ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+    ASSERT_TRUE(visit.seen);
+    EXPECT_EQ(visit.title, "win32_window_test");
+    EXPECT_TRUE(visit.icon);
+    EXPECT_EQ(visit.captions,
+              (std::vector<std::string>{"Membro", "Tipo", "Record", "Modificato", "Descrizione"}));
+    EXPECT_EQ(visit.records, (std::vector<std::string>{"3", "1", "1"}));
+    EXPECT_EQ(visit.filtered, (std::vector<std::string>{"CUSTINQ", "ORD001"}));
+    EXPECT_EQ(visit.sorted, (std::vector<std::string>{"ORD001", "CUSTINQ"}));
+    EXPECT_EQ(window.StatusText(), "Elenca: 3 membri in MYLIB/QRPGLESRC");
+    EXPECT_EQ(window.Text(kEdtMemberList), "ord001\nCUSTINQ");
+  }
 }
 
 TEST_F(WindowTest, WrongPasswordShowsTheHostsWordsInTheErrorBox) {

@@ -28,11 +28,13 @@ def seed(root):
     cli_under_wine.write_file(os.path.join(data, "CUSTOMERS.MBR"), cli_under_wine.RECORDS)
     source = os.path.join(root, "MYLIB", "QRPGLESRC")
     description = {"type": "*SRC", "rcdlen": 112,
-                   "members": {"ORD001": {"srctype": "RPGLE", "text": "Order entry"}}}
+                   "members": {"ORD001": {"srctype": "RPGLE", "text": "Order entry"},
+                               "CUSTINQ": {"srctype": "RPGLE", "text": "Customer enquiry"}}}
     cli_under_wine.write_file(os.path.join(source, "file.json"), json.dumps(description).encode())
     cli_under_wine.write_file(os.path.join(source, "ORD001.MBR"),
                               b"     C                   EVAL      X = 1\n")
     cli_under_wine.write_file(os.path.join(source, "NOTYPE.MBR"), b"SOME TEXT\n")
+    cli_under_wine.write_file(os.path.join(source, "CUSTINQ.MBR"), b"A\nB\nC\n")
     # 200 members, for the cost of an open log window.
     many = os.path.join(root, "BIGLIB", "QRPGLESRC")
     cli_under_wine.write_file(os.path.join(many, "file.json"), b'{"type": "*SRC", "rcdlen": 112}')
