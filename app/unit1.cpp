@@ -19,8 +19,10 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -341,6 +343,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (sized_) return;
   sized_ = true;
+  if (QWindow* native = windowHandle()) native->installEventFilter(this);
   FitFrame();
   FocusFirstField();
 }
@@ -358,6 +361,15 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   if (sized_) FitFrame();
 }
 
+// The frame is there once the window is exposed, even where the window
+// manager put it without moving the window inside it.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    FitFrame();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::FitFrame() {
   const QSize frame = frameGeometry().size() - size();
   if (frame == fitted_frame_) return;
@@ -366,7 +378,11 @@ void TForm1::FitFrame() {
   setMinimumSize(inner);
   resize(inner);
   if (const QScreen* shown_on = screen()) {
-    const QRect area = shown_on->availableGeometry();
+    // At a fractional display scale the frame's edges are rounded to whole
+    // device pixels, which may take them a logical pixel further out.
+    const qreal ratio = shown_on->devicePixelRatio();
+    const int slack = std::trunc(ratio) == ratio ? 0 : 1;
+    const QRect area = shown_on->availableGeometry().adjusted(slack, slack, -slack, -slack);
     const ScreenRect place =
         PlaceInside({kPlace.x(), kPlace.y(), kOuterSize.width(), kOuterSize.height()},
                     {area.x(), area.y(), area.width(), area.height()});

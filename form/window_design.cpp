@@ -84,6 +84,19 @@ PixelRect PlaceOnPage(const ControlSpec& spec, int page_width, int page_height, 
   return place;
 }
 
+int CaptionRoom(const ControlSpec& label, int caption_height) {
+  const int top = label.place.y;
+  const int bottom = top + caption_height;
+  int right = kPageDesignWidth;
+  for (const ControlSpec& other : kControls) {
+    if (other.page != label.page || other.place.x <= label.place.x) continue;
+    const int other_bottom =
+        other.place.y + (other.place.height == 0 ? caption_height : other.place.height);
+    if (other.place.y < bottom && top < other_bottom) right = std::min(right, other.place.x);
+  }
+  return right - label.place.x;
+}
+
 std::string ProgramTitle(std::string_view executable_path) {
   const std::size_t slash = executable_path.find_last_of("/\\");
   std::string_view name =

@@ -352,6 +352,12 @@ struct PixelRect {
 PixelRect PlaceOnPage(const ControlSpec& spec, int page_width, int page_height, int dpi,
                       int text_width, int text_height);
 
+// How wide a label's caption may be drawn, at 96 DPI: up to the nearest
+// control of its page to its right whose rows meet the caption's
+// (caption_height high, from the label's top), or else to the page's
+// designed right edge.
+int CaptionRoom(const ControlSpec& label, int caption_height);
+
 // The program's title from its executable's path, '/' or '\' separated: the
 // file name's part before its first '.', its first character as it is and
 // the others in lower case.

@@ -705,6 +705,41 @@ TEST(PlaceOnPage, FollowsTheAnchorsAndTheDpi) {
   }
 }
 
+TEST(CaptionRoom, EndsAtTheNearestControlToTheRightOnTheCaptionsRows) {
+  // A label of the AS400 page placed beside the credit label (120,272; 26x13).
+  const auto beside_credit = [](int x, int y) {
+    return ControlSpec{ControlId::kLabel2, "Label2", ControlKind::kLabel, "Sistema:", 0, {x, y}};
+  };
+  struct Case {
+    ControlSpec label;
+    int caption_height, room;
+  };
+  const Case cases[] = {
+      // The AS400 page's labels end where their fields begin, at 90.
+      {SpecOf(ControlId::kLabel4), 13, 82},
+      {SpecOf(ControlId::kLabel13), 13, 82},
+      {SpecOf(ControlId::kLabel14), 13, 82},
+      // A caption tall enough to reach the check boxes' rows still ends there.
+      {SpecOf(ControlId::kLabel4), 40, 82},
+      // The library's caption ends at the file's, the file's at the page's edge.
+      {SpecOf(ControlId::kLabel1), 13, 128},
+      {SpecOf(ControlId::kLabel5), 13, kPageDesignWidth - 128},
+      // Only a control whose rows meet the caption's stops it.
+      {beside_credit(100, 280), 13, 20},
+      {beside_credit(100, 262), 13, 20},
+      {beside_credit(100, 259), 13, kPageDesignWidth - 100},
+      {beside_credit(100, 285), 13, kPageDesignWidth - 100},
+      {beside_credit(100, 250), 30, 20},
+      // A control to the left does not.
+      {beside_credit(150, 272), 13, kPageDesignWidth - 150},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(CaptionRoom(test.label, test.caption_height), test.room)
+        << test.label.name << " at " << test.label.place.x << "," << test.label.place.y << " "
+        << test.caption_height << " high";
+  }
+}
+
 TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\Programs\\VELMORA.EXE", "Velmora"},    {"C:/Programs/Velmora.exe", "Velmora"},

@@ -19,7 +19,10 @@ namespace {
 
 constexpr char kWindowClass[] = "VelmoraForm";
 constexpr char kPageClass[] = "VelmoraPage";
-constexpr char kFontFace[] = "MS Sans Serif";
+// The design's face; else, as in the Linux window, the face nearest to its
+// widths (Wine without its own fonts has only DejaVu).
+constexpr const char* kFontFaces[] = {"MS Sans Serif", "Microsoft Sans Serif",
+                                      "DejaVu Sans Condensed"};
 constexpr UINT kMenuRemoveCommand = 1;
 constexpr UINT kMenuClearCommand = 2;
 
@@ -71,20 +74,22 @@ bool FontInstalled(const char* face) {
   return found;
 }
 
-// "MS Sans Serif" at 8 points, or the system's dialog font where it is missing.
+// The first installed of kFontFaces at 8 points, or the system's dialog font
+// where none is.
 HFONT CreateWindowFont(int dpi) {
-  LOGFONTA font{};
-  if (FontInstalled(kFontFace)) {
+  for (const char* face : kFontFaces) {
+    if (!FontInstalled(face)) continue;
+    LOGFONTA font{};
     font.lfHeight = -MulDiv(8, dpi, 72);
     font.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(font.lfFaceName, kFontFace, LF_FACESIZE);
-  } else {
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font = metrics.lfMessageFont;
-    font.lfHeight = MulDiv(font.lfHeight, dpi, WindowDpi(nullptr));
+    lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
+    return CreateFontIndirectA(&font);
   }
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  LOGFONTA font = metrics.lfMessageFont;
+  font.lfHeight = MulDiv(font.lfHeight, dpi, WindowDpi(nullptr));
   return CreateFontIndirectA(&font);
 }
 
@@ -295,6 +300,19 @@ void MainWindow::ApplyFont() {
   // fit the window's designed width with no scroll arrows.
   SendMessageA(tabs_, TCM_SETPADDING, 0, MAKELPARAM(Scaled(3, dpi_), Scaled(2, dpi_)));
   for (HWND control : controls_) SendMessageA(control, WM_SETFONT, wparam, FALSE);
+  // A label whose caption would reach under the control beside it is drawn
+  // narrower: the fields keep their designed places.
+  caption_fonts_.clear();
+  for (std::size_t index = 0; index < kControls.size(); ++index) {
+    const ControlSpec& spec = kControls[index];
+    if (spec.kind != ControlKind::kLabel) continue;
+    const SIZE text = CaptionExtent(font_, spec.caption);
+    const int room = Scaled(CaptionRoom(spec, MulDiv(text.cy, 96, dpi_)), dpi_);
+    if (OwnedFont narrowed = NarrowedToFit(font_, spec.caption, room)) {
+      SendMessageA(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(narrowed.get()), FALSE);
+      caption_fonts_.push_back(std::move(narrowed));
+    }
+  }
   if (old != nullptr) DeleteObject(old);
 }
 
@@ -341,15 +359,13 @@ void MainWindow::Layout() {
   const int page_height = std::max(0L, page.bottom - page.top);
   for (HWND window : pages_) MoveWindow(window, page.left, page.top, page_width, page_height, TRUE);
 
-  HDC context = GetDC(window_);
-  HGDIOBJ old_font = SelectObject(context, font_);
   for (std::size_t index = 0; index < kControls.size(); ++index) {
-    const std::string caption(kControls[index].caption);
-    SIZE text{};
-    GetTextExtentPoint32A(context, caption.c_str(), static_cast<int>(caption.size()), &text);
     const ControlSpec& spec = kControls[index];
-    const PixelRect place = PlaceOnPage(spec, page_width, page_height, dpi_, text.cx, text.cy);
     HWND control = controls_[index];
+    // In the control's own font, which is narrower for some labels.
+    const SIZE text = CaptionExtent(
+        reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), spec.caption);
+    const PixelRect place = PlaceOnPage(spec, page_width, page_height, dpi_, text.cx, text.cy);
     if (spec.kind == ControlKind::kComboBox) {
       // The height given is the closed box's and its list's; the closed
       // box takes the height its font needs.
@@ -365,8 +381,6 @@ void MainWindow::Layout() {
     }
     MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
   }
-  SelectObject(context, old_font);
-  ReleaseDC(window_, context);
 }
 
 HWND MainWindow::Control(ControlId id) const {

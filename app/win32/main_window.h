@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/win32/caption_font.h"
 #include "app/win32/desktop.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
@@ -126,6 +128,8 @@ class MainWindow final : private FormView {
   // The arrows of edtConnessioni.
   HWND spin_arrows_ = nullptr;
   HFONT font_ = nullptr;
+  // The narrower fonts of the labels that need them.
+  std::vector<OwnedFont> caption_fonts_;
   int dpi_ = 96;
   bool busy_ = false;
   HWND focus_before_busy_ = nullptr;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/caption_font.h"
 #include "app/win32/desktop.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
@@ -629,8 +630,28 @@ TEST_F(WindowTest, AllFiveTabsFitTheDesignedWidthAndTabReachesRegistro) {
   EXPECT_TRUE(IsWindowVisible(window.Control(kBtnRegistro)));
 }
 
-TEST_F(WindowTest, NoLabelIsClipped) {
+// The nearest control to the right of control among its siblings whose rows
+// meet its own; null when there is none.
+HWND NeighbourToTheRight(HWND control) {
+  const PixelRect place = PlaceOf(control);
+  HWND nearest = nullptr;
+  int nearest_x = 0;
+  for (HWND other = GetWindow(GetParent(control), GW_CHILD); other != nullptr;
+       other = GetWindow(other, GW_HWNDNEXT)) {
+    const PixelRect beside = PlaceOf(other);
+    const bool same_rows = beside.y < place.y + place.height && place.y < beside.y + beside.height;
+    if (other == control || !same_rows || beside.x < place.x) continue;
+    if (nearest == nullptr || beside.x < nearest_x) {
+      nearest = other;
+      nearest_x = beside.x;
+    }
+  }
+  return nearest;
+}
+
+TEST_F(WindowTest, NoLabelIsClippedOrReachesTheControlBesideIt) {
   MainWindow& window = Open();
+  SizePagesToDesign(window);
   for (const ControlSpec& spec : kControls) {
     if (spec.kind != ControlKind::kLabel) continue;
     SCOPED_TRACE(std::string(spec.name));
@@ -646,6 +667,42 @@ TEST_F(WindowTest, NoLabelIsClipped) {
     const PixelRect place = PlaceOf(label);
     EXPECT_GE(place.width, drawn.right - drawn.left);
     EXPECT_FALSE(GetWindowLongPtrA(label, GWL_STYLE) & SS_CENTER);
+    // The caption in the label's own font ends before the next control on
+    // its rows begins.
+    if (HWND beside = NeighbourToTheRight(label)) {
+      EXPECT_LE(place.x + CaptionSize(label).cx, PlaceOf(beside).x)
+          << "covered by control " << GetDlgCtrlID(beside);
+    }
+  }
+}
+
+TEST(NarrowedToFit, BringsTheCaptionWithinTheRoomAtTheSameHeightNoNarrowerThanNeeded) {
+  LOGFONTA shape{};
+  shape.lfHeight = -11;
+  shape.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(shape.lfFaceName, "MS Shell Dlg", LF_FACESIZE);
+  const OwnedFont font(CreateFontIndirectA(&shape));
+  ASSERT_NE(font, nullptr);
+  const std::string_view caption = "Parola d'ordine:";
+  const SIZE full = CaptionExtent(font.get(), caption);
+  for (const int room : {full.cx, full.cx + 10}) {
+    EXPECT_EQ(NarrowedToFit(font.get(), caption, room), nullptr) << room;
+  }
+  for (const int room : {full.cx - 1, full.cx * 9 / 10, full.cx * 3 / 4, full.cx / 2}) {
+    SCOPED_TRACE(room);
+    const OwnedFont narrowed = NarrowedToFit(font.get(), caption, room);
+    ASSERT_NE(narrowed, nullptr);
+    const SIZE extent = CaptionExtent(narrowed.get(), caption);
+    EXPECT_LE(extent.cx, room);
+    EXPECT_EQ(extent.cy, full.cy);
+    LOGFONTA made{};
+    GetObjectA(narrowed.get(), sizeof made, &made);
+    EXPECT_STREQ(made.lfFaceName, shape.lfFaceName);
+    EXPECT_EQ(made.lfHeight, shape.lfHeight);
+    // A character wider would no longer fit.
+    made.lfWidth += 1;
+    const OwnedFont wider(CreateFontIndirectA(&made));
+    EXPECT_GT(CaptionExtent(wider.get(), caption).cx, room);
   }
 }
 
@@ -746,8 +803,28 @@ TEST_F(WindowTest, APutFilesWithALongLineEndsWithTheWarningBox) {
   EXPECT_EQ(std::string(tip), window.StatusText());
 }
 
-// Get Files of the 200 members of BIGLIB/QRPGLESRC; the seconds it took.
-double GetFilesOfTwoHundred(MainWindow& window) {
+// The processor time the program has used so far, all its threads', in seconds.
+double ProcessorSeconds() {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto seconds = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                               time.dwLowDateTime) /
+           1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+struct Cost {
+  double wall = 0;       // seconds
+  double processor = 0;  // seconds of the program's threads
+};
+
+// Get Files of the 200 members of BIGLIB/QRPGLESRC; what it cost.
+Cost GetFilesOfTwoHundred(MainWindow& window) {
   std::string list;
   for (int number = 1; number <= 200; ++number) {
     char name[8];
@@ -761,11 +838,13 @@ double GetFilesOfTwoHundred(MainWindow& window) {
   LARGE_INTEGER start{};
   LARGE_INTEGER end{};
   QueryPerformanceFrequency(&frequency);
+  const double processor = ProcessorSeconds();
   QueryPerformanceCounter(&start);
   Click(window.Control(kButton1));
   QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) /
-         static_cast<double>(frequency.QuadPart);
+  return {
+      static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart),
+      ProcessorSeconds() - processor};
 }
 
 // A benchmark figure rather than a test of speed: the times are printed, and
@@ -774,13 +853,16 @@ TEST_F(WindowTest, AnOpenLogWindowGetsEveryLineOfAGetFilesOfTwoHundredMembers) {
   ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
   MainWindow& window = Open();
   LogOnAs(window, "Secret1");
-  const double closed = GetFilesOfTwoHundred(window);
+  const Cost closed = GetFilesOfTwoHundred(window);
   ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
   Click(window.Control(kBtnRegistro));
-  const double open = GetFilesOfTwoHundred(window);
+  const Cost open = GetFilesOfTwoHundred(window);
   ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
-  std::printf("Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f\n", closed,
-              open, open / closed);
+  std::printf(
+      "Get Files of 200 members: log closed %.3f s, log open %.3f s, ratio %.2f; "
+      "processor closed %.3f s, open %.3f s, ratio %.2f\n",
+      closed.wall, open.wall, open.wall / closed.wall, closed.processor, open.processor,
+      open.processor / closed.processor);
 
   HWND edit = GetDlgItem(window.LogHandle(), kEdtLog);
   const std::string shown = TextOf(edit, static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1);
