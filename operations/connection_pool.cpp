@@ -194,7 +194,12 @@ void Spread::OtherShare(int number) {
       if (cancelling_) client.Cancel();
     });
     if (trace_) {
-      client.SetTrace([this, prefix = "[" + std::to_string(number) + "] "](std::string_view line) {
+      // Built by appending: "[" + std::to_string(...) trips a false -Wrestrict
+      // in GCC 12's optimised builds.
+      std::string prefix(1, '[');
+      prefix += std::to_string(number);
+      prefix += "] ";
+      client.SetTrace([this, prefix = std::move(prefix)](std::string_view line) {
         Post([this, text = prefix + std::string(line)] { trace_(text); });
       });
     }
