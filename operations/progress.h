@@ -135,7 +135,11 @@ inline std::string ByteCount(std::uint64_t bytes) {
 // " 12.4 MB" once a transfer has moved bytes, nothing before.
 inline std::string BytesMoved(const Progress& progress) {
   if (progress.bytes == 0) return {};
-  return " " + ByteCount(progress.bytes);
+  // Appended rather than " " + ..., which trips a false -Wrestrict in
+  // GCC 12's optimised builds.
+  std::string text(1, ' ');
+  text += ByteCount(progress.bytes);
+  return text;
 }
 
 // The events of one transfer: the step as it starts (bytes 0), then the bytes

@@ -267,7 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MemberReportBound, TablesPastTheBoundAreRefused) {
   MemberReportParser parser("DEVLIB/QRPGLESRC");
   std::string page;
-  for (int i = 0; i < 1000; ++i) page += At61(kMember, "M" + std::to_string(i)) + "\r\n";
+  for (int i = 0; i < 1000; ++i) {
+    std::string member(1, 'M');
+    member += std::to_string(i);
+    page += At61(kMember, member) + "\r\n";
+  }
   EXPECT_THROW_MSG(
       {
         for (;;) parser.Feed(page);
