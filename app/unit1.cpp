@@ -77,6 +77,11 @@ QPushButton* MakeButton(const QString& caption, QWidget* parent) {
   return button;
 }
 
+// The title of the program's boxes and dialogs.
+QString BoxTitle() {
+  return ProgramTitle(QCoreApplication::applicationFilePath());
+}
+
 }  // namespace
 
 TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
@@ -423,13 +428,13 @@ void TForm1::SetChecked(ControlId control, bool checked) {
 }
 
 void TForm1::ShowError(const std::string& text) {
-  desktop_.ShowError(this, ProgramTitle(QCoreApplication::applicationFilePath()), WindowText(text));
+  desktop_.ShowError(this, BoxTitle(), WindowText(text));
 }
 
 void TForm1::ShowWarnings(const std::vector<std::string>& warnings) {
   QStringList lines;
   for (const std::string& warning : warnings) lines << WindowText(warning);
-  desktop_.ShowWarnings(this, ProgramTitle(QCoreApplication::applicationFilePath()), lines);
+  desktop_.ShowWarnings(this, BoxTitle(), lines);
 }
 
 void TForm1::ShowStatus(const std::string& text) {
@@ -466,7 +471,7 @@ std::vector<std::string> TForm1::ChooseFiles() {
 }
 
 std::vector<std::string> TForm1::ChooseMembers(const std::vector<MemberRow>& rows) {
-  MemberChooserDialog chooser(rows, ProgramTitle(QCoreApplication::applicationFilePath()), this);
+  MemberChooserDialog chooser(rows, BoxTitle(), this);
   if (chooser.exec() != QDialog::Accepted) return {};
   return chooser.Chosen();
 }

@@ -86,6 +86,18 @@ class SeveralConnections : public ::testing::Test {
                     members, progress);
   }
 
+  // src/F1.RPGLE to src/FN.RPGLE in the work folder, file i holding the one
+  // line "LINE i"; their full paths in order.
+  Strings NumberedSources(int count) {
+    Strings paths;
+    for (int i = 1; i <= count; ++i) {
+      const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
+      work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
+      paths.push_back(work_.Path() + name);
+    }
+    return paths;
+  }
+
   HostSim host_;
   TempDir work_;
 };
@@ -266,12 +278,7 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
 }
 
 TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFile) {
-  Strings paths;
-  for (int i = 1; i <= 12; ++i) {
-    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
-    work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
-    paths.push_back(work_.Path() + name);
-  }
+  const Strings paths = NumberedSources(12);
   TAS400Connection connection;
   // As the window between files once Esc has come: no further file.
   const PutFilesResult result =
@@ -287,12 +294,7 @@ TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFi
 }
 
 TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFinishTheirFile) {
-  Strings paths;
-  for (int i = 1; i <= 12; ++i) {
-    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
-    work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
-    paths.push_back(work_.Path() + name);
-  }
+  const Strings paths = NumberedSources(12);
   TAS400Connection connection;
   bool sent = false;
   connection.Client().SetIdleHook([&] {

@@ -167,6 +167,22 @@ void TakeUpload(PeerSession& session, const std::string& command) {
   session.Reply("226 File transfer completed successfully.");
 }
 
+// A Put Files of DEVLIB/QRPGLESRC that sends GOOD.RPGLE and then nothing
+// more: the list stops at the file after it.
+void TakesOnlyGood(PeerSession& session) {
+  session.Login();
+  session.Expect("RCMD CRTLIB LIB(DEVLIB)");
+  session.Reply("250 Command CRTLIB successful.");
+  session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
+  session.Reply("250 Command CRTSRCPF successful.");
+  session.Expect("TYPE A");
+  session.Reply("200 Representation type is ASCII nonprint.");
+  TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
+  session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
+  session.Reply("250 Command CHGPFM successful.");
+  session.WaitForClose();
+}
+
 TEST(PutFilesLongLines, CountsLinesTheHostCutsHoweverTheTextIsSplit) {
   const std::string hundred(100, 'x');
   // Over 100: the 101 characters, the 120, the one whose last letter follows
@@ -258,19 +274,7 @@ TEST(PutFilesDialogue, NameThatWouldAddCLParametersIsRefusedBeforeAnythingIsSent
   // The name is refused before the file is read, so it need not exist (and
   // Windows would not allow the '*' in a file name).
   local.Write("src/C.RPGLE", "NOT SENT\r\n");
-  ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
-    session.Reply("250 Command CRTLIB successful.");
-    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
-    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
-    session.Reply("250 Command CHGPFM successful.");
-    session.WaitForClose();
-  });
+  ScriptedPeer peer(TakesOnlyGood);
   TAS400Connection connection;
   const std::string src = local.Path() + "src" + kPathSeparator;
   EXPECT_THROW_MSG(PutFiles(connection, {peer.Address(), "devuser", "secret"},
@@ -364,19 +368,7 @@ TEST(PutFilesDialogue, DescriptionAHostCommandCannotCarryIsRefusedBeforeAnything
   local.Write("src/BAD.RPGLE", "NOT SENT\r\n");
   local.Write("src/BAD.TEXT", std::string("Half\0Half\r\n", 11));
   local.Write("src/C.RPGLE", "NOT SENT\r\n");
-  ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
-    session.Reply("250 Command CRTLIB successful.");
-    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
-    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
-    session.Reply("250 Command CHGPFM successful.");
-    session.WaitForClose();
-  });
+  ScriptedPeer peer(TakesOnlyGood);
   TAS400Connection connection;
   const std::string src = local.Path() + "src" + kPathSeparator;
   EXPECT_THROW_MSG(
