@@ -201,6 +201,9 @@ TEST_P(PeerFaultTest, ReachesTheClient) {
       fault.end == End::kReset ? data.Reset() : data.Close();
       session.WaitForClose();
     } else {
+      // Only once the client has its connection and the greeting: a reset
+      // that came sooner could fail the client's connect itself.
+      session.Expect("NOOP");
       fault.end == End::kReset ? session.Reset() : session.Drop();
     }
   });
@@ -211,6 +214,8 @@ TEST_P(PeerFaultTest, ReachesTheClient) {
   if (fault.on_data) {
     client.Port();
     watched = &data.emplace(client.AcceptData());
+  } else {
+    client.Send("NOOP");
   }
   if (fault.end == End::kOrderly) {
     EXPECT_EQ(client.ReadAll(*watched), "");
