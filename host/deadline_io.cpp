@@ -37,16 +37,27 @@ bool DeadlineIo::RunUntil(const std::function<bool()>& done, milliseconds limit)
 }
 
 bool DeadlineIo::Wait(const std::function<bool()>& done, milliseconds limit,
-                      const std::function<void()>& abort) {
+                      const std::function<void()>& abort, const std::function<bool()>& finished) {
   const bool settled = RunUntil(done, limit);
   abort();
-  Drain();
+  RunOutUntil(finished);
   return settled;
 }
 
-void DeadlineIo::Drain() {
-  io_.restart();
-  io_.run();
+void DeadlineIo::RunOutUntil(const std::function<bool()>& finished) {
+  while (!finished()) {
+    io_.restart();
+    io_.run_one();
+  }
+}
+
+template <typename Handler>
+auto Channel::Counted(Handler handler) {
+  ++under_way_;
+  return [this, handler = std::move(handler)](auto&&... results) {
+    --under_way_;
+    handler(std::forward<decltype(results)>(results)...);
+  };
 }
 
 Channel::~Channel() {
@@ -56,7 +67,7 @@ Channel::~Channel() {
 std::optional<std::error_code> Channel::Connect(const asio::ip::tcp::endpoint& endpoint,
                                                 milliseconds limit) {
   std::optional<std::error_code> result;
-  socket_.async_connect(endpoint, [&](std::error_code error) { result = error; });
+  socket_.async_connect(endpoint, Counted([&](std::error_code error) { result = error; }));
   if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
   return result;
 }
@@ -76,13 +87,13 @@ std::optional<Transferred> Channel::ReadSome(asio::mutable_buffer buffer, millis
 
 std::optional<Transferred> Channel::Write(asio::const_buffer buffer, milliseconds limit) {
   std::optional<Transferred> result;
-  auto handler = [&](std::error_code error, std::size_t count) {
+  auto handler = Counted([&](std::error_code error, std::size_t count) {
     result = Transferred{error, count};
-  };
+  });
   if (tls_) {
-    tls_->AsyncWrite(buffer, handler);
+    tls_->AsyncWrite(buffer, std::move(handler));
   } else {
-    asio::async_write(socket_, buffer, handler);
+    asio::async_write(socket_, buffer, std::move(handler));
   }
   if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
   return result;
@@ -90,7 +101,7 @@ std::optional<Transferred> Channel::Write(asio::const_buffer buffer, millisecond
 
 std::optional<std::error_code> Channel::Handshake(milliseconds limit) {
   std::optional<std::error_code> result;
-  tls_->AsyncHandshake([&](std::error_code error) { result = error; });
+  tls_->AsyncHandshake(Counted([&](std::error_code error) { result = error; }));
   if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
   return result;
 }
@@ -98,16 +109,16 @@ std::optional<std::error_code> Channel::Handshake(milliseconds limit) {
 std::optional<std::error_code> Channel::ShutdownTls(milliseconds limit) {
   if (!tls_) return std::error_code();
   std::optional<std::error_code> result;
-  tls_->AsyncShutdown([&](std::error_code error) { result = error; });
+  tls_->AsyncShutdown(Counted([&](std::error_code error) { result = error; }));
   if (!io_.Wait([&] { return result.has_value(); }, limit, [&] { Cancel(); })) return std::nullopt;
   return result;
 }
 
 void Channel::StartRead(asio::mutable_buffer buffer, TlsSession::TransferHandler handler) {
   if (tls_) {
-    tls_->AsyncReadSome(buffer, std::move(handler));
+    tls_->AsyncReadSome(buffer, Counted(std::move(handler)));
   } else {
-    socket_.async_read_some(buffer, std::move(handler));
+    socket_.async_read_some(buffer, Counted(std::move(handler)));
   }
 }
 
@@ -124,7 +135,7 @@ void Channel::Cancel() {
 void Channel::Close() {
   std::error_code ignored;
   socket_.close(ignored);
-  io_.Drain();
+  io_.RunOutUntil([this] { return under_way_ == 0; });
   tls_.reset();
 }
 

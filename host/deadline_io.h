@@ -37,13 +37,21 @@ class DeadlineIo {
   bool Cancelled() const { return cancelled_; }
 
   // Runs the operations under way until done() or until limit passes (or
-  // Cancel), then calls abort() for whatever has not finished and runs the
-  // handlers out, so that none of them refers to the caller's locals once
-  // Wait returns. True when done() came first.
+  // Cancel), then calls abort() for whatever has not finished and runs
+  // handlers until finished(): every handler the caller started for this
+  // wait has run, so that none of them refers to the caller's locals once
+  // Wait returns, and no other operation is waited for. True when done()
+  // came first.
   bool Wait(const std::function<bool()>& done, std::chrono::milliseconds limit,
-            const std::function<void()>& abort);
-  // Runs out the handlers of operations that a close has aborted.
-  void Drain();
+            const std::function<void()>& abort, const std::function<bool()>& finished);
+  // Wait for one operation, whose handler has run once done() holds.
+  bool Wait(const std::function<bool()>& done, std::chrono::milliseconds limit,
+            const std::function<void()>& abort) {
+    return Wait(done, limit, abort, done);
+  }
+  // Runs handlers until finished(), for operations that a cancel or a close
+  // has aborted: their handlers are ready to run.
+  void RunOutUntil(const std::function<bool()>& finished);
 
  private:
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -96,14 +104,20 @@ class Channel {
   bool EndOfData(const std::error_code& error) const;
 
   void Cancel();
-  // Closes the socket, runs out the handlers that the close aborted and then
-  // drops the TLS session; never fails.
+  // Closes the socket, runs out the handlers of this channel's own
+  // operations that the close aborted (never waiting for another channel's)
+  // and then drops the TLS session; never fails.
   void Close();
 
  private:
+  // A handler of this channel's that counts the operations under way.
+  template <typename Handler>
+  auto Counted(Handler handler);
+
   DeadlineIo& io_;
   asio::ip::tcp::socket socket_;
   std::unique_ptr<TlsSession> tls_;
+  int under_way_ = 0;  // operations started whose handlers have not run
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The deadline wait under the FTP client, once for the limit passing and once
 // for a cancel from the idle hook: the read under way is given up, its handler
 // has run by the time the call returns, and the channel reads on afterwards.
+// And a channel's close, which waits for its own handlers only.
 #include "host/deadline_io.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <asio/write.hpp>
 #include <string_view>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -18,14 +20,17 @@ using namespace std::chrono_literals;
 // A channel connected to a loopback peer socket that sends only when told.
 class DeadlineIoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Pair(channel_, peer_); }
+
+  void Pair(Channel& channel, tcp::socket& peer) {
     tcp::acceptor listener(io_.Context(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    listener.async_accept(peer_, [](std::error_code) {});
-    std::optional<std::error_code> connected = channel_.Connect(listener.local_endpoint(), 5s);
+    bool accepted = false;
+    listener.async_accept(peer, [&](std::error_code) { accepted = true; });
+    std::optional<std::error_code> connected = channel.Connect(listener.local_endpoint(), 5s);
     ASSERT_TRUE(connected.has_value());
     ASSERT_FALSE(*connected);
-    io_.Drain();
-    ASSERT_TRUE(peer_.is_open());
+    io_.RunOutUntil([&] { return accepted; });
+    ASSERT_TRUE(peer.is_open());
   }
 
   // After a wait that gave up: a byte the peer sends now is read whole by the
@@ -69,6 +74,39 @@ TEST_F(DeadlineIoTest, CancelFromTheIdleHookEndsTheWaitAndTheLaterOnes) {
   io_.SetIdleHook({});
   io_.Resume();
   ExpectReadsOn();
+}
+
+// The data connection closes while the control connection's read is under
+// way: the close runs out the data channel's own aborted handlers and
+// returns, leaving the other read pending until the host's reply comes. A
+// close that ran the context out would wait for that reply, which the peer
+// sends only later, and would return with the read done.
+TEST_F(DeadlineIoTest, ClosingOneChannelLeavesAnotherChannelsReadPending) {
+  Channel data(io_);
+  tcp::socket data_peer(io_.Context());
+  Pair(data, data_peer);
+  std::array<char, 16> data_buffer{};
+  bool data_read_done = false;
+  data.StartRead(asio::buffer(data_buffer),
+                 [&](std::error_code, std::size_t) { data_read_done = true; });
+  std::array<char, 16> buffer{};
+  std::optional<Transferred> control_read;
+  channel_.StartRead(asio::buffer(buffer), [&](std::error_code error, std::size_t count) {
+    control_read = Transferred{error, count};
+  });
+  std::thread reply([this] {
+    std::this_thread::sleep_for(300ms);
+    asio::write(peer_, asio::buffer(std::string_view("y")));
+  });
+
+  data.Close();
+  EXPECT_TRUE(data_read_done);
+  EXPECT_FALSE(control_read.has_value());
+
+  io_.RunOutUntil([&] { return control_read.has_value(); });
+  reply.join();
+  EXPECT_FALSE(control_read->error);
+  EXPECT_EQ(std::string_view(buffer.data(), control_read->count), "y");
 }
 
 }  // namespace
