@@ -112,8 +112,7 @@ void TAS400Connection::ConnectIfClosed() {
 
 void TAS400Connection::GetMember(std::string_view lib, std::string_view file,
                                  std::string_view member, const DataSink& sink) {
-  const std::string command = "RETR " + MemberPath(lib, file, member);
-  CheckCommandLine(command);
+  const CommandLine command("RETR " + MemberPath(lib, file, member));
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
   client_.Retrieve(command, sink);
@@ -121,11 +120,10 @@ void TAS400Connection::GetMember(std::string_view lib, std::string_view file,
 
 void TAS400Connection::PutMember(std::string_view lib, std::string_view file,
                                  std::string_view member, const DataSource& source, bool append) {
-  const std::string command = (append ? "APPE " : "STOR ") + MemberPath(lib, file, member);
-  CheckCommandLine(command);
+  const CommandLine command((append ? "APPE " : "STOR ") + MemberPath(lib, file, member));
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
-  client_.Store(command, source);
+  client_.Await(client_.Store(command, source));
 }
 
 bool TAS400Connection::GetMember(std::string_view lib, std::string_view file,
@@ -152,24 +150,23 @@ bool TAS400Connection::PutMember(std::string_view lib, std::string_view file,
 }
 
 Reply TAS400Connection::RemoteCommand(std::string_view command) {
-  return client_.SendCommand("RCMD " + std::string(command), {});
+  return client_.SendCommand(CommandLine("RCMD " + std::string(command)), {});
 }
 
-void TAS400Connection::PostRemoteCommand(std::string_view command) {
-  client_.Post("RCMD " + std::string(command));
+Ticket TAS400Connection::SendRemoteCommand(std::string_view command, Otherwise otherwise) {
+  return client_.Send(CommandLine("RCMD " + std::string(command)), {{}, otherwise});
 }
 
-Reply TAS400Connection::PutMemberThenRemoteCommand(std::string_view lib, std::string_view file,
-                                                   std::string_view member,
-                                                   const DataSource& source,
-                                                   std::string_view command) {
-  const std::string store = "STOR " + MemberPath(lib, file, member);
-  const std::string next = "RCMD " + std::string(command);
-  CheckCommandLine(store);
-  CheckCommandLine(next);
+Ticket TAS400Connection::SendMember(std::string_view lib, std::string_view file,
+                                    std::string_view member, const DataSource& source) {
+  const CommandLine command("STOR " + MemberPath(lib, file, member));
   ConnectIfClosed();
   client_.SetTransferType(TransferType::kAscii);
-  return client_.StoreThen(store, source, next);
+  return client_.Store(command, source);
+}
+
+Reply TAS400Connection::Await(Ticket ticket) {
+  return client_.Await(ticket);
 }
 
 }  // namespace velmora

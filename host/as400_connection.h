@@ -80,15 +80,17 @@ class TAS400Connection {
   // command and reads the whole reply, whatever its code. Only a broken or
   // closed connection raises.
   Reply RemoteCommand(std::string_view command);
-  // Sends "RCMD " + command without waiting for its reply, which is read
-  // and dropped before the next one (FtpClient::Post).
-  void PostRemoteCommand(std::string_view command);
-  // PutMember, not appending, with "RCMD " + command sent as soon as the
-  // data is; returns the command's reply, whatever its code
-  // (FtpClient::StoreThen).
-  Reply PutMemberThenRemoteCommand(std::string_view lib, std::string_view file,
-                                   std::string_view member, const DataSource& source,
-                                   std::string_view command);
+  // Sends "RCMD " + command and returns without waiting: its reply is read
+  // in its turn, when a later one is awaited. kIgnore drops it whatever its
+  // code; kKeep keeps it for Await.
+  Ticket SendRemoteCommand(std::string_view command, Otherwise otherwise);
+  // PutMember, not appending, returning once the data is sent with the
+  // ticket of the host's confirmation, so that further commands can go
+  // before it (FtpClient::Store).
+  Ticket SendMember(std::string_view lib, std::string_view file, std::string_view member,
+                    const DataSource& source);
+  // The final reply to a ticket of the calls above (FtpClient::Await).
+  Reply Await(Ticket ticket);
 
   FtpClient& Client() { return client_; }
 

@@ -23,20 +23,19 @@ constexpr char kSendTimeout[] = "Timed out sending a command to the host.";
 // The largest CA file read, as for the settings file.
 constexpr std::size_t kMaxCaFile = std::size_t{1} << 20;
 
-std::string ForTrace(std::string_view line) {
-  if (line.size() >= 5 && SameTextIgnoringCase(line.substr(0, 5), "PASS ")) return "PASS ****";
-  return std::string(line);
-}
-
 bool NamesOs400(const Reply& reply) {
   return !reply.lines.empty() && reply.lines.front().find("OS/400") != std::string::npos;
 }
 
 }  // namespace
 
-bool Accepts(int code, std::initializer_list<int> accepted) {
-  return accepted.size() == 0 ||
-         std::find(accepted.begin(), accepted.end(), code) != accepted.end();
+ControlConnection::ControlConnection(DeadlineIo& io)
+    : io_(io), channel_(io), queue_([this](const Reply& reply) {
+        for (const std::string& line : reply.lines) Trace("< " + line);
+      }) {}
+
+Expectation Expecting(std::initializer_list<int> accepted, Otherwise otherwise) {
+  return {std::vector<int>(accepted), otherwise};
 }
 
 std::string OneLine(const Reply& reply) {
@@ -45,21 +44,13 @@ std::string OneLine(const Reply& reply) {
   return text;
 }
 
-void CheckCommandLine(std::string_view line) {
-  std::size_t bad = line.find_first_of(std::string_view("\r\n\0", 3));
-  if (bad != std::string_view::npos) {
-    throw ProtocolError("The command for the host holds a line break or a NUL character: " +
-                        ForTrace(line.substr(0, bad)));
-  }
-}
-
 void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                         const velmora::Credentials& credentials,
                                         std::optional<milliseconds> connect_limit,
                                         const ConnectionMode& mode,
-                                        const std::string& type_command) {
-  CheckCommandLine("USER " + credentials.user);
-  CheckCommandLine("PASS " + credentials.password);
+                                        const CommandLine& type_command) {
+  const CommandLine user("USER " + credentials.user);
+  const CommandLine password("PASS " + credentials.password);
   Disconnect();
   mode_ = mode;
   host_ = host;
@@ -85,7 +76,7 @@ void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t p
   }
   Connect(tcp::endpoint(Resolve(host), port), connect_limit);
   try {
-    Login(credentials, type_command);
+    Login(user, password, type_command);
   } catch (...) {
     Disconnect();
     throw;
@@ -139,13 +130,12 @@ void ControlConnection::Connect(const tcp::endpoint& endpoint, std::optional<mil
   channel_.Socket().set_option(tcp::no_delay(true), ignored);
 }
 
-void ControlConnection::Login(const velmora::Credentials& credentials,
-                              const std::string& type_command) {
-  const Reply greeting = ReadReply(limits_.reply);
-  if (greeting.code != 220) throw ReplyError(greeting.Text());
+void ControlConnection::Login(const CommandLine& user, const CommandLine& password,
+                              const CommandLine& type_command) {
+  Await(queue_.Push(Expecting({220})));
   if (mode_.tls) StartTls();
-  Reply user = SendCommand("USER " + credentials.user, {230, 331});
-  if (user.code == 331) SendCommand("PASS " + credentials.password, {230});
+  const Reply user_reply = SendCommand(user, {230, 331});
+  if (user_reply.code == 331) SendCommand(password, {230});
   SendCommand(type_command, {200});
   Reply system = SendCommand("SYST", {200, 215, 500});
   // The IBM i server's naming format is a host setting; LIB/FILE.MEMBER
@@ -161,7 +151,7 @@ void ControlConnection::StartTls() {
   }
   // Bytes that came after the 234 were sent in clear and are not the
   // protected session's: they are dropped.
-  replies_.Clear();
+  queue_.DropHeldBytes();
   channel_.StartTls(credentials_->NewSession(channel_.Socket(), nullptr));
   std::optional<std::error_code> result = channel_.Handshake(limits_.reply);
   if (!result) TimedOut("Timed out in the TLS handshake with host \"" + host_ + "\".");
@@ -187,9 +177,14 @@ void ControlConnection::Disconnect() {
 
 void ControlConnection::Close() {
   channel_.Close();
-  replies_.Clear();
-  posted_ = 0;
-  early_.reset();
+  queue_.Clear();
+}
+
+asio::ip::tcp::endpoint ControlConnection::LocalEndpoint() {
+  std::error_code error;
+  const tcp::endpoint local = channel_.Socket().local_endpoint(error);
+  if (error) ThrowSocketError(error);
+  return local;
 }
 
 asio::ip::address ControlConnection::PeerAddress() {
@@ -209,74 +204,113 @@ void ControlConnection::Trace(const std::string& line) {
   if (trace_) trace_(line);
 }
 
-void ControlConnection::SendLine(std::string_view line) {
-  CheckCommandLine(line);
+Ticket ControlConnection::Send(const CommandLine& line, Expectation expectation) {
   if (!channel_.IsOpen()) ThrowSocketError(asio::error::not_connected);
-  Trace("> " + ForTrace(line));
-  const std::string bytes = std::string(line) + "\r\n";
+  Trace("> " + line.ForTrace());
+  const std::string bytes = line.Text() + "\r\n";
   std::optional<Transferred> result = channel_.Write(asio::buffer(bytes), limits_.reply);
   if (!result) TimedOut(kSendTimeout);
   if (result->error) {
     Close();
     ThrowSocketError(result->error);
   }
+  return queue_.Push(std::move(expectation));
 }
 
-void ControlConnection::Post(std::string_view line) {
-  SendLine(line);
-  ++posted_;
-}
-
-std::optional<Reply> ControlConnection::TakeReply() {
-  if (early_) return std::exchange(early_, std::nullopt);
-  for (;;) {
-    std::optional<Reply> reply;
-    try {
-      reply = replies_.Take();
-    } catch (const ProtocolError&) {
-      Close();
-      throw;
-    }
-    if (!reply) return reply;
-    for (const std::string& line : reply->lines) Trace("< " + line);
-    if (posted_ == 0) return reply;
-    --posted_;
-  }
-}
-
-Reply ControlConnection::ReadReply(milliseconds limit) {
-  std::optional<Reply> reply = WaitForReply(limit);
-  if (!reply) TimedOut(kReplyTimeout);
-  return std::move(*reply);
-}
-
-std::optional<Reply> ControlConnection::WaitForReply(milliseconds limit) {
-  std::array<char, 4096> buffer;
-  for (;;) {
-    if (std::optional<Reply> reply = TakeReply()) return reply;
-    if (!channel_.IsOpen()) ThrowSocketError(asio::error::not_connected);
-    std::optional<Transferred> result = channel_.ReadSome(asio::buffer(buffer), limit);
-    if (!result) return std::nullopt;
-    replies_.Append(std::string_view(buffer.data(), result->count));
-    if (result->error && result->count == 0) {
-      Close();
-      ThrowSocketError(result->error);
-    }
-  }
-}
-
-Reply ControlConnection::SendCommand(std::string_view line, std::initializer_list<int> accepted) {
-  SendLine(line);
-  Reply reply = ReadReply(limits_.reply);
-  if (!Accepts(reply.code, accepted)) throw ReplyError(reply.Text());
-  return reply;
-}
-
-void ControlConnection::SkipReplyAfterBreak() {
+void ControlConnection::Feed(std::string_view bytes) {
   try {
-    WaitForReply(limits_.after_abort);
-  } catch (const Error&) {
+    queue_.Feed(bytes);
+  } catch (const ProtocolError&) {
+    Close();
+    throw;
   }
+}
+
+bool ControlConnection::ReadOnce(milliseconds limit) {
+  if (!channel_.IsOpen()) ThrowSocketError(asio::error::not_connected);
+  std::array<char, 4096> buffer;
+  const std::optional<Transferred> result = channel_.ReadSome(asio::buffer(buffer), limit);
+  if (!result) return false;
+  Feed(std::string_view(buffer.data(), result->count));
+  if (result->error && result->count == 0) {
+    Close();
+    ThrowSocketError(result->error);
+  }
+  return true;
+}
+
+bool ControlConnection::WaitBeside(const std::function<bool()>& other_done, milliseconds limit,
+                                   const std::function<void()>& abort_other,
+                                   const std::function<bool()>& other_finished) {
+  if (!channel_.IsOpen()) ThrowSocketError(asio::error::not_connected);
+  std::array<char, 4096> buffer;
+  std::optional<Transferred> read;
+  channel_.StartRead(asio::buffer(buffer), [&](std::error_code error, std::size_t count) {
+    read = Transferred{error, count};
+  });
+  const bool settled = io_.Wait([&] { return read.has_value() || other_done(); }, limit,
+                                [&] {
+                                  channel_.Cancel();
+                                  abort_other();
+                                },
+                                [&] { return read.has_value() && other_finished(); });
+  Feed(std::string_view(buffer.data(), read->count));
+  if (read->error && read->error != asio::error::operation_aborted && read->count == 0) {
+    Close();
+    ThrowSocketError(read->error);
+  }
+  return settled;
+}
+
+void ControlConnection::RaiseRefusal(std::optional<Ticket> before) {
+  const std::optional<Ticket> refused = queue_.FirstRefusal();
+  if (!refused || (before && *refused >= *before)) return;
+  const Reply reply = queue_.Take(*refused);
+  BringInStep();
+  throw ReplyError(reply.Text());
+}
+
+Reply ControlConnection::Await(Ticket ticket) {
+  for (;;) {
+    RaiseRefusal();
+    if (queue_.Answered(ticket)) return queue_.Take(ticket);
+    if (!ReadOnce(limits_.reply)) TimedOut(kReplyTimeout);
+  }
+}
+
+void ControlConnection::AwaitUnderWay(Ticket ticket) {
+  for (;;) {
+    RaiseRefusal(ticket);
+    if (queue_.UnderWay(ticket)) return;
+    if (queue_.Answered(ticket)) {
+      RaiseRefusal();
+      return;
+    }
+    if (!ReadOnce(limits_.reply)) TimedOut(kReplyTimeout);
+  }
+}
+
+Reply ControlConnection::SendCommand(const CommandLine& line, std::initializer_list<int> accepted) {
+  return Await(Send(line, Expecting(accepted)));
+}
+
+std::optional<Reply> ControlConnection::BringInStep(std::optional<Ticket> of_interest) {
+  const auto deadline = std::chrono::steady_clock::now() + limits_.after_abort;
+  bool in_step = true;
+  try {
+    while (in_step && channel_.IsOpen() && queue_.Owed()) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+      in_step = left > milliseconds{0} && ReadOnce(left);
+    }
+  } catch (const Error&) {
+    in_step = false;
+  }
+  std::optional<Reply> answer;
+  if (of_interest && queue_.Answered(*of_interest)) answer = queue_.Take(*of_interest);
+  queue_.ForgetAnswers();
+  if (!in_step || queue_.HostClosing()) Close();
+  return answer;
 }
 
 std::string HandshakeFailure(const std::string& host, std::string_view where,

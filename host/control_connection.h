@@ -1,8 +1,10 @@
 // The control connection of the FTP client: the host's address resolved and
 // connected, the login (with AUTH TLS, PBSZ and PROT when the session is
-// protected), command lines out and replies in, each within its limit.
+// protected), command lines out and replies in through one queue, each wait
+// within its limit.
 #pragma once
 
+#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -12,18 +14,22 @@
 #include <string>
 #include <string_view>
 
+#include "host/command_line.h"
 #include "host/deadline_io.h"
-#include "host/ftp_client.h"
+#include "host/ftp_types.h"
 #include "host/reply.h"
+#include "host/reply_queue.h"
 #include "host/tls_session.h"
 
 namespace velmora {
 
-// Throws what FtpClient documents. Any wait that passes its limit, and any
-// broken connection, leaves it closed.
+// Throws what FtpClient documents. Any wait that passes its limit, any
+// broken connection, and any failure after which the replies still owed do
+// not come in time leave it closed: a connection stays open only while every
+// reply can be told from the next, and the next operation logs in again.
 class ControlConnection {
  public:
-  explicit ControlConnection(DeadlineIo& io) : io_(io), channel_(io) {}
+  explicit ControlConnection(DeadlineIo& io);
   ControlConnection(const ControlConnection&) = delete;
   ControlConnection& operator=(const ControlConnection&) = delete;
 
@@ -38,44 +44,57 @@ class ControlConnection {
   // anything is sent.
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
                        std::optional<std::chrono::milliseconds> connect_limit,
-                       const ConnectionMode& mode, const std::string& type_command);
+                       const ConnectionMode& mode, const CommandLine& type_command);
   bool IsOpen() const { return channel_.IsOpen(); }
   // Shuts down the sending side and closes; sends nothing, never fails.
   void Disconnect();
-  // Closes at once and forgets any reply bytes held.
+  // Closes at once and forgets every reply owed or held.
   void Close();
 
   const ConnectionMode& Mode() const { return mode_; }
   const std::string& Host() const { return host_; }
-  Channel& Connection() { return channel_; }
+  asio::ip::tcp::endpoint LocalEndpoint();
   // The peer's address, to which every data connection must go or come from.
   asio::ip::address PeerAddress();
   // The session's TLS credentials, and the control connection's own TLS
   // session that data connections resume; null without TLS.
   TlsCredentials* Credentials() { return credentials_.get(); }
+  const TlsSession* Tls() { return channel_.Tls(); }
 
-  void SendLine(std::string_view line);
-  // Sends line and returns without waiting for its reply, which is read,
-  // whatever its code, and dropped before any later reply is taken.
-  void Post(std::string_view line);
-  // A reply within limit of silence, else TimeoutError with the connection
-  // closed; WaitForReply gives nothing instead and leaves it open.
-  Reply ReadReply(std::chrono::milliseconds limit);
-  std::optional<Reply> WaitForReply(std::chrono::milliseconds limit);
+  // Writes line and pushes what it expects; its reply is read by a later
+  // wait, in its turn.
+  Ticket Send(const CommandLine& line, Expectation expectation);
+  // The final reply to ticket. A refusal of a command that fails on one,
+  // ticket's or an earlier command's, raises ReplyError with the host's
+  // words once the connection is back in step (BringInStep).
+  Reply Await(Ticket ticket);
+  // Returns once ticket's command is under way (a 1xx) or has succeeded;
+  // raises as Await does a refusal of an earlier command, and ticket's own
+  // when no 1xx came before it.
+  void AwaitUnderWay(Ticket ticket);
+  bool Refused(Ticket ticket) const { return queue_.Refused(ticket); }
+  // Raises, as Await does, the oldest refusal held: of any command, or of a
+  // command sent before ticket only.
+  void RaiseRefusal(std::optional<Ticket> before = std::nullopt);
   // Sends line and reads its reply; ReplyError unless its code is accepted
   // (an empty list takes every code).
-  Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
-  // Bytes read on the control connection by a wait of the caller's own.
-  void Append(std::string_view bytes) { replies_.Append(bytes); }
-  // The next reply among the bytes held, traced; nothing until it is whole.
-  // The replies of posted commands come first and are dropped.
-  std::optional<Reply> TakeReply();
-  // A reply taken too early, handed out again by the next TakeReply.
-  void PutBack(Reply reply) { early_ = std::move(reply); }
-  // Some hosts that report a broken transfer with 426 or 450 send one more
-  // reply, others none: reads it, with a short wait for a host that has
-  // nothing more to say, so that the connection stays in step.
-  void SkipReplyAfterBreak();
+  Reply SendCommand(const CommandLine& line, std::initializer_list<int> accepted);
+
+  // One wait on the control connection beside an operation of the caller's
+  // own, started before the call: the replies that arrive go to the queue,
+  // and the wait ends when a read of the control connection completes or
+  // other_done() holds; abort_other then stops the caller's operation, whose
+  // handler has run once other_finished() holds. False when limit passed.
+  bool WaitBeside(const std::function<bool()>& other_done, std::chrono::milliseconds limit,
+                  const std::function<void()>& abort_other,
+                  const std::function<bool()>& other_finished);
+
+  // The one routine after a failure of the operation under way: the replies
+  // still owed are awaited within after_abort, so that the next command
+  // meets its own reply, and the answers not taken are dropped; when they do
+  // not come, or the connection breaks meanwhile, it is closed. Returns the
+  // final reply to of_interest when it came. Never fails.
+  std::optional<Reply> BringInStep(std::optional<Ticket> of_interest = std::nullopt);
 
   // Closes the connection and raises TimeoutError with message, or
   // CancelledError when the wait gave up for a Cancel.
@@ -86,23 +105,24 @@ class ControlConnection {
   asio::ip::address Resolve(const std::string& host);
   void Connect(const asio::ip::tcp::endpoint& endpoint,
                std::optional<std::chrono::milliseconds> limit);
-  void Login(const velmora::Credentials& credentials, const std::string& type_command);
+  void Login(const CommandLine& user, const CommandLine& password, const CommandLine& type_command);
   void StartTls();
+  // One read of the control connection within limit, its bytes fed to the
+  // queue; false when the limit passed.
+  bool ReadOnce(std::chrono::milliseconds limit);
+  // Bytes read on the control connection, for the queue; a breach of the
+  // protocol closes the connection.
+  void Feed(std::string_view bytes);
 
   DeadlineIo& io_;
   Channel channel_;
-  ReplyReader replies_;
+  ReplyQueue queue_;
   std::function<void(std::string_view)> trace_;
   WaitLimits limits_;
   ConnectionMode mode_;
   std::string host_;
   std::unique_ptr<TlsCredentials> credentials_;
-  std::size_t posted_ = 0;  // replies of posted commands still to come
-  std::optional<Reply> early_;
 };
-
-// Whether code is in accepted; an empty list takes every code.
-bool Accepts(int code, std::initializer_list<int> accepted);
 
 // The message of a failed TLS handshake with host; where says which
 // connection it was, after the host's name (" on the data connection").
@@ -111,5 +131,9 @@ std::string HandshakeFailure(const std::string& host, std::string_view where,
 
 // The reply's text on one line, for a message that goes on after it.
 std::string OneLine(const Reply& reply);
+
+// What a command whose reply codes in accepted mean success expects; an
+// empty list takes every final code.
+Expectation Expecting(std::initializer_list<int> accepted, Otherwise otherwise = Otherwise::kFail);
 
 }  // namespace velmora

@@ -36,36 +36,35 @@ std::string PortCommand(const tcp::endpoint& endpoint) {
 
 }  // namespace
 
-void DataConnector::Open(std::string_view command, std::initializer_list<int> accepted,
-                         Channel& data) {
+Ticket DataConnector::Open(const CommandLine& command, std::initializer_list<int> success,
+                           Channel& data) {
+  Expectation transfer = Expecting(success);
+  transfer.transfer = true;
+  Ticket ticket = 0;
   if (control_.Mode().passive) {
     ConnectPassive(data);
-    control_.SendCommand(command, accepted);
+    ticket = control_.Send(command, std::move(transfer));
+    control_.AwaitUnderWay(ticket);
   } else {
     // PORT and the transfer command go out together, and their replies are
-    // read in order: one wait for the host instead of two.
+    // read in order: one wait for the host instead of two. A host that
+    // refused PORT answers the transfer command too (425 or 503), and the
+    // failure waits for that answer so that the connection stays in step.
     tcp::acceptor listener = Listen();
-    control_.SendLine(PortCommand(listener.local_endpoint()));
-    control_.SendLine(command);
-    const Reply port = control_.ReadReply(control_.Limits().reply);
-    if (port.code != 200) {
-      // What a host does with a transfer command after refusing its PORT
-      // cannot be foreseen (a final reply, or a preliminary one and a wait):
-      // the connection would be out of step.
-      control_.Disconnect();
-      throw ReplyError(port.Text());
-    }
-    const Reply reply = control_.ReadReply(control_.Limits().reply);
-    if (!Accepts(reply.code, accepted)) throw ReplyError(reply.Text());
-    Accept(listener, data);
+    const Ticket port =
+        control_.Send(CommandLine(PortCommand(listener.local_endpoint())), Expecting({200}));
+    ticket = control_.Send(command, std::move(transfer));
+    control_.Await(port);
+    control_.AwaitUnderWay(ticket);
+    Accept(listener, ticket, data);
   }
   if (control_.Credentials()) Secure(data);
+  return ticket;
 }
 
 tcp::acceptor DataConnector::Listen() {
+  const tcp::endpoint local = control_.LocalEndpoint();
   std::error_code error;
-  const tcp::endpoint local = control_.Connection().Socket().local_endpoint(error);
-  if (error) ThrowSocketError(error);
   tcp::acceptor listener(io_.Context());
   listener.open(local.protocol(), error);
   if (!error) listener.bind(tcp::endpoint(local.address(), 0), error);
@@ -135,61 +134,37 @@ bool DataConnector::TakeWaiting(tcp::acceptor& listener, const asio::ip::address
   return false;
 }
 
-// Waits for the host to connect to the listener, and at the same time for a
-// reply on the control connection. A reply that comes before the data
-// connection is taken is kept for the transfer when the host's connection
-// is waiting already (it sent everything, or part and then 426) or when it
-// is a 2xx (the connection is on its way); any other (425: the host cannot
-// open the data connection) fails the transfer. A connection from any
-// address but the control connection's peer is not the host's: it is
-// closed, and the wait goes on within the same limit.
-void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
+// Waits for the host to connect to the listener, and at the same time for
+// the replies on the control connection. A final reply that comes first
+// keeps the wait going when it is a success (the host sent everything and
+// its connection is on its way). A refusal (a 426 after part of the data)
+// is kept for the transfer when the host's connection is waiting already,
+// so that the data is read first; without one it fails the transfer with
+// the host's words (425: the host cannot open the data connection). A
+// connection from any address but the control connection's peer is not the
+// host's: it is closed, and the wait goes on within the same limit.
+void DataConnector::Accept(tcp::acceptor& listener, Ticket transfer, Channel& data) {
   const asio::ip::address host = control_.PeerAddress();
   const Clock::time_point deadline = Clock::now() + control_.Limits().data_open;
-  Channel& control = control_.Connection();
-  std::array<char, 4096> buffer;
-  std::optional<Reply> early;
   for (;;) {
-    if (!early) early = control_.TakeReply();
-    if (early) {
-      if (TakeWaiting(listener, host, data)) {
-        control_.PutBack(std::move(*early));
-        return;
-      }
-      if (early->code < 200 || early->code > 299) throw ReplyError(early->Text());
-    }
+    if (control_.Refused(transfer) && TakeWaiting(listener, host, data)) return;
+    control_.RaiseRefusal();
     std::optional<std::error_code> accepted;
-    std::optional<std::error_code> read;
-    std::size_t count = 0;
     tcp::endpoint peer;
     listener.async_accept(data.Socket(), peer,
                           [&](std::error_code accept_error) { accepted = accept_error; });
-    if (!early) {
-      control.StartRead(asio::buffer(buffer), [&](std::error_code read_error, std::size_t n) {
-        read = read_error;
-        count = n;
-      });
-    }
     const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-    const bool settled = io_.Wait([&] { return accepted || read; }, std::max(left, milliseconds{0}),
-                                  [&] {
-                                    std::error_code ignored;
-                                    listener.cancel(ignored);
-                                    if (!early) control.Cancel();
-                                  });
-    control_.Append(std::string_view(buffer.data(), count));
+    const bool settled =
+        control_.WaitBeside([&] { return accepted.has_value(); }, std::max(left, milliseconds{0}),
+                            [&] {
+                              std::error_code ignored;
+                              listener.cancel(ignored);
+                            },
+                            [&] { return accepted.has_value(); });
+    if (accepted && !*accepted && FromHost(peer, host, data)) return;
     if (!settled) control_.TimedOut(kDataOpenTimeout);
-    if (accepted && !*accepted) {
-      if (FromHost(peer, host, data)) {
-        if (early) control_.PutBack(std::move(*early));
-        return;
-      }
-    } else if (accepted && *accepted != asio::error::operation_aborted) {
+    if (accepted && *accepted && *accepted != asio::error::operation_aborted) {
       ThrowSocketError(*accepted);
-    }
-    if (read && *read && *read != asio::error::operation_aborted && count == 0) {
-      control_.Close();
-      ThrowSocketError(*read);
     }
   }
 }
@@ -197,7 +172,7 @@ void DataConnector::Accept(tcp::acceptor& listener, Channel& data) {
 // The data connection resumes the control connection's TLS session, as
 // servers such as vsftpd require, so that no other party can take it over.
 void DataConnector::Secure(Channel& data) {
-  data.StartTls(control_.Credentials()->NewSession(data.Socket(), control_.Connection().Tls()));
+  data.StartTls(control_.Credentials()->NewSession(data.Socket(), control_.Tls()));
   const std::optional<std::error_code> result = data.Handshake(control_.Limits().reply);
   if (!result) {
     data.Close();
@@ -208,7 +183,7 @@ void DataConnector::Secure(Channel& data) {
   const std::string message =
       HandshakeFailure(control_.Host(), " on the data connection", data.Tls()->Failure(*result));
   data.Close();
-  control_.SkipReplyAfterBreak();
+  control_.BringInStep();
   throw TlsError(message);
 }
 

@@ -9,10 +9,11 @@
 #include <asio/ip/tcp.hpp>
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 
+#include "host/command_line.h"
 #include "host/control_connection.h"
 #include "host/deadline_io.h"
+#include "host/reply_queue.h"
 
 namespace velmora {
 
@@ -22,16 +23,19 @@ class DataConnector {
   DataConnector(DeadlineIo& io, ControlConnection& control) : io_(io), control_(control) {}
 
   // Opens data as the connection mode asks and sends command (RETR, STOR or
-  // APPE) on the control connection at the right moment (in active mode
-  // together with its PORT), taking a reply in accepted; ReplyError for any
-  // other. A refused PORT closes the control connection.
-  void Open(std::string_view command, std::initializer_list<int> accepted, Channel& data);
+  // APPE, whose final reply means success when it is one of success) on the
+  // control connection at the right moment, in active mode together with
+  // its PORT. Returns once the host has the data connection under way, with
+  // the command's ticket, whose final reply is still to be awaited; a
+  // refusal of PORT or of the command raises ReplyError with the host's
+  // words.
+  Ticket Open(const CommandLine& command, std::initializer_list<int> success, Channel& data);
   // A new login: EPSV is tried again.
   void NewSession() { extended_passive_ = true; }
 
  private:
   asio::ip::tcp::acceptor Listen();
-  void Accept(asio::ip::tcp::acceptor& listener, Channel& data);
+  void Accept(asio::ip::tcp::acceptor& listener, Ticket transfer, Channel& data);
   bool FromHost(const asio::ip::tcp::endpoint& peer, const asio::ip::address& host, Channel& data);
   bool TakeWaiting(asio::ip::tcp::acceptor& listener, const asio::ip::address& host, Channel& data);
   void ConnectPassive(Channel& data);

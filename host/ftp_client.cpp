@@ -22,10 +22,6 @@ using std::chrono::milliseconds;
 constexpr char kDataReadTimeout[] = "Timed out waiting for data from the host.";
 constexpr char kDataWriteTimeout[] = "Timed out sending data to the host.";
 
-bool IsBrokenTransfer(int code) {
-  return code == 426 || code == 450;
-}
-
 }  // namespace
 
 class FtpClient::Impl {
@@ -41,22 +37,20 @@ class FtpClient::Impl {
                              TypeCommand(transfer_type_));
   }
   void SetTransferType(TransferType type);
-  std::string TypeCommand(TransferType type) const {
-    return type == TransferType::kAscii ? "TYPE " + text_type_ : "TYPE I";
+  CommandLine TypeCommand(TransferType type) const {
+    return CommandLine(type == TransferType::kAscii ? "TYPE " + text_type_ : "TYPE I");
   }
-  void Retrieve(std::string_view command, const DataSink& sink);
-  std::optional<Reply> Store(std::string_view command, const DataSource& source,
-                             std::optional<std::string_view> next);
+  void Retrieve(const CommandLine& command, const DataSink& sink);
+  Ticket Store(const CommandLine& command, const DataSource& source);
 
   DeadlineIo io_;
   ControlConnection control_;
   std::string text_type_ = "A";  // TYPE A: the host's own ASCII CCSID
 
  private:
-  void ReadCompletion();
   void AbandonTransfer(Channel& data);
   [[noreturn]] void FailTransfer(Channel& data, const std::error_code& error);
-  [[noreturn]] void FailUpload(Channel& data, const std::error_code& error);
+  [[noreturn]] void FailUpload(Channel& data, Ticket upload, const std::error_code& error);
 
   DataConnector data_;
   TransferType transfer_type_ = TransferType::kBinary;
@@ -70,27 +64,12 @@ void FtpClient::Impl::SetTransferType(TransferType type) {
   transfer_type_ = type;
 }
 
-void FtpClient::Impl::ReadCompletion() {
-  Reply reply = control_.ReadReply(control_.Limits().reply);
-  if (IsBrokenTransfer(reply.code)) {
-    control_.SkipReplyAfterBreak();
-    throw ReplyError(reply.Text());
-  }
-  if (reply.code != 225 && reply.code != 226 && reply.code != 250) {
-    throw ReplyError(reply.Text());
-  }
-}
-
 // Closes the data connection of a transfer that cannot go on. The host
-// reports the broken transfer on the control connection; reading its replies
-// keeps the connection usable for the next command.
+// reports the broken transfer on the control connection; the replies still
+// owed are read so that the connection stays usable for the next command.
 void FtpClient::Impl::AbandonTransfer(Channel& data) {
   data.Close();
-  try {
-    std::optional<Reply> reply = control_.WaitForReply(control_.Limits().after_abort);
-    if (reply && IsBrokenTransfer(reply->code)) control_.SkipReplyAfterBreak();
-  } catch (const Error&) {
-  }
+  control_.BringInStep();
 }
 
 void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) {
@@ -101,15 +80,11 @@ void FtpClient::Impl::FailTransfer(Channel& data, const std::error_code& error) 
 // The host broke an upload off (a reset, most often after a 426 or 451 of
 // its own): its reply, awaited within the usual short limit, says why, and
 // the message says what the user is left with.
-void FtpClient::Impl::FailUpload(Channel& data, const std::error_code& error) {
+void FtpClient::Impl::FailUpload(Channel& data, Ticket upload, const std::error_code& error) {
   data.Close();
   std::string text = SocketErrorText(error);
-  try {
-    if (std::optional<Reply> reply = control_.WaitForReply(control_.Limits().after_abort)) {
-      text += "\r\nThe host said: " + MessageForDisplay(OneLine(*reply));
-      if (IsBrokenTransfer(reply->code)) control_.SkipReplyAfterBreak();
-    }
-  } catch (const Error&) {
+  if (const std::optional<Reply> reply = control_.BringInStep(upload)) {
+    text += "\r\nThe host said: " + MessageForDisplay(OneLine(*reply));
   }
   throw SocketError(SocketErrorNumber(error),
                     text +
@@ -117,10 +92,9 @@ void FtpClient::Impl::FailUpload(Channel& data, const std::error_code& error) {
                         "unchanged.");
 }
 
-void FtpClient::Impl::Retrieve(std::string_view command, const DataSink& sink) {
-  CheckCommandLine(command);
+void FtpClient::Impl::Retrieve(const CommandLine& command, const DataSink& sink) {
   Channel data(io_);
-  data_.Open(command, {125, 150, 154}, data);
+  const Ticket transfer = data_.Open(command, {225, 226, 250}, data);
   std::unique_ptr<char[]> buffer = std::make_unique<char[]>(FtpClient::kRetrievePiece);
   for (;;) {
     const std::optional<Transferred> result = data.ReadSome(
@@ -141,15 +115,12 @@ void FtpClient::Impl::Retrieve(std::string_view command, const DataSink& sink) {
     if (result->error) FailTransfer(data, result->error);
   }
   data.Close();
-  ReadCompletion();
+  control_.Await(transfer);
 }
 
-std::optional<Reply> FtpClient::Impl::Store(std::string_view command, const DataSource& source,
-                                            std::optional<std::string_view> next) {
-  CheckCommandLine(command);
-  if (next) CheckCommandLine(*next);
+Ticket FtpClient::Impl::Store(const CommandLine& command, const DataSource& source) {
   Channel data(io_);
-  data_.Open(command, {125, 150}, data);
+  const Ticket upload = data_.Open(command, {225, 226, 250}, data);
   std::unique_ptr<char[]> piece = std::make_unique<char[]>(FtpClient::kStorePiece);
   for (;;) {
     std::size_t count = 0;
@@ -170,7 +141,7 @@ std::optional<Reply> FtpClient::Impl::Store(std::string_view command, const Data
       data.Close();
       control_.TimedOut(kDataWriteTimeout);
     }
-    if (written->error) FailUpload(data, written->error);
+    if (written->error) FailUpload(data, upload, written->error);
   }
   // The end of the data: with TLS a close_notify first, so that the host can
   // tell the end from a cut; then the shutdown of the sending side and the
@@ -179,18 +150,7 @@ std::optional<Reply> FtpClient::Impl::Store(std::string_view command, const Data
   std::error_code ignored;
   data.Socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   data.Close();
-  if (!next) {
-    ReadCompletion();
-    return std::nullopt;
-  }
-  control_.SendLine(*next);
-  try {
-    ReadCompletion();
-  } catch (...) {
-    control_.Disconnect();
-    throw;
-  }
-  return control_.ReadReply(control_.Limits().reply);
+  return upload;
 }
 
 FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
@@ -244,12 +204,16 @@ void FtpClient::Disconnect() {
   impl_->control_.Disconnect();
 }
 
-Reply FtpClient::SendCommand(std::string_view line, std::initializer_list<int> accepted) {
-  return impl_->control_.SendCommand(line, accepted);
+Ticket FtpClient::Send(const CommandLine& line, Expectation expectation) {
+  return impl_->control_.Send(line, std::move(expectation));
 }
 
-void FtpClient::Post(std::string_view line) {
-  impl_->control_.Post(line);
+Reply FtpClient::Await(Ticket ticket) {
+  return impl_->control_.Await(ticket);
+}
+
+Reply FtpClient::SendCommand(const CommandLine& line, std::initializer_list<int> accepted) {
+  return impl_->control_.SendCommand(line, accepted);
 }
 
 void FtpClient::SetTransferType(TransferType type) {
@@ -260,17 +224,12 @@ void FtpClient::SetTextType(std::string type) {
   impl_->text_type_ = std::move(type);
 }
 
-void FtpClient::Retrieve(std::string_view command, const DataSink& sink) {
+void FtpClient::Retrieve(const CommandLine& command, const DataSink& sink) {
   impl_->Retrieve(command, sink);
 }
 
-void FtpClient::Store(std::string_view command, const DataSource& source) {
-  impl_->Store(command, source, std::nullopt);
-}
-
-Reply FtpClient::StoreThen(std::string_view command, const DataSource& source,
-                           std::string_view next) {
-  return *impl_->Store(command, source, next);
+Ticket FtpClient::Store(const CommandLine& command, const DataSource& source) {
+  return impl_->Store(command, source);
 }
 
 }  // namespace velmora

@@ -12,54 +12,15 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "host/command_line.h"
+#include "host/ftp_types.h"
 #include "host/reply.h"
+#include "host/reply_queue.h"
 
 namespace velmora {
-
-enum class TransferType { kBinary, kAscii };
-
-// How long the client waits before it gives up. The connect limit is chosen
-// per call; these bound everything after it.
-struct WaitLimits {
-  std::chrono::milliseconds reply{60000};            // silence while a reply is awaited
-  std::chrono::milliseconds data_open{30000};        // the host opening the data connection
-  std::chrono::milliseconds data_silence{60000};     // silence on an open data connection
-  std::chrono::milliseconds after_abort{5000};       // the reply that follows a 426 or 450
-  std::chrono::milliseconds system_connect{120000};  // a connect with the system's own wait
-};
-
-// Takes the bytes of a download in order, a piece at a time as they arrive.
-using DataSink = std::function<void(std::string_view)>;
-// Fills the start of its buffer with the next bytes of an upload and returns
-// their count; 0 ends the upload.
-using DataSource = std::function<std::size_t(std::span<char>)>;
-
-struct Credentials {
-  std::string user;
-  std::string password;
-};
-
-// How data connections are opened and whether the session is protected.
-struct ConnectionMode {
-  // EPSV, or PASV for the rest of the session once the host answers EPSV
-  // with 500 or 502: the client connects to the port the host names, at the
-  // control connection's peer address. Otherwise PORT (EPRT on an IPv6
-  // control connection), and the host connects back.
-  bool passive = false;
-  // AUTH TLS before USER, then PBSZ 0 and PROT P: control and data
-  // connections protected, the host's certificate checked against the
-  // system's trusted certificates, ca_file and the host name.
-  bool tls = false;
-  std::string ca_file{};  // PEM file of further trusted certificates; empty: none
-};
-
-// Throws ProtocolError when line holds CR, LF or NUL: such a line would carry
-// a second command to the host.
-void CheckCommandLine(std::string_view line);
 
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
@@ -111,14 +72,16 @@ class FtpClient {
   // Shuts down the sending side and closes; sends nothing, never fails.
   void Disconnect();
 
+  // Writes line and returns without waiting for its reply, which is read in
+  // its turn when a later reply is awaited: so that the host answers several
+  // lines in one wait. What the reply means is expectation's: a refusal of a
+  // command that fails on one raises ReplyError from the wait that reads it.
+  Ticket Send(const CommandLine& line, Expectation expectation);
+  // The final reply to ticket (not a kIgnore one): raises as Send says.
+  Reply Await(Ticket ticket);
   // Sends one command line and reads its reply; raises ReplyError unless the
   // code is accepted. An empty accepted list takes every code.
-  Reply SendCommand(std::string_view line, std::initializer_list<int> accepted);
-  // Sends one command line whose reply does not matter and returns without
-  // waiting: the reply is read, whatever its code, and dropped (traced)
-  // before the reply to any later command, so that the host answers both
-  // in one wait.
-  void Post(std::string_view line);
+  Reply SendCommand(const CommandLine& line, std::initializer_list<int> accepted);
 
   // Sends "TYPE I", or for text "TYPE " + the text type, when the type
   // changes and a connection is open.
@@ -133,22 +96,17 @@ class FtpClient {
   // exception from sink abandons the transfer and leaves Retrieve. In active
   // mode only a data connection from the control connection's peer address
   // is taken; any other is closed at once.
-  void Retrieve(std::string_view command, const DataSink& sink);
+  void Retrieve(const CommandLine& command, const DataSink& sink);
   // command is "STOR <path>" or "APPE <path>": uploads what source gives, in
-  // pieces of at most kStorePiece bytes. An exception from source breaks the
-  // data connection off with a reset, so that the host does not take the
+  // pieces of at most kStorePiece bytes, and returns once the data is sent,
+  // with the ticket of the host's confirmation still to come (Await), so
+  // that further commands can go before it. An exception from source breaks
+  // the data connection off with a reset, so that the host does not take the
   // upload as complete, and leaves Store. A data connection that the host
   // breaks off raises SocketError whose message goes on with the host's
   // reply (when one comes within after_abort) and with the member on the
   // host maybe incomplete, the local file unchanged.
-  void Store(std::string_view command, const DataSource& source);
-  // Store, with next (a command that does not depend on how the upload
-  // ends) sent as soon as the data is, before the host confirms the upload:
-  // returns next's reply, whatever its code, read after the confirmation.
-  // An upload that fails after next was sent closes the control connection,
-  // as next's reply can no longer be told from the host's last words on the
-  // transfer.
-  Reply StoreThen(std::string_view command, const DataSource& source, std::string_view next);
+  Ticket Store(const CommandLine& command, const DataSource& source);
 
   static constexpr std::size_t kStorePiece = 32768;
   static constexpr std::size_t kRetrievePiece = 256 * 1024;

@@ -157,14 +157,17 @@ std::string SendSourceFile(TAS400Connection& connection, const std::string& path
   // The reply to CRTSRCPF is not examined (it is an error whenever the file
   // exists), so it is read with those of PORT and STOR; CHGPFM goes as soon
   // as the data has, and its reply follows the upload's.
-  connection.PostRemoteCommand(CreateSourceFileCommand(lib, file, source.member));
+  connection.SendRemoteCommand(CreateSourceFileCommand(lib, file, source.member),
+                               Otherwise::kIgnore);
   if (source.type.empty()) {
     connection.PutMember(lib, file, source.member, read, false);
     return MemberPath(lib, file, source.member);
   }
-  const Reply reply = connection.PutMemberThenRemoteCommand(
-      lib, file, source.member, read,
-      ChangeMemberCommand(lib, file, source.member, source.type, description));
+  const Ticket upload = connection.SendMember(lib, file, source.member, read);
+  const Ticket change = connection.SendRemoteCommand(
+      ChangeMemberCommand(lib, file, source.member, source.type, description), Otherwise::kKeep);
+  connection.Await(upload);
+  const Reply reply = connection.Await(change);
   if (reply.code < 200 || reply.code > 299) {
     Report(progress, {.step = ProgressStep::kMemberNotChanged,
                       .subject = std::string(name),

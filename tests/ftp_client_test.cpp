@@ -251,27 +251,29 @@ TEST(HostConnection, CommandsGoAheadOfTheRepliesTheyDoNotNeed) {
   Lines lines;
   connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
   EXPECT_EQ(All(lines), (std::vector<std::string>{"A"}));
-  connection.PostRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
+  connection.SendRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)",
+                               Otherwise::kIgnore);
   std::string_view upload = "B\r\n";
-  const Reply changed = connection.PutMemberThenRemoteCommand(
-      "MYLIB", "QRPGLESRC", "NEW",
-      [&](std::span<char> buffer) {
+  const Ticket stored =
+      connection.SendMember("MYLIB", "QRPGLESRC", "NEW", [&](std::span<char> buffer) {
         const std::size_t count = std::min(buffer.size(), upload.size());
         std::copy_n(upload.begin(), count, buffer.begin());
         upload.remove_prefix(count);
         return count;
-      },
-      "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')");
-  EXPECT_EQ(changed.code, 250);
+      });
+  const Ticket change = connection.SendRemoteCommand(
+      "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')", Otherwise::kKeep);
+  EXPECT_EQ(connection.Await(stored).code, 226);
+  EXPECT_EQ(connection.Await(change).code, 250);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.ReceivedData(), "B\r\n");
 }
 
 // A failure after commands were sent ahead of their replies is the host's
-// own words. The connection stays in use when every reply has been read in
-// step; it is closed when a reply still to come could no longer be told
-// from what the host says about the failure.
+// own words. The connection stays in use when the replies still owed have
+// come; it is closed when they do not come in time, or when the host says
+// it is closing.
 struct PipelinedFailure {
   const char* name;
   std::function<void(PeerSession&)> host;  // after CRTSRCPF, PORT and STOR have come
@@ -297,11 +299,17 @@ TEST_P(PipelinedFailureTest, IsTheHostsWordsAndLeavesTheConnectionInStepOrClosed
   PointAt(connection, peer);
   connection.Connect(1000ms);
   connection.Client().SetWaitLimits(QuickLimits());
-  connection.PostRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)");
-  EXPECT_THROW_MSG(connection.PutMemberThenRemoteCommand(
-                       "MYLIB", "QRPGLESRC", "NEW", [](std::span<char>) { return std::size_t{0}; },
-                       "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')"),
-                   ReplyError, failure.message);
+  const auto send_member = [&] {
+    connection.SendRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)",
+                                 Otherwise::kIgnore);
+    const Ticket stored = connection.SendMember("MYLIB", "QRPGLESRC", "NEW",
+                                                [](std::span<char>) { return std::size_t{0}; });
+    const Ticket change = connection.SendRemoteCommand(
+        "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')", Otherwise::kKeep);
+    connection.Await(stored);
+    connection.Await(change);
+  };
+  EXPECT_THROW_MSG(send_member(), ReplyError, failure.message);
   EXPECT_EQ(connection.Connected(), failure.stays_connected);
   if (failure.stays_connected) {
     EXPECT_EQ(connection.RemoteCommand("CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)").code, 250);
@@ -310,41 +318,93 @@ TEST_P(PipelinedFailureTest, IsTheHostsWordsAndLeavesTheConnectionInStepOrClosed
   EXPECT_PEER_OK(peer);
 }
 
+// Once the failure is raised the host is asked to check a library: the
+// connection is still in step.
+void ChecksTheLibrary(PeerSession& session) {
+  session.Expect("RCMD CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)");
+  session.Reply("250 Command CHKOBJ successful.");
+  session.WaitForClose();
+}
+
+constexpr char kPortDone[] = "200 PORT subcommand request successful.";
+constexpr char kClosing[] = "421 Service not available, closing control connection.";
+
 INSTANTIATE_TEST_SUITE_P(
     Host, PipelinedFailureTest,
     ::testing::Values(
         PipelinedFailure{"StorRefused",
                          [](PeerSession& session) {
-                           session.Reply("200 PORT subcommand request successful.");
+                           session.Reply(kPortDone);
                            session.Reply(
                                "550 Member NEW in file QRPGLESRC in library MYLIB is "
                                "in use.");
-                           session.Expect("RCMD CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)");
-                           session.Reply("250 Command CHKOBJ successful.");
-                           session.WaitForClose();
+                           ChecksTheLibrary(session);
                          },
                          "Member NEW in file QRPGLESRC in library MYLIB is in use.\r\n", true},
+        PipelinedFailure{"StorRefusedInOnePiece",
+                         [](PeerSession& session) {
+                           session.Send(std::string(kPortDone) +
+                                        "\r\n550 Member NEW is in use.\r\n");
+                           ChecksTheLibrary(session);
+                         },
+                         "Member NEW is in use.\r\n", true},
+        // The upload's 451 and CHGPFM's reply both come: the queue tells
+        // them apart, so the connection stays in step.
         PipelinedFailure{"UploadNotSaved",
                          [](PeerSession& session) {
-                           session.Reply("200 PORT subcommand request successful.");
+                           session.Reply(kPortDone);
                            session.Reply("150 Sending file to member NEW.");
                            DataLink data = session.OpenData();
                            data.ReceiveAll();
                            session.Expect(
                                "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) "
                                "TEXT(' ')");
-                           session.Reply("451 Member NEW not saved: file QRPGLESRC is full.");
-                           session.Reply("250 Command CHGPFM successful.");
-                           session.WaitForClose();
+                           session.Send(
+                               "451 Member NEW not saved: file QRPGLESRC is full.\r\n"
+                               "250 Command CHGPFM successful.\r\n");
+                           ChecksTheLibrary(session);
                          },
-                         "Member NEW not saved: file QRPGLESRC is full.\r\n", false},
+                         "Member NEW not saved: file QRPGLESRC is full.\r\n", true},
+        // A refused PORT: the host answers STOR as well, and that answer is
+        // read before the failure is raised.
         PipelinedFailure{"PortRefused",
                          [](PeerSession& session) {
                            session.Reply("501 PORT subcommand not valid.");
                            session.Reply("425 Use PORT or PASV first.");
+                           ChecksTheLibrary(session);
+                         },
+                         "PORT subcommand not valid.\r\n", true},
+        // A host that takes STOR after refusing its PORT and then waits: the
+        // final reply never comes, so the connection is out of step.
+        PipelinedFailure{"PortRefusedAndTransferWaiting",
+                         [](PeerSession& session) {
+                           session.Reply("501 PORT subcommand not valid.");
+                           session.Reply("150 Sending file to member NEW.");
                            session.WaitForClose();
                          },
-                         "PORT subcommand not valid.\r\n", false}),
+                         "PORT subcommand not valid.\r\n", false},
+        PipelinedFailure{"HostClosingInsteadOfPort",
+                         [](PeerSession& session) {
+                           session.Reply(kClosing);
+                           session.WaitForClose();
+                         },
+                         "Service not available, closing control connection.\r\n", false},
+        // A 421 answering the CHGPFM written ahead of the upload's
+        // confirmation is the host's last word, never dropped.
+        PipelinedFailure{"HostClosingAfterTheUpload",
+                         [](PeerSession& session) {
+                           session.Reply(kPortDone);
+                           session.Reply("150 Sending file to member NEW.");
+                           DataLink data = session.OpenData();
+                           data.ReceiveAll();
+                           session.Expect(
+                               "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) "
+                               "TEXT(' ')");
+                           session.Reply("226 File transfer completed successfully.");
+                           session.Reply(kClosing);
+                           session.WaitForClose();
+                         },
+                         "Service not available, closing control connection.\r\n", false}),
     [](const ::testing::TestParamInfo<PipelinedFailure>& info) {
       return std::string(info.param.name);
     });
