@@ -154,7 +154,7 @@ Reply TAS400Connection::RemoteCommand(std::string_view command) {
 }
 
 Ticket TAS400Connection::SendRemoteCommand(std::string_view command, Otherwise otherwise) {
-  return client_.Send(CommandLine("RCMD " + std::string(command)), {{}, otherwise});
+  return client_.Send(CommandLine("RCMD " + std::string(command)), {.otherwise = otherwise});
 }
 
 Ticket TAS400Connection::SendMember(std::string_view lib, std::string_view file,

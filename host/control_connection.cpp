@@ -35,7 +35,7 @@ ControlConnection::ControlConnection(DeadlineIo& io)
       }) {}
 
 Expectation Expecting(std::initializer_list<int> accepted, Otherwise otherwise) {
-  return {std::vector<int>(accepted), otherwise};
+  return {.success = std::vector<int>(accepted), .otherwise = otherwise};
 }
 
 std::string OneLine(const Reply& reply) {
@@ -206,7 +206,8 @@ void ControlConnection::Trace(const std::string& line) {
 
 Ticket ControlConnection::Send(const CommandLine& line, Expectation expectation) {
   if (!channel_.IsOpen()) ThrowSocketError(asio::error::not_connected);
-  Trace("> " + line.ForTrace());
+  expectation.command = line.ForTrace();
+  Trace("> " + expectation.command);
   const std::string bytes = line.Text() + "\r\n";
   std::optional<Transferred> result = channel_.Write(asio::buffer(bytes), limits_.reply);
   if (!result) TimedOut(kSendTimeout);
@@ -263,6 +264,11 @@ bool ControlConnection::WaitBeside(const std::function<bool()>& other_done, mill
 }
 
 void ControlConnection::RaiseRefusal(std::optional<Ticket> before) {
+  if (const std::optional<std::string>& unexpected = queue_.OutOfStep()) {
+    const std::string message = MessageForDisplay(*unexpected);
+    Close();
+    throw ProtocolError(message);
+  }
   const std::optional<Ticket> refused = queue_.FirstRefusal();
   if (!refused || (before && *refused >= *before)) return;
   const Reply reply = queue_.Take(*refused);

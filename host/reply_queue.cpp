@@ -18,7 +18,56 @@ bool IsAfterBreak(int code) {
   return code == 225 || code == 226;
 }
 
+struct PositiveReplies {
+  std::string_view verb;
+  std::initializer_list<int> codes;
+};
+
+// The 1xx, 2xx and 3xx replies each command the client sends can have.
+constexpr PositiveReplies kPositiveReplies[] = {
+    {"USER", {230, 331, 332}},
+    {"PASS", {202, 230, 332}},
+    {"AUTH", {234, 334}},
+    {"PBSZ", {200}},
+    {"PROT", {200}},
+    {"TYPE", {200}},
+    {"SYST", {200, 215}},
+    {"SITE", {200, 202, 250}},
+    {"RCMD", {200, 202, 250}},
+    {"PORT", {200}},
+    {"EPRT", {200}},
+    {"EPSV", {229}},
+    {"PASV", {227}},
+    {"RETR", {110, 125, 150, 154, 225, 226, 250}},
+    {"STOR", {110, 125, 150, 154, 225, 226, 250}},
+    {"APPE", {110, 125, 150, 154, 225, 226, 250}},
+    {"NOOP", {200}},
+    {"QUIT", {221}},
+};
+
+std::string_view VerbOf(std::string_view command) {
+  return command.substr(0, command.find(' '));
+}
+
+// "RCMD CHGPFM" for an RCMD, the verb alone for any other command.
+std::string_view NameOf(std::string_view command) {
+  if (VerbOf(command) != "RCMD") return VerbOf(command);
+  const std::size_t second = command.find(' ', 5);
+  return command.substr(0, second);
+}
+
 }  // namespace
+
+bool RepliesCanAnswer(std::string_view command, int code) {
+  if (command.empty() || code >= 400) return true;
+  const std::string_view verb = VerbOf(command);
+  for (const PositiveReplies& replies : kPositiveReplies) {
+    if (replies.verb == verb) {
+      return std::find(replies.codes.begin(), replies.codes.end(), code) != replies.codes.end();
+    }
+  }
+  return true;
+}
 
 Ticket ReplyQueue::Push(Expectation expectation) {
   const Ticket ticket = next_++;
@@ -36,7 +85,7 @@ void ReplyQueue::Feed(std::string_view bytes) {
   // Only while a command waits: a reply the host sends unasked stays held
   // for the next command, and the reply that may follow a broken transfer
   // is told from the next command's only once that command is there.
-  while (!host_closing_ && RealCommandWaiting()) {
+  while (!host_closing_ && !out_of_step_ && RealCommandWaiting()) {
     std::optional<Reply> reply = reader_.Take();
     if (!reply) return;
     if (taken_) taken_(*reply);
@@ -50,6 +99,11 @@ void ReplyQueue::Dispatch(Reply reply) {
     if (IsAfterBreak(reply.code)) return;
   }
   Waiting& head = waiting_.front();
+  if (!RepliesCanAnswer(head.expectation.command, reply.code)) {
+    out_of_step_ = "Unexpected reply to " + std::string(NameOf(head.expectation.command)) + ": " +
+                   reply.lines.front();
+    return;
+  }
   if (reply.code < 200) {
     head.under_way = true;
     return;
@@ -74,7 +128,7 @@ void ReplyQueue::Dispatch(Reply reply) {
 }
 
 bool ReplyQueue::Owed() const {
-  return !host_closing_ && RealCommandWaiting();
+  return !host_closing_ && !out_of_step_ && RealCommandWaiting();
 }
 
 bool ReplyQueue::UnderWay(Ticket ticket) const {
@@ -118,6 +172,7 @@ void ReplyQueue::Clear() {
   waiting_.clear();
   answers_.clear();
   host_closing_ = false;
+  out_of_step_.reset();
 }
 
 }  // namespace velmora

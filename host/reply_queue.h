@@ -27,8 +27,12 @@ enum class Otherwise {
 };
 
 struct Expectation {
+  // The command line as the trace shows it, for the codes that can answer it
+  // (RepliesCanAnswer) and the message of a reply that cannot; the greeting
+  // has none.
+  std::string command{};
   // The final codes of success; empty: every final reply is success.
-  std::vector<int> success;
+  std::vector<int> success{};
   Otherwise otherwise = Otherwise::kFail;
   // RETR, STOR and APPE: a host that reports a broken transfer with 426 or
   // 450 may send one more reply, 225 or 226, which then answers nothing.
@@ -36,6 +40,12 @@ struct Expectation {
 };
 
 using Ticket = std::uint64_t;
+
+// Whether code can answer command at all. Every command may be refused with
+// a 4xx or 5xx; its positive replies are its own (RFC 959 and the host's
+// RCMD and SITE): a 226 can answer a transfer, never an RCMD; a 250 can
+// answer RCMD, never PORT. A command the table does not know takes any.
+bool RepliesCanAnswer(std::string_view command, int code);
 
 // Throws what ReplyReader throws.
 class ReplyQueue {
@@ -61,6 +71,10 @@ class ReplyQueue {
   std::optional<Ticket> FirstRefusal() const;
   // A 421 has come: no reply is owed any more.
   bool HostClosing() const { return host_closing_; }
+  // A reply came that cannot answer the command waiting for it: the host's
+  // replies and the commands are out of step, and nothing more is taken.
+  // The message names the command and gives the reply's first line.
+  const std::optional<std::string>& OutOfStep() const { return out_of_step_; }
   // The final reply of an answered command, taken out of the queue. The
   // replies of kIgnore commands are never kept.
   Reply Take(Ticket ticket);
@@ -94,6 +108,7 @@ class ReplyQueue {
   std::map<Ticket, Answer> answers_;
   Ticket next_ = 1;
   bool host_closing_ = false;
+  std::optional<std::string> out_of_step_;
 };
 
 }  // namespace velmora

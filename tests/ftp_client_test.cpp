@@ -409,6 +409,67 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// A reply that cannot answer the command waiting for it means the replies
+// and the commands are out of step: the failure names the command and the
+// reply, never takes the host's success words for an answer, and the
+// connection is closed.
+struct ShiftedReplies {
+  const char* name;
+  std::function<void(PeerSession&)> host;  // after the login
+  std::function<void(TAS400Connection&)> client;
+  std::string message;
+};
+
+class ShiftedRepliesTest : public ::testing::TestWithParam<ShiftedReplies> {};
+
+TEST_P(ShiftedRepliesTest, FailAndCloseTheConnection) {
+  const ShiftedReplies& shifted = GetParam();
+  ScriptedPeer peer([&](PeerSession& session) {
+    session.Login();
+    shifted.host(session);
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  connection.Client().SetWaitLimits(QuickLimits());
+  EXPECT_THROW_MSG(shifted.client(connection), ProtocolError, shifted.message);
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, ShiftedRepliesTest,
+    ::testing::Values(
+        ShiftedReplies{"UnaskedConfirmationBeforeTheNextMember",
+                       [](PeerSession& session) {
+                         session.Reply(kRetrieved);
+                         session.Expect("TYPE A");
+                         session.Reply("200 Representation type is ASCII nonprint.");
+                       },
+                       [](TAS400Connection& connection) {
+                         Lines lines;
+                         connection.GetMember("MYLIB", "QRPGLESRC", "ORD001", lines);
+                       },
+                       "Unexpected reply to TYPE: 250 File transfer completed successfully."},
+        ShiftedReplies{"StrayConfirmationTakenForTheChangeOfMember",
+                       [](PeerSession& session) {
+                         session.Expect(
+                             "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) "
+                             "TEXT(' ')");
+                         session.Reply("226 File transfer completed successfully.");
+                         session.Reply("550 CPF3C27: Member A not changed.");
+                       },
+                       [](TAS400Connection& connection) {
+                         connection.RemoteCommand(
+                             "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+                       },
+                       "Unexpected reply to RCMD CHGPFM: 226 File transfer completed "
+                       "successfully."}),
+    [](const ::testing::TestParamInfo<ShiftedReplies>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST(HostConnection, MissingMemberRaisesTheHostTextAndKeepsLines) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
@@ -491,6 +552,44 @@ TEST(HostConnection, GreetingOtherThan220IsRefused) {
   EXPECT_FALSE(connection.Connected());
   EXPECT_PEER_OK(peer);
   EXPECT_TRUE(peer.Commands().empty());
+}
+
+// A 421 that comes right after SYST's reply is the host closing, whatever
+// command it seems to answer.
+TEST(HostConnection, HostClosingDuringTheLoginEndsIt) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("220 Ready.");
+    session.ExpectPrefix("USER ");
+    session.Reply("230 DEV logged on.");
+    session.Expect("TYPE I");
+    session.Reply("200 Representation type is binary IMAGE.");
+    session.Expect("SYST");
+    session.Reply("215  OS/400 is the remote operating system.");
+    session.Reply(kClosing);
+    session.Expect("SITE NAMEFMT 0");
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  EXPECT_THROW_MSG(connection.Connect(1000ms), ReplyError,
+                   "Service not available, closing control connection.\r\n");
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_PEER_OK(peer);
+}
+
+// RFC 959 lets a host that is not ready yet say so with 120 before its 220.
+TEST(HostConnection, GreetingMayComeAfterA120) {
+  ScriptedPeer peer([](PeerSession& session) {
+    session.Reply("120 Service ready in 1 minute.");
+    session.Login();
+    session.WaitForClose();
+  });
+  TAS400Connection connection;
+  PointAt(connection, peer);
+  connection.Connect(1000ms);
+  EXPECT_TRUE(connection.Connected());
+  connection.Disconnect();
+  EXPECT_PEER_OK(peer);
 }
 
 TEST(HostConnection, SilenceAfterTheGreetingTimesOut) {
