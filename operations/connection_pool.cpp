@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -66,6 +67,9 @@ class Spread {
   std::condition_variable changed_;
   std::deque<std::function<void()>> posted_;
   std::size_t next_ = 0;
+  // Items passed over by skip; read by the caller's thread as it counts
+  // the steps.
+  std::atomic<std::size_t> skipped_{0};
   bool stopping_ = false;
   int others_running_ = 0;
   std::optional<std::size_t> failed_item_;
@@ -101,7 +105,12 @@ class Spread::Threads {
 
 std::optional<std::size_t> Spread::Take() {
   const std::lock_guard lock(mutex_);
-  if (stopping_ || next_ == run_.items) return std::nullopt;
+  if (stopping_) return std::nullopt;
+  while (next_ != run_.items && run_.skip && run_.skip(next_)) {
+    ++next_;
+    ++skipped_;
+  }
+  if (next_ == run_.items) return std::nullopt;
   return next_++;
 }
 
@@ -152,7 +161,7 @@ void Spread::Pump() {
 
 void Spread::Deliver(Progress event) {
   if (event.step == ProgressStep::kReceiving || event.step == ProgressStep::kSending) {
-    event.index = std::min(done_.size() + 1, run_.items);
+    event.index = std::min(done_.size() + skipped_ + 1, run_.items);
     event.count = run_.items;
   }
   Report(progress_, event);
@@ -264,8 +273,10 @@ std::vector<std::size_t> Spread::Run() {
   if (failed_item_) {
     try {
       std::rethrow_exception(failure_);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& failure) {
-      throw ItemFailedError(run_.label(*failed_item_) + ": " + failure.what());
+      throw ItemFailedError(failure.what(), done_.size(), run_.items, run_.label(*failed_item_));
     }
   }
   if (cancelling_ || cancel_taken_) throw CancelledError();

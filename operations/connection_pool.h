@@ -1,9 +1,9 @@
-// The members of Get Files and Put Files spread over several connections to
-// the host, each logged in on its own (a job of its own there): the caller's
-// connection works on the caller's thread, the others on threads of their
-// own. Whatever the operation's caller hears (progress, the FTP dialogue, the
-// idle hook that lets a window paint and take Esc) reaches it on its own
-// thread, and every wait stays bounded.
+// The members of Get Files and Put Files handed out to one connection or
+// several to the host, each logged in on its own (a job of its own there):
+// the caller's connection works on the caller's thread, the others on
+// threads of their own. Whatever the operation's caller hears (progress,
+// the FTP dialogue, the idle hook that lets a window paint and take Esc)
+// reaches it on its own thread, and every wait stays bounded.
 #pragma once
 
 #include <chrono>
@@ -14,17 +14,11 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "operations/list_failure.h"
 #include "operations/progress.h"
 #include "operations/session.h"
-#include "text/error.h"
 
 namespace velmora {
-
-// One item of a spread run failed; what() names it, then gives the failure.
-class ItemFailedError : public Error {
- public:
-  using Error::Error;
-};
 
 // Item item of the run, on connection; its events go to progress.
 using ItemWork = std::function<void(TAS400Connection& connection, std::size_t item,
@@ -33,7 +27,10 @@ using ItemWork = std::function<void(TAS400Connection& connection, std::size_t it
 struct SpreadRun {
   std::size_t items = 0;
   ItemWork work;
-  // How the failure of an item names it: "Member LIB/FILE.MEMBER", say.
+  // Items that need no work: passed over in their turn, they count toward
+  // the progress as items settled, never as items done.
+  std::function<bool(std::size_t item)> skip;
+  // How a failure names its item: the member or the file name.
   std::function<std::string(std::size_t item)> label;
   // The connect limit of the further connections (see ConnectSession).
   std::optional<std::chrono::milliseconds> connect_limit;
@@ -49,15 +46,19 @@ struct SpreadRun {
 // Hands the items out in order to login.connections connections: first (the
 // caller's, connected and logged in; its port, wait limits, idle hook and
 // trace serve the others too, their dialogue traced as "[N] " + line) and
-// login.connections - 1 more, each connecting before its first item. The
-// step of a kReceiving or kSending event is counted anew: index is the
-// number of items done so far plus one, count the number of items.
+// login.connections - 1 more, each connecting before its first item. With
+// one connection the items go one after the other on first, as a plain loop
+// would send them. The step of a kReceiving or kSending event is counted
+// anew: index is the number of items settled so far (done or skipped) plus
+// one, count the number of items.
 //
 // A failure of an item ends the run: the other connections finish the item
-// they are on and take no other; then ItemFailedError names it (label + ": "
-// + the failure's message). A Cancel of first's client, in its idle hook or
-// between two waits, makes every connection give up its wait at once (or,
-// with finish_items_on_cancel, finish its item), and the run ends with
+// they are on and take no other; then ItemFailedError gives the failure's
+// message, the items done (those finished after the failure too), the
+// number of items and the failed item's label. Running out of memory is
+// rethrown as it is. A Cancel of first's client, in its idle hook or between
+// two waits, makes every connection give up its wait at once (or, with
+// finish_items_on_cancel, finish its item), and the run ends with
 // CancelledError. Returns the items done, in order.
 std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first, const HostLogin& login,
                                                const SpreadRun& run, const ProgressSink& progress);

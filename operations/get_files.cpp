@@ -167,32 +167,24 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
   }
 }
 
-// The members to fetch spread over login.connections connections, every
-// local file name decided in list order before the first is fetched: a
-// refused name ends the run before anything is fetched.
-void FetchOverConnections(TAS400Connection& connection, const HostLogin& login,
-                          const std::string& lib, const std::string& file,
-                          const MemberFolders& folders, const MemberFilesPlan& plan,
-                          bool report_failed, const ProgressSink& progress,
-                          GetFilesResult& result) {
-  std::vector<const MemberFiles*> fetched;
-  for (const MemberFiles& member : plan.members) {
-    if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
-    if (member.source.empty()) {
-      ++result.skipped_count;
-      continue;
-    }
-    fetched.push_back(&member);
-  }
-  std::vector<std::vector<std::string>> files(fetched.size());
+// The members of the list handed out to login.connections connections, each
+// fetching its own; a member whose files the plan does not write is passed
+// over. Its files join result in list order once it is wholly done.
+void FetchMembers(TAS400Connection& connection, const HostLogin& login, const std::string& lib,
+                  const std::string& file, const MemberFolders& folders,
+                  const MemberFilesPlan& plan, bool report_failed, const ProgressSink& progress,
+                  GetFilesResult& result) {
+  const std::size_t count = plan.members.size();
+  std::vector<std::vector<std::string>> files(count);
   SpreadRun run;
-  run.items = fetched.size();
-  run.connect_limit = kConnectLimit;
+  run.items = count;
   run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    FetchMember(on, lib, file, folders, *fetched[item], report_failed, item + 1, fetched.size(),
-                events, files[item]);
+    FetchMember(on, lib, file, folders, plan.members[item], report_failed, item + 1, count, events,
+                files[item]);
   };
-  run.label = [&](std::size_t item) { return "Member " + MemberPath(lib, file, fetched[item]->member); };
+  run.skip = [&](std::size_t item) { return plan.members[item].source.empty(); };
+  run.label = [&](std::size_t item) { return plan.members[item].member; };
+  run.connect_limit = kConnectLimit;
   for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
     result.files.insert(result.files.end(), files[item].begin(), files[item].end());
     ++result.member_count;
@@ -227,23 +219,14 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   const MemberFolders folders{lib_folder, file_folder, file_folder + kPathSeparator};
   GetFilesResult result;
   result.folder = folders.path;
-  if (login.connections > 1) {
-    FetchOverConnections(connection, login, lib, file, folders, plan, report.failure.has_value(),
-                         progress, result);
-    return result;
-  }
-  const std::size_t count = plan.members.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const MemberFiles& member = plan.members[i];
+  // Every local file name is decided before the first member is fetched: a
+  // refused one ends the run before anything is fetched.
+  for (const MemberFiles& member : plan.members) {
     if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
-    if (member.source.empty()) {
-      ++result.skipped_count;
-      continue;
-    }
-    FetchMember(connection, lib, file, folders, member, report.failure.has_value(), i + 1, count,
-                progress, result.files);
-    ++result.member_count;
+    if (member.source.empty()) ++result.skipped_count;
   }
+  FetchMembers(connection, login, lib, file, folders, plan, report.failure.has_value(), progress,
+               result);
   return result;
 }
 

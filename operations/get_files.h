@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "operations/list_failure.h"
 #include "operations/progress.h"
 #include "operations/session.h"
 #include "text/error.h"
@@ -83,19 +84,23 @@ struct GetFilesResult {
 // IBM i naming rule before connecting (ObjectNameError). member_lines are the
 // lines of the member list as the user gave them; they become the members to
 // fetch as MembersToFetch says, their files are planned by PlanMemberFiles
-// under the platform's file name rule (its warnings reported before the first
-// member is fetched), and each member to fetch is fetched in turn, streamed to its
-// file, which replaces an older one only once the download is complete (as
-// its .TEXT file does when written). A failed download, an unwritable file or
-// an UnsafeNameError ends the list there, leaving that member's older files
-// as they were; the files written for earlier members stay. The member report
-// is not needed: without it every member is saved without extension and
-// without description, and progress hears why (kReportUnavailable); a member
-// the report does not list is saved the same way (kNotInReport); a report
-// whose tables pass kMaxReportTables is refused with TooLargeError. progress also
-// hears of the connect, the report, each member before it is fetched, the
-// bytes received for it, each local file written, and of a member's lines
-// that hold the host's substitution character (kSubstituted).
+// under the platform's file name rule (its warnings reported, and an
+// UnsafeNameError of the plan thrown, before any member is fetched), and the
+// members are fetched over login.connections connections, each streamed to
+// its file, which replaces an older one only once the download is complete
+// (as its .TEXT file does when written). A failed download or an unwritable
+// file ends the list with ItemFailedError naming that member and counting
+// the members written, leaving that member's older files as they were; the
+// files written for the other members stay. The member report is not
+// needed: without it every member is saved without extension and without
+// description, and progress hears why (kReportUnavailable); a member the
+// report does not list is saved the same way (kNotInReport); a report whose
+// tables pass kMaxReportTables is refused with TooLargeError. progress also
+// hears of the connect, the report, each member before it is fetched (its
+// place: the members settled before it, skipped ones included, plus one, of
+// the list's length), the bytes received for it, each local file written,
+// and of a member's lines that hold the host's substitution character
+// (kSubstituted).
 GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,

@@ -1,6 +1,7 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
@@ -123,36 +124,61 @@ std::size_t LongLineCountOf(const std::string& path) {
 
 namespace {
 
-// One file of Put Files, the index-th of count: its member and type checked
-// and everything local read before the first command for it, so that a file
-// that cannot be read leaves no empty member behind on the host. Returns
-// LIB/FILE.MEMBER.
-std::string SendSourceFile(TAS400Connection& connection, const std::string& path,
+// A file of the list as it is checked before anything is sent: its member
+// and type, and the description its CHGPFM carries.
+struct SourceFile {
+  std::string path;
+  std::string name;  // the file name, such as A.RPGLE
+  SourceMember source;
+  std::string description;  // empty for a file without extension, which has no CHGPFM
+};
+
+// Each file's name, member, type and description checked in list order,
+// before anything is sent for any of them: every one goes into CL commands,
+// so a refusal ends the list before its first file. progress hears of a
+// description longer than the host keeps.
+std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_paths,
+                                         std::uint16_t ccsid, const ProgressSink& progress) {
+  std::vector<SourceFile> files;
+  files.reserve(file_paths.size());
+  for (const std::string& path : file_paths) {
+    SourceFile& checked = files.emplace_back();
+    checked.path = path;
+    checked.name = std::string(FileNameOf(path));
+    checked.source = SourceMemberOf(checked.name);
+    if (checked.source.type.empty()) continue;
+    checked.description = DescriptionFor(path, checked.source.member);
+    // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
+    // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
+    if (ccsid == kUtf8Ccsid) checked.description = Latin1FromUtf8(checked.description);
+    RequireSendableDescription(checked.name, checked.description);
+    if (const std::size_t length = DescriptionLength(checked.description);
+        length > kMaxDescription) {
+      Report(progress,
+             {.step = ProgressStep::kLongDescription, .subject = checked.name, .count = length});
+    }
+  }
+  return files;
+}
+
+// One file of Put Files, checked by CheckSourceFiles, the index-th of count.
+// Returns LIB/FILE.MEMBER.
+std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
                            const std::string& lib, const std::string& file, std::size_t index,
                            std::size_t count, const ProgressSink& progress) {
-  const std::string_view name = FileNameOf(path);
-  Report(progress, {ProgressStep::kSending, std::string(name), index, count});
-  const SourceMember source = SourceMemberOf(name);
+  const std::string& name = local_file.name;
+  const SourceMember& source = local_file.source;
+  Report(progress, {ProgressStep::kSending, name, index, count});
   // The file is read twice rather than held: once for its long lines, which
   // the user hears of before it goes, and once as it is sent. It is opened
   // for sending before the first command for it, so a file that cannot be
   // read leaves no empty member behind on the host.
-  if (const std::size_t long_lines = LongLineCountOf(path); long_lines != 0) {
-    Report(progress, {ProgressStep::kLongLines, std::string(name), 0, long_lines});
+  if (const std::size_t long_lines = LongLineCountOf(local_file.path); long_lines != 0) {
+    Report(progress, {ProgressStep::kLongLines, name, 0, long_lines});
   }
-  WarnUnlessUtf8(progress, connection, std::string(name),
-                 [&] { return FirstLineNotUtf8InFile(path); });
-  std::string description =
-      source.type.empty() ? std::string() : DescriptionFor(path, source.member);
-  // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
-  // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
-  if (connection.Ccsid == kUtf8Ccsid) description = Latin1FromUtf8(description);
-  RequireSendableDescription(name, description);
-  if (const std::size_t length = DescriptionLength(description); length > kMaxDescription) {
-    Report(progress,
-           {.step = ProgressStep::kLongDescription, .subject = std::string(name), .count = length});
-  }
-  TextFileReader local(path);
+  WarnUnlessUtf8(progress, connection, name,
+                 [&] { return FirstLineNotUtf8InFile(local_file.path); });
+  TextFileReader local(local_file.path);
   const DataSource read = [&](std::span<char> buffer) { return local.Read(buffer); };
   // The reply to CRTSRCPF is not examined (it is an error whenever the file
   // exists), so it is read with those of PORT and STOR; CHGPFM goes as soon
@@ -165,30 +191,31 @@ std::string SendSourceFile(TAS400Connection& connection, const std::string& path
   }
   const Ticket upload = connection.SendMember(lib, file, source.member, read);
   const Ticket change = connection.SendRemoteCommand(
-      ChangeMemberCommand(lib, file, source.member, source.type, description), Otherwise::kKeep);
+      ChangeMemberCommand(lib, file, source.member, source.type, local_file.description),
+      Otherwise::kKeep);
   connection.Await(upload);
   const Reply reply = connection.Await(change);
   if (reply.code < 200 || reply.code > 299) {
-    Report(progress, {.step = ProgressStep::kMemberNotChanged,
-                      .subject = std::string(name),
-                      .other = HostWords(reply)});
+    Report(progress,
+           {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
   }
   return MemberPath(lib, file, source.member);
 }
 
-// The files spread over login.connections connections, each doing CRTSRCPF,
-// STOR and CHGPFM for its own files.
-void SendOverConnections(TAS400Connection& connection, const HostLogin& login,
-                         const std::vector<std::string>& file_paths, const std::string& lib,
-                         const std::string& file, const ProgressSink& progress,
-                         const BetweenFiles& between_files, PutFilesResult& result) {
-  std::vector<std::string> members(file_paths.size());
+// The files handed out to login.connections connections, each doing
+// CRTSRCPF, STOR and CHGPFM for its own files; result has their members in
+// list order.
+void SendFiles(TAS400Connection& connection, const HostLogin& login,
+               const std::vector<SourceFile>& files, const std::string& lib,
+               const std::string& file, const ProgressSink& progress,
+               const BetweenFiles& between_files, PutFilesResult& result) {
+  std::vector<std::string> members(files.size());
   SpreadRun run;
-  run.items = file_paths.size();
+  run.items = files.size();
   run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    members[item] = SendSourceFile(on, file_paths[item], lib, file, item + 1, run.items, events);
+    members[item] = SendSourceFile(on, files[item], lib, file, item + 1, run.items, events);
   };
-  run.label = [&](std::size_t item) { return "File " + std::string(FileNameOf(file_paths[item])); };
+  run.label = [&](std::size_t item) { return files[item].name; };
   run.between_items = between_files;
   run.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
@@ -205,19 +232,12 @@ PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   RequireConnectionCount(login);
+  const std::vector<SourceFile> files =
+      CheckSourceFiles(file_paths, ParseCcsid(login.ccsid), progress);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
-  if (login.connections > 1) {
-    SendOverConnections(connection, login, file_paths, lib, file, progress, between_files, result);
-    return result;
-  }
-  const std::size_t count = file_paths.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    result.members.push_back(
-        SendSourceFile(connection, file_paths[i], lib, file, i + 1, count, progress));
-    if (between_files && !between_files()) break;
-  }
+  SendFiles(connection, login, files, lib, file, progress, between_files, result);
   return result;
 } catch (const std::bad_alloc&) {
   throw OutOfMemoryError("Not enough memory to go on sending the files: Put Files stopped.");

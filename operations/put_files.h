@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "operations/list_failure.h"
 #include "operations/session.h"
 #include "text/error.h"
 #include "text/line_stream.h"
@@ -99,11 +100,14 @@ struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
 };
 
-// Checks lib and file against the IBM i naming rule, closes the connection if
-// it is open, connects with the system's own wait, creates LIB, then per path
-// in order: checks the member and type its name gives (SourceMemberOf), reads
-// the file once for its long lines and its description and checks the
-// description (RequireSendableDescription), creates FILE with the member,
+// Checks lib and file against the IBM i naming rule, then every path in
+// order: the member and type its name gives (SourceMemberOf) and, for a file
+// with an extension, its description (DescriptionFor, RequireSendableDescription;
+// progress hears of one longer than the host keeps, kLongDescription), all
+// before connecting, so that a refusal sends nothing. Then closes the
+// connection if it is open, connects with the system's own wait, creates LIB,
+// and hands the files out to login.connections connections; for each file
+// one of them reads it once for its long lines, creates FILE with the member,
 // uploads the file's lines as LIB/FILE.MEMBER as they are read a second time,
 // and for a file with an extension sets the member's source type and
 // description. Memory holds pieces of a file, never the file; should it run
@@ -111,13 +115,12 @@ struct PutFilesResult {
 // CRTSRCPF are not examined (they fail whenever the library or file exists);
 // a CHGPFM reply that is not positive is a warning (kMemberNotChanged, with
 // the host's words) and the list goes on, the member's lines being on the
-// host. A refused name (ObjectNameError) or description, a file that cannot
-// be read or an upload the host refuses ends the list there, all but the
-// upload before anything is sent for the file; the files sent before stay
+// host. A file that cannot be read or an upload the host refuses ends the
+// list with ItemFailedError naming the file and counting the files sent, the
+// unreadable file before anything is sent for it; the files sent before stay
 // sent. progress hears of the connect and of each file before it is sent,
 // and before anything is sent for the file of its lines that the host will
-// cut (kLongLines), of a description longer than the host keeps
-// (kLongDescription) and, under CCSID 1208, of a file that is not UTF-8
+// cut (kLongLines) and, under CCSID 1208, of a file that is not UTF-8
 // (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
 // into CHGPFM in Latin-1.
 PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,18 @@ HostLogin Login(const HostSim& host, int connections) {
   HostLogin login{host.Address(), "DEVUSER", "SECRET"};
   login.connections = connections;
   return login;
+}
+
+// The ItemFailedError that run throws; a test failure when it throws none.
+template <typename Run>
+std::optional<ItemFailedError> StoppedBy(const Run& run) {
+  try {
+    run();
+  } catch (const ItemFailedError& stopped) {
+    return stopped;
+  }
+  ADD_FAILURE() << "no ItemFailedError";
+  return std::nullopt;
 }
 
 std::size_t CountOf(const Strings& lines, std::string_view start) {
@@ -211,9 +224,14 @@ TEST_F(SeveralConnections, AFailureEndsTheRunNamingItsMemberAndTheOthersFinishTh
   Strings members;
   for (int i = 1; i <= 26; ++i) members.push_back("SRC" + std::to_string(i));
   members.push_back("MISSING");
-  EXPECT_THROW_MSG(Get(3, work_.Path(), members), ItemFailedError,
-                   "Member DEVLIB/QRPGLESRC.MISSING: Specified member MISSING not found in file "
-                   "QRPGLESRC in library DEVLIB.\r\n");
+  const std::optional<ItemFailedError> stopped = StoppedBy([&] { Get(3, work_.Path(), members); });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(std::string(stopped->what()),
+            "Specified member MISSING not found in file QRPGLESRC in library DEVLIB.\r\n");
+  // Every member before it was taken first, so each was finished and counts.
+  EXPECT_EQ(stopped->Done(), 26u);
+  EXPECT_EQ(stopped->Total(), 27u);
+  EXPECT_EQ(stopped->At(), "MISSING");
   // Every member before it was under way or done: each finished, and whole.
   const Tree written = TreeUnder(work_.Path() + "DEVLIB/QRPGLESRC/");
   members.pop_back();
@@ -226,19 +244,49 @@ TEST_F(SeveralConnections, AFileThatCannotBeReadEndsPutFilesNamingIt) {
   work_.Write("src/B.RPGLE", "B\r\n");
   const std::string missing = work_.Path() + "src/NONE.RPGLE";
   TAS400Connection connection;
-  try {
+  const std::optional<ItemFailedError> stopped = StoppedBy([&] {
     PutFiles(connection, Login(host_, 3),
              {work_.Path() + "src/A.RPGLE", work_.Path() + "src/B.RPGLE", missing}, "NEWLIB",
              "QRPGLESRC");
-    ADD_FAILURE() << "no failure";
-  } catch (const ItemFailedError& failure) {
-    EXPECT_TRUE(std::string(failure.what())
-                    .starts_with("File NONE.RPGLE: Cannot open file \"" + missing + "\"."))
-        << failure.what();
-  }
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(std::string(stopped->what()).starts_with("Cannot open file \"" + missing + "\"."))
+      << stopped->what();
+  EXPECT_EQ(stopped->Done(), 2u);
+  EXPECT_EQ(stopped->Total(), 3u);
+  EXPECT_EQ(stopped->At(), "NONE.RPGLE");
   EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "A\n");
   EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/B.MBR"), "B\n");
   EXPECT_FALSE(std::filesystem::exists(host_.Root() + "NEWLIB/QRPGLESRC/NONE.MBR"));
+}
+
+// A member that is not fetched (its file is another's) is settled in its
+// turn: the steps count it as one connection does, the result never as a
+// member written.
+TEST_F(SeveralConnections, ASkippedMemberCountsTowardTheStepsAsWithOneConnection) {
+  const Strings members = {"ORD001", "ORD001", "CUSTBAL", "DATEUTIL", "NOTES"};
+  for (int connections : {1, 3}) {
+    SCOPED_TRACE(connections);
+    std::vector<std::size_t> places;
+    const GetFilesResult result =
+        Get(connections, work_.Path() + std::to_string(connections) + "/", members,
+            [&](const Progress& progress) {
+              if (progress.step == ProgressStep::kReceiving && progress.bytes == 0) {
+                EXPECT_EQ(progress.count, 5u);
+                places.push_back(progress.index);
+              }
+            });
+    EXPECT_EQ(result.member_count, 4);
+    EXPECT_EQ(result.skipped_count, 1);
+    if (connections == 1) {
+      EXPECT_EQ(places, (std::vector<std::size_t>{1, 3, 4, 5}));
+    } else {
+      ASSERT_EQ(places.size(), 4u);
+      EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+      EXPECT_GE(places.front(), 1u);
+      EXPECT_LE(places.back(), 5u);
+    }
+  }
 }
 
 // A host 100 ms away: a member takes several times that, so the run is

@@ -4,7 +4,7 @@
 // blank lines and *ALL in the list, the warnings when the report is missing
 // or lacks a member, and the member list rules; and, against the substitute
 // host, member names and source types that would leave the member folder
-// refused before anything is fetched or written for them.
+// refused before any member is fetched.
 #include "operations/get_files.h"
 
 #include <gtest/gtest.h>
@@ -542,15 +542,18 @@ class GetFilesHost : public ::testing::Test {
  protected:
   void SetUp() override { testing::SeedSourceFile(host_.Root(), testing::SeedMembers()); }
 
-  void Run(const Strings& members) {
-    GetFiles(connection_, {host_.Address(), "DEVUSER", "SECRET"}, work_.Path(), "DEVLIB",
-             "QRPGLESRC", members);
+  void Run(const Strings& members, int connections = 1) {
+    HostLogin login{host_.Address(), "DEVUSER", "SECRET"};
+    login.connections = connections;
+    GetFiles(connection_, login, work_.Path(), "DEVLIB", "QRPGLESRC", members);
   }
 
-  Strings Retrieved() const {
+  // The RETR lines of the transcript from its line from on.
+  Strings Retrieved(std::size_t from = 0) const {
+    const Strings lines = host_.TranscriptLines();
     Strings retrieved;
-    for (const std::string& line : host_.TranscriptLines()) {
-      if (line.starts_with("RETR ")) retrieved.push_back(line);
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (lines[i].starts_with("RETR ")) retrieved.push_back(lines[i]);
     }
     return retrieved;
   }
@@ -568,12 +571,17 @@ struct UnsafeName {
 
 class GetFilesUnsafeName : public GetFilesHost, public ::testing::WithParamInterface<UnsafeName> {};
 
-TEST_P(GetFilesUnsafeName, IsRefusedBeforeAnythingIsFetchedOrWrittenForIt) {
-  EXPECT_THROW_MSG(Run({"ORD001", GetParam().member, "CUSTBAL"}), UnsafeNameError,
-                   GetParam().message);
-  EXPECT_EQ(FilesUnder(work_.Path()),
-            (Strings{"DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
-  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ORD001"}));
+// A refused name in the middle of the list: not even the members before it
+// are fetched, whatever the number of connections.
+TEST_P(GetFilesUnsafeName, IsRefusedBeforeAnyMemberIsFetched) {
+  for (int connections : {1, 3}) {
+    SCOPED_TRACE(connections);
+    const std::size_t before = host_.TranscriptLines().size();
+    EXPECT_THROW_MSG(Run({"ORD001", GetParam().member, "CUSTBAL"}, connections), UnsafeNameError,
+                     GetParam().message);
+    EXPECT_EQ(FilesUnder(work_.Path()), Strings{});
+    EXPECT_EQ(Retrieved(before), Strings{"RETR QTEMP/FILE1.FILE1"});
+  }
 }
 
 const std::string kSeparator = "a local file name cannot hold a path separator.";
@@ -598,16 +606,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "character."}),
     [](const ::testing::TestParamInfo<UnsafeName>& info) { return std::string(info.param.label); });
 
-TEST_F(GetFilesHost, ASourceTypeThatWouldLeaveTheFolderIsRefusedBeforeTheMemberIsFetched) {
+TEST_F(GetFilesHost, ASourceTypeThatWouldLeaveTheFolderIsRefusedBeforeAnyMemberIsFetched) {
   std::vector<testing::SeedMember> members = testing::SeedMembers();
   members[1].type = "..\\..\\X";
   testing::SeedSourceFile(host_.Root(), members);
   EXPECT_THROW_MSG(Run({"ORD001", "CUSTBAL"}), UnsafeNameError,
                    "Source type \"..\\..\\X\" of member CUSTBAL refused: a file extension cannot "
                    "hold a path separator.");
-  EXPECT_EQ(FilesUnder(work_.Path()),
-            (Strings{"DEVLIB/QRPGLESRC/ORD001.RPGLE", "DEVLIB/QRPGLESRC/ORD001.TEXT"}));
-  EXPECT_EQ(Retrieved(), (Strings{"RETR QTEMP/FILE1.FILE1", "RETR DEVLIB/QRPGLESRC.ORD001"}));
+  EXPECT_EQ(FilesUnder(work_.Path()), Strings{});
+  EXPECT_EQ(Retrieved(), Strings{"RETR QTEMP/FILE1.FILE1"});
 }
 
 #endif

@@ -167,22 +167,6 @@ void TakeUpload(PeerSession& session, const std::string& command) {
   session.Reply("226 File transfer completed successfully.");
 }
 
-// A Put Files of DEVLIB/QRPGLESRC that sends GOOD.RPGLE and then nothing
-// more: the list stops at the file after it.
-void TakesOnlyGood(PeerSession& session) {
-  session.Login();
-  session.Expect("RCMD CRTLIB LIB(DEVLIB)");
-  session.Reply("250 Command CRTLIB successful.");
-  session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)");
-  session.Reply("250 Command CRTSRCPF successful.");
-  session.Expect("TYPE A");
-  session.Reply("200 Representation type is ASCII nonprint.");
-  TakeUpload(session, "STOR DEVLIB/QRPGLESRC.GOOD");
-  session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
-  session.Reply("250 Command CHGPFM successful.");
-  session.WaitForClose();
-}
-
 TEST(PutFilesLongLines, CountsLinesTheHostCutsHoweverTheTextIsSplit) {
   const std::string hundred(100, 'x');
   // Over 100: the 101 characters, the 120, the one whose last letter follows
@@ -268,39 +252,10 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
                      "STOR DEVLIB/QRPGLESRC.README"}));
 }
 
-TEST(PutFilesDialogue, NameThatWouldAddCLParametersIsRefusedBeforeAnythingIsSentForIt) {
-  TempDir local;
-  local.Write("src/GOOD.RPGLE", "GOOD\r\n");
-  // The name is refused before the file is read, so it need not exist (and
-  // Windows would not allow the '*' in a file name).
-  local.Write("src/C.RPGLE", "NOT SENT\r\n");
-  ScriptedPeer peer(TakesOnlyGood);
-  TAS400Connection connection;
-  const std::string src = local.Path() + "src" + kPathSeparator;
-  EXPECT_THROW_MSG(PutFiles(connection, {peer.Address(), "devuser", "secret"},
-                            {src + "GOOD.RPGLE", src + "A) AUT(*ALL.RPGLE", src + "C.RPGLE"},
-                            "DEVLIB", "QRPGLESRC"),
-                   ObjectNameError, "Member \"A) AUT(*ALL" + std::string(kNameRule));
-  connection.Disconnect();
-  EXPECT_PEER_OK(peer);
-  // After the login (USER, PASS, TYPE I, SYST, SITE NAMEFMT 0), nothing
-  // follows the good file's last command.
-  Strings commands = peer.Commands();
-  ASSERT_GE(commands.size(), 5u);
-  commands.erase(commands.begin(), commands.begin() + 5);
-  std::erase_if(commands, [](const std::string& line) { return line.starts_with("PORT "); });
-  EXPECT_EQ(commands,
-            (Strings{"RCMD CRTLIB LIB(DEVLIB)",
-                     "RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(GOOD) RCDLEN(112)", "TYPE A",
-                     "STOR DEVLIB/QRPGLESRC.GOOD",
-                     "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')"}));
-  EXPECT_EQ(peer.ReceivedData(), "GOOD\r\n");
-}
-
 // A CHGPFM the host refuses leaves the member without its type and
 // description: a warning with the host's words, and the list goes on. A
 // description over the 50 characters the host keeps is warned of before
-// anything is sent for its file.
+// connecting, with the other checks of the list.
 TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
   TempDir local;
   const std::string sixty(60, 'D');
@@ -329,14 +284,14 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
   });
   TAS400Connection connection;
   std::vector<Progress> progress;
-  std::string last_command_when_warned;
+  std::optional<std::size_t> commands_when_warned;
   const std::string src = local.Path() + "src" + kPathSeparator;
   PutFilesResult result = PutFiles(connection, {peer.Address(), "devuser", "secret"},
                                    {src + "A.RPGLE", src + "B.RPGLE"}, "DEVLIB", "QRPGLESRC",
                                    [&](const Progress& event) {
                                      progress.push_back(event);
                                      if (event.step == ProgressStep::kLongDescription) {
-                                       last_command_when_warned = peer.Commands().back();
+                                       commands_when_warned = peer.Commands().size();
                                      }
                                    });
   connection.Disconnect();
@@ -344,15 +299,15 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
   EXPECT_EQ(result.members, (Strings{"DEVLIB/QRPGLESRC.A", "DEVLIB/QRPGLESRC.B"}));
   EXPECT_EQ(progress,
             (std::vector<Progress>{
+                {.step = ProgressStep::kLongDescription, .subject = "A.RPGLE", .count = 60},
                 {ProgressStep::kConnecting, peer.Address()},
                 {ProgressStep::kSending, "A.RPGLE", 1, 2},
-                {.step = ProgressStep::kLongDescription, .subject = "A.RPGLE", .count = 60},
                 {.step = ProgressStep::kMemberNotChanged,
                  .subject = "A.RPGLE",
                  .other = "Error occurred on command CHGPFM. CPD0074 Value for TEXT exceeds 50 "
                           "characters."},
                 {ProgressStep::kSending, "B.RPGLE", 2, 2}}));
-  EXPECT_EQ(last_command_when_warned, "RCMD CRTLIB LIB(DEVLIB)");
+  EXPECT_EQ(commands_when_warned, 0u);
 }
 
 TEST(PutFilesNames, DescriptionLengthAsTheHostKeepsIt) {
@@ -360,28 +315,6 @@ TEST(PutFilesNames, DescriptionLengthAsTheHostKeepsIt) {
   EXPECT_EQ(DescriptionLength(std::string(50, 'x') + "   "), 50u);
   EXPECT_EQ(DescriptionLength(" x"), 2u);
   EXPECT_EQ(DescriptionLength(" "), 0u);
-}
-
-TEST(PutFilesDialogue, DescriptionAHostCommandCannotCarryIsRefusedBeforeAnythingIsSentForIt) {
-  TempDir local;
-  local.Write("src/GOOD.RPGLE", "GOOD\r\n");
-  local.Write("src/BAD.RPGLE", "NOT SENT\r\n");
-  local.Write("src/BAD.TEXT", std::string("Half\0Half\r\n", 11));
-  local.Write("src/C.RPGLE", "NOT SENT\r\n");
-  ScriptedPeer peer(TakesOnlyGood);
-  TAS400Connection connection;
-  const std::string src = local.Path() + "src" + kPathSeparator;
-  EXPECT_THROW_MSG(
-      PutFiles(connection, {peer.Address(), "devuser", "secret"},
-               {src + "GOOD.RPGLE", src + "BAD.RPGLE", src + "C.RPGLE"}, "DEVLIB", "QRPGLESRC"),
-      Error,
-      "Description of BAD.RPGLE refused: it holds a NUL, CR or LF character, which "
-      "a host command cannot carry.");
-  connection.Disconnect();
-  EXPECT_PEER_OK(peer);
-  EXPECT_EQ(peer.Commands().back(),
-            "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(GOOD) SRCTYPE(RPGLE) TEXT(' ')");
-  EXPECT_EQ(peer.ReceivedData(), "GOOD\r\n");
 }
 
 TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
@@ -521,8 +454,16 @@ TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndLeavesNoEmptyMember) {
   local.Write("src/A.RPGLE", "SENT\r\n");
   local.Write("src/C.RPGLE", "NOT SENT\r\n");
   const std::string missing = Src("B.RPGLE");
-  EXPECT_THROW_MSG(Put({Src("A.RPGLE"), missing, Src("C.RPGLE")}), FileError,
-                   "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
+  try {
+    Put({Src("A.RPGLE"), missing, Src("C.RPGLE")});
+    ADD_FAILURE() << "no failure";
+  } catch (const ItemFailedError& stopped) {
+    EXPECT_EQ(std::string(stopped.what()),
+              "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
+    EXPECT_EQ(stopped.Done(), 1u);
+    EXPECT_EQ(stopped.Total(), 3u);
+    EXPECT_EQ(stopped.At(), "B.RPGLE");
+  }
 
   EXPECT_EQ(Member("NEWLIB", "A"), "SENT\n");
   const Strings sent = Sent();
@@ -531,6 +472,46 @@ TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndLeavesNoEmptyMember) {
   EXPECT_EQ(sent.back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/C.MBR"));
+}
+
+// Every name, type and description of the list goes into CL commands: one
+// the host cannot take is refused before connecting, even after good files,
+// with the same message whatever the number of connections.
+TEST_F(PutFilesOnHost, ANameTypeOrDescriptionCommandsCannotCarryIsRefusedBeforeConnecting) {
+  struct Case {
+    std::string file;  // between GOOD.RPGLE and C.RPGLE
+    std::string message;
+  };
+  local.Write("src/GOOD.RPGLE", "GOOD\r\n");
+  local.Write("src/C.RPGLE", "NOT SENT\r\n");
+  local.Write("src/1BAD.RPGLE", "NOT SENT\r\n");
+  local.Write("src/BAD.RPGLE", "NOT SENT\r\n");
+  local.Write("src/BAD.TEXT", std::string("Half\0Half\r\n", 11));
+  // A name is refused before its file is read, so the others need not exist.
+  const std::vector<Case> cases = {
+      {"1BAD.RPGLE", "Member \"1BAD" + std::string(kNameRule)},
+      {"A) AUT(*ALL.RPGLE", "Member \"A) AUT(*ALL" + std::string(kNameRule)},
+      {"M1.RPGLE) SHARE(*YES", "Source type \"RPGLE) SHARE(*YES" + std::string(kNameRule)},
+      {"BAD.RPGLE",
+       "Description of BAD.RPGLE refused: it holds a NUL, CR or LF character, which a host "
+       "command cannot carry."},
+  };
+  for (const Case& c : cases) {
+    for (int connections : {1, 3}) {
+      SCOPED_TRACE(c.file + " over " + std::to_string(connections));
+      HostLogin login{host.Address(), "TESTER", "SECRET"};
+      login.connections = connections;
+      std::vector<Progress> progress;
+      EXPECT_THROW_MSG(
+          PutFiles(connection, login, {Src("GOOD.RPGLE"), Src(c.file), Src("C.RPGLE")}, "NEWLIB",
+                   "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); }),
+          Error, c.message);
+      EXPECT_TRUE(progress.empty());
+      EXPECT_FALSE(connection.Connected());
+    }
+  }
+  EXPECT_EQ(host.TranscriptLines(), Strings{});
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB"));
 }
 
 TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
@@ -563,7 +544,7 @@ TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
       PutFiles(connection, {peer.Address(), "devuser", "secret"},
                {local.Path() + "A.RPGLE", local.Path() + "B.RPGLE", local.Path() + "C.RPGLE"},
                "NEWLIB", "QRPGLESRC"),
-      ReplyError, "Member B in file QRPGLESRC in library NEWLIB is in use.\r\n");
+      ItemFailedError, "Member B in file QRPGLESRC in library NEWLIB is in use.\r\n");
   // The control connection stays usable after a refused upload.
   EXPECT_TRUE(connection.Connected());
   connection.RemoteCommand("CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
