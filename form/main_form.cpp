@@ -11,6 +11,7 @@
 #include "host/host_error.h"
 #include "operations/data_transfer.h"
 #include "operations/get_files.h"
+#include "operations/list_failure.h"
 #include "operations/member_list.h"
 #include "operations/put_files.h"
 #include "settings/settings.h"
@@ -321,7 +322,7 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
     if (connection_cancelled_) {
       status = CancelledStatus(name);
     } else {
-      status = FailedSummary(name);
+      status = FailedSummary(name, failure);
       error = failure.what();
     }
   }
@@ -343,12 +344,13 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   }
 }
 
-std::string MainForm::FailedSummary(std::string_view name) const {
-  if (run_.total == 0) return FailedStatus(name);
+std::string MainForm::FailedSummary(std::string_view name, const std::exception& failure) const {
+  const auto* stopped = dynamic_cast<const ItemFailedError*>(&failure);
+  if (!stopped) return FailedStatus(name);
   if (direction_ == Direction::kDownload) {
-    return GetFilesFailedSummary(run_.done, run_.total, run_.at);
+    return GetFilesFailedSummary(stopped->Done(), stopped->Total(), stopped->At());
   }
-  return PutFilesFailedSummary(run_.done, run_.total, run_.at);
+  return PutFilesFailedSummary(stopped->Done(), stopped->Total(), stopped->At());
 }
 
 void MainForm::RunHandler(const std::function<void()>& work) {
@@ -396,32 +398,18 @@ void MainForm::OnProgress(const Progress& progress) {
   const bool in_list = progress.count != 0;
   switch (progress.step) {
     case ProgressStep::kWritten:
-      if (run_.member_pending) {
-        run_.member_pending = false;
-        ++run_.done;
-        view_.ShowProgress({run_.done, run_.total});
-      }
       AddToLog(StatusText(progress));
       return;
     case ProgressStep::kReceiving:
-      if (in_list && progress.bytes == 0) {
-        run_.total = progress.count;
-        run_.at = progress.subject;
-        run_.member_pending = true;
-      }
       if (!in_list && progress.bytes == 0) run_.started = std::chrono::steady_clock::now();
-      // GetData: the host does not tell the size.
-      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+      // In a list, the members settled before this one; GetData: the host
+      // does not tell the size.
+      view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
                                  : ProgressBar{progress.bytes, 0});
       break;
     case ProgressStep::kSending:
       upload_begun_ = true;
-      if (in_list) {
-        run_.total = progress.count;
-        run_.at = progress.subject;
-        run_.done = progress.index - 1;
-      }
-      view_.ShowProgress(in_list ? ProgressBar{run_.done, run_.total}
+      view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
                                  : ProgressBar{progress.bytes, run_.size});
       break;
     default:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,14 +85,9 @@ class MainForm {
  private:
   enum class Direction { kDownload, kUpload };
 
-  // What the operation under way has done so far, for its progress bar and
-  // for the status after a failure.
+  // What the operation under way has told of itself, for the progress bar
+  // and the folder link.
   struct RunRecord {
-    std::size_t total = 0;  // members or files in the list; 0 outside one
-    std::size_t done = 0;   // of them, written or sent
-    std::string at;         // the member or file under way, or the last one
-    // A member has been received and its file is not yet written.
-    bool member_pending = false;
     std::string folder;                             // where Get Files writes the members
     std::uint64_t size = 0;                         // SetData: the local file's size
     std::chrono::steady_clock::time_point started;  // of the transfer under way
@@ -100,8 +96,9 @@ class MainForm {
   // Runs one operation: work returns the summary for the status line.
   void RunOperation(std::string_view name, Direction direction,
                     const std::function<std::string()>& work);
-  // The status after a failure: what the list's operation did before it.
-  std::string FailedSummary(std::string_view name) const;
+  // The status after a failure: for a list that one member or file ended,
+  // how far it came.
+  std::string FailedSummary(std::string_view name, const std::exception& failure) const;
   // Runs a handler's work; an exception that leaves it is shown.
   void RunHandler(const std::function<void()>& work);
   void ShowError(const std::string& message);

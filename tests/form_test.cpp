@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,10 +21,12 @@
 #include "form/window_design.h"
 #include "form/window_place.h"
 #include "host/as400_connection.h"
+#include "tests/list_results.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
+#include "text/local_file.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -513,6 +516,76 @@ TEST(FormConnections, EscDuringPutFilesLetsEveryConnectionFinishItsFile) {
   }
   EXPECT_GE(stored, 3);
   EXPECT_LT(stored, 9);
+}
+
+// A form on host with the AS400 tab filled in and the connection count given.
+struct FormOnHost {
+  FormOnHost(const HostSim& host, const std::string& connections) {
+    view.form = &form;
+    view.fields["edtSistema"] = host.Address();
+    view.fields["edtUtente"] = "TESTER";
+    view.fields["edtPassword"] = "SECRET";
+    view.fields["edtConnessioni"] = connections;
+  }
+
+  TempDir work;
+  FakeView view;
+  MainForm form{work.Path(), view};
+};
+
+// Get Files and Put Files with one member or file that fails, over one
+// connection and over three, from a host at once and at a distance (its
+// connections then interleave): the summary counts exactly the members
+// written or sent, a skipped one never, and names the one that failed, which
+// the error box names too.
+TEST(FormConnections, AFailedListsSummaryCountsExactlyWhatWasDoneAndNamesTheFailure) {
+  for (int delay : {0, 20}) {
+    HostSim host(HostSimOptions{.demo = true, .reply_delay_ms = delay});
+    for (const std::string connections : {"1", "3"}) {
+      SCOPED_TRACE("delay " + std::to_string(delay) + ", connections " + connections);
+      FormOnHost get(host, connections);
+      get.view.fields["EdtLib"] = "DEMOLIB";
+      get.view.fields["EdtFile"] = "QRPGLESRC";
+      // The second ORD001 is skipped: its file is the first one's.
+      get.view.fields["edtMemberList"] = "ORD001\nCUSTINQ\nORD001\nnosuch\nCUSTBAL";
+      get.form.Button1Click();
+      EXPECT_EQ(get.view.errors,
+                std::vector<std::string>{
+                    "Specified member NOSUCH not found in file QRPGLESRC in library DEMOLIB.\r\n"});
+      const std::vector<std::string> written = testing::DemoMembersWritten(get.work.Path());
+      if (connections == "1") {
+        EXPECT_EQ(written, (std::vector<std::string>{"ORD001", "CUSTINQ"}));
+      } else {
+        // Taken before nosuch, both are finished; CUSTBAL may have been taken.
+        EXPECT_TRUE(written == (std::vector<std::string>{"ORD001", "CUSTINQ"}) ||
+                    written == (std::vector<std::string>{"ORD001", "CUSTINQ", "CUSTBAL"}))
+            << ::testing::PrintToString(written);
+      }
+      EXPECT_EQ(get.view.statuses.back(), "Get Files: " + std::to_string(written.size()) +
+                                              " di 5 membri scritti, fermato a nosuch, 1 avviso");
+
+      FormOnHost put(host, connections);
+      const std::vector<std::string> paths = testing::NineSourcesButTheFifth(put.work);
+      const std::string lib = "PUT" + connections;
+      put.view.fields["edtLibDest"] = lib;
+      put.view.fields["EdtFileDest"] = "QRPGLESRC";
+      put.form.AddFiles(paths);
+      put.form.Button2Click();
+      EXPECT_EQ(put.view.errors, std::vector<std::string>{"Cannot open file \"" + paths[4] +
+                                                          "\". " + SystemErrorText(ENOENT) + "."});
+      const std::vector<std::string> sent = testing::MembersSent(host, lib);
+      if (connections == "1") {
+        EXPECT_EQ(sent, (std::vector<std::string>{"F1", "F2", "F3", "F4"}));
+      } else {
+        // Those taken before F5 are finished; some after it may have been taken.
+        const std::vector<std::string> before = {"F1", "F2", "F3", "F4"};
+        EXPECT_TRUE(std::includes(sent.begin(), sent.end(), before.begin(), before.end()))
+            << ::testing::PrintToString(sent);
+      }
+      EXPECT_EQ(put.view.statuses.back(), "Put Files: " + std::to_string(sent.size()) +
+                                              " di 9 file inviati, fermato a F5.RPGLE");
+    }
+  }
 }
 
 // The form against a substitute host started with the test's options: the
