@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/progress_line.h"
 #include "operations/get_files.h"
+#include "operations/list_failure.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -44,8 +45,15 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
   commands.emplace_back(sub, [request](Session& session) {
     std::vector<std::string> members =
         request->members.empty() ? MembersFromInput() : request->members;
-    GetFilesResult result = GetFiles(session.connection, session.login, session.work_folder,
-                                     request->lib, request->file, members, PrintProgress);
+    GetFilesResult result;
+    try {
+      result = GetFiles(session.connection, session.login, session.work_folder, request->lib,
+                        request->file, members, PrintProgress);
+    } catch (const ItemFailedError& stopped) {
+      PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
+                " members written, stopped at " + stopped.At());
+      throw;
+    }
     PrintLine("GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
               std::to_string(result.member_count) + " members, " +
               std::to_string(result.files.size()) + " files" +

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/progress_line.h"
+#include "operations/list_failure.h"
 #include "operations/put_files.h"
 
 namespace velmora {
@@ -31,8 +32,15 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     for (const std::string& path : request->paths) {
       paths.push_back(std::filesystem::path(path).make_preferred().string());
     }
-    PutFilesResult result = PutFiles(session.connection, session.login, paths, request->lib,
-                                     request->file, PrintProgress);
+    PutFilesResult result;
+    try {
+      result = PutFiles(session.connection, session.login, paths, request->lib, request->file,
+                        PrintProgress);
+    } catch (const ItemFailedError& stopped) {
+      PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
+                " files sent, stopped at " + stopped.At());
+      throw;
+    }
     PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
               std::to_string(result.members.size()) + " members)");
   });

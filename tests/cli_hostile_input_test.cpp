@@ -113,8 +113,10 @@ TEST(CliSpecialSourceFile, FifoToSendFailsBeforeAnythingIsSentForIt) {
        "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE", fifo, local.Path() + "src/A.RPGLE"},
       {{"VELMORA_PASSWORD", "SECRET"}}, {}, 20s);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(result.err.ends_with("Sending P.RPGLE (2/3)...\nCannot open file \"" + fifo +
-                                   "\". Not a regular file.\n"))
+  EXPECT_TRUE(
+      result.err.ends_with("Sending P.RPGLE (2/3)...\n1 of 3 files sent, stopped at "
+                           "P.RPGLE\nCannot open file \"" +
+                           fifo + "\". Not a regular file.\n"))
       << result.err;
   const Strings sent = host.TranscriptLines();
   ASSERT_FALSE(sent.empty());

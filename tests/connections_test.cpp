@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,11 +18,13 @@
 #include "operations/connection_pool.h"
 #include "operations/get_files.h"
 #include "operations/put_files.h"
+#include "tests/list_results.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "text/local_file.h"
 
 namespace velmora {
 namespace {
@@ -375,6 +378,67 @@ TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
     EXPECT_THROW_MSG(GetFiles(connection, login, "/nonexistent/", "DEVLIB", "QRPGLESRC", {"A"}),
                      Error, message);
     EXPECT_THROW_MSG(PutFiles(connection, login, {}, "DEVLIB", "QRPGLESRC"), Error, message);
+  }
+}
+
+// velmora-cli getfiles and putfiles with one member or file that fails, over
+// one connection and over three, from a host at once and at a distance (its
+// connections then interleave): the line before the failure's message counts
+// exactly the members written or sent, a skipped one never, and names the
+// one that failed.
+TEST(FailedListCommand, CountsExactlyWhatWasDoneAndNamesTheFailedItem) {
+  for (int delay : {0, 20}) {
+    HostSim host(HostSimOptions{.demo = true, .reply_delay_ms = delay});
+    for (const std::string connections : {"1", "3"}) {
+      SCOPED_TRACE("delay " + std::to_string(delay) + ", connections " + connections);
+      TempDir work;
+      const auto run = [&](const Strings& command) {
+        Strings args{"--host",     host.Address(), "--user",        "TESTER",
+                     "--work-dir", work.Path(),    "--connections", connections};
+        args.insert(args.end(), command.begin(), command.end());
+        return RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "SECRET"}});
+      };
+
+      // The second ORD001 is skipped: its file is the first one's.
+      const ProgramResult got = run(
+          {"getfiles", "DEMOLIB", "QRPGLESRC", "ORD001", "CUSTINQ", "ORD001", "nosuch", "CUSTBAL"});
+      EXPECT_EQ(got.exit_code, 1);
+      const Strings written = testing::DemoMembersWritten(work.Path());
+      if (connections == "1") {
+        EXPECT_EQ(written, (Strings{"ORD001", "CUSTINQ"}));
+      } else {
+        // Taken before nosuch, both are finished; CUSTBAL may have been taken.
+        EXPECT_TRUE(written == (Strings{"ORD001", "CUSTINQ"}) ||
+                    written == (Strings{"ORD001", "CUSTINQ", "CUSTBAL"}))
+            << ::testing::PrintToString(written);
+      }
+      EXPECT_TRUE(got.err.ends_with(
+          "\n" + std::to_string(written.size()) +
+          " of 5 members written, stopped at nosuch\nSpecified member NOSUCH not found in file "
+          "QRPGLESRC in library DEMOLIB.\n"))
+          << got.err;
+
+      const Strings paths = testing::NineSourcesButTheFifth(work);
+      const std::string lib = "PUT" + connections;
+      Strings command{"putfiles", lib, "QRPGLESRC"};
+      command.insert(command.end(), paths.begin(), paths.end());
+      const ProgramResult put = run(command);
+      EXPECT_EQ(put.exit_code, 1);
+      const Strings sent = testing::MembersSent(host, lib);
+      if (connections == "1") {
+        EXPECT_EQ(sent, (Strings{"F1", "F2", "F3", "F4"}));
+      } else {
+        // Those taken before F5 are finished; some after it may have been taken.
+        const Strings before = {"F1", "F2", "F3", "F4"};
+        EXPECT_TRUE(std::includes(sent.begin(), sent.end(), before.begin(), before.end()))
+            << ::testing::PrintToString(sent);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "F5"), 0);
+      }
+      EXPECT_TRUE(put.err.ends_with("\n" + std::to_string(sent.size()) +
+                                    " of 9 files sent, stopped at F5.RPGLE\nCannot open file \"" +
+                                    paths[4] + "\". " + SystemErrorText(ENOENT) + ".\n"))
+          << put.err;
+    }
   }
 }
 

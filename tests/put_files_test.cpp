@@ -653,8 +653,8 @@ TEST(PutFilesCommand, FailureEndsWithItsMessage) {
                                     {{"VELMORA_PASSWORD", "SECRET"}});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err, "Connecting to " + host.Address() + "...\nSending A.RPGLE (1/1)...\n" +
-                            "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT) +
-                            ".\n");
+                            "0 of 1 files sent, stopped at A.RPGLE\nCannot open file \"" + missing +
+                            "\". " + SystemErrorText(ENOENT) + ".\n");
 }
 
 #endif
