@@ -127,6 +127,10 @@ bool Channel::EndOfData(const std::error_code& error) const {
   return error == asio::error::eof;
 }
 
+bool Channel::Truncated(const std::error_code& error) const {
+  return tls_ && tls_->Truncated(error);
+}
+
 void Channel::Cancel() {
   std::error_code ignored;
   socket_.cancel(ignored);

@@ -100,8 +100,10 @@ class Channel {
   // this channel and on something else at once.
   void StartRead(asio::mutable_buffer buffer, TlsSession::TransferHandler handler);
   // Whether a read's error is the orderly end of the host's data: the
-  // connection closed, with TLS's close_notify or without it.
+  // connection closed, with TLS after the host's close_notify.
   bool EndOfData(const std::error_code& error) const;
+  // Whether it is a TLS connection's end without close_notify.
+  bool Truncated(const std::error_code& error) const;
 
   void Cancel();
   // Closes the socket, runs out the handlers of this channel's own

@@ -21,6 +21,11 @@ using std::chrono::milliseconds;
 
 constexpr char kDataReadTimeout[] = "Timed out waiting for data from the host.";
 constexpr char kDataWriteTimeout[] = "Timed out sending data to the host.";
+// A protected transfer ends only with the host's close_notify: without it
+// the connection may have been cut by someone else, and what came may be
+// part of the member only.
+constexpr char kTruncated[] =
+    "The data connection ended without TLS close_notify: the transfer may be incomplete.";
 
 }  // namespace
 
@@ -112,6 +117,10 @@ void FtpClient::Impl::Retrieve(const CommandLine& command, const DataSink& sink)
       }
     }
     if (data.EndOfData(result->error)) break;
+    if (data.Truncated(result->error)) {
+      AbandonTransfer(data);
+      throw TlsError(kTruncated);
+    }
     if (result->error) FailTransfer(data, result->error);
   }
   data.Close();

@@ -8,6 +8,8 @@
 
 #include <asio/ssl.hpp>
 #include <asio/write.hpp>
+#include <optional>
+#include <string>
 
 #include "host/host_error.h"
 #include "host/tls_session.h"
@@ -47,8 +49,17 @@ class OpenSslSession : public TlsSession {
   }
   void AsyncShutdown(Handler handler) override { stream_.async_shutdown(std::move(handler)); }
 
-  bool EndOfData(const std::error_code& error) const override {
-    return error == asio::ssl::error::stream_truncated || error == asio::error::eof;
+  // Asio reports the host's close_notify as the end of the stream, and an
+  // end without it (SSL_R_UNEXPECTED_EOF_WHILE_READING) as a truncation.
+  bool EndOfData(const std::error_code& error) const override { return error == asio::error::eof; }
+  bool Truncated(const std::error_code& error) const override {
+    return error == asio::ssl::error::stream_truncated;
+  }
+
+  std::optional<std::string> OutdatedProtocol() const override {
+    SSL* ssl = stream_.native_handle();
+    if (SSL_version(ssl) >= TLS1_2_VERSION) return std::nullopt;
+    return std::string(SSL_get_version(ssl));
   }
 
   TlsFailure Failure(const std::error_code& error) const override {

@@ -218,7 +218,15 @@ class SchannelSession : public TlsSession {
   void AsyncWrite(asio::const_buffer buffer, TransferHandler handler) override;
   void AsyncShutdown(Handler handler) override;
 
-  bool EndOfData(const std::error_code& error) const override { return error == asio::error::eof; }
+  // The socket's end is the end of the data only after the host's
+  // close_notify; ReadStep reports it as such once it has seen one.
+  bool EndOfData(const std::error_code& error) const override {
+    return error == asio::error::eof && !truncated_;
+  }
+  bool Truncated(const std::error_code& error) const override {
+    return error == asio::error::eof && truncated_;
+  }
+  std::optional<std::string> OutdatedProtocol() const override;
   TlsFailure Failure(const std::error_code& error) const override;
   std::string Description() const override;
 
@@ -263,6 +271,7 @@ class SchannelSession : public TlsSession {
   std::vector<unsigned char> outgoing_;
   std::string token_;
   bool closed_by_host_ = false;
+  bool truncated_ = false;  // the socket ended before the host's close_notify
   std::optional<TlsFailure> failure_;
 };
 
@@ -545,6 +554,19 @@ TlsFailure SchannelSession::Failure(const std::error_code& error) const {
   return {TlsFailure::Kind::kHandshake, MessageForDisplay(error.message())};
 }
 
+std::optional<std::string> SchannelSession::OutdatedProtocol() const {
+  auto context = const_cast<CtxtHandle*>(&context_);
+  SecPkgContext_ConnectionInfo connection{};
+  if (QueryContextAttributesW(context, SECPKG_ATTR_CONNECTION_INFO, &connection) != SEC_E_OK) {
+    return "a protocol Schannel does not name";
+  }
+  if (connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) return std::nullopt;
+  if (connection.dwProtocol & SP_PROT_TLS1_1_CLIENT) return "TLSv1.1";
+  if (connection.dwProtocol & SP_PROT_TLS1_0_CLIENT) return "TLSv1";
+  if (connection.dwProtocol & SP_PROT_SSL3_CLIENT) return "SSLv3";
+  return "a protocol older than TLS 1.2";
+}
+
 std::string SchannelSession::Description() const {
   auto context = const_cast<CtxtHandle*>(&context_);
   SecPkgContext_ConnectionInfo connection{};
@@ -607,6 +629,8 @@ void SchannelSession::ReadStep(asio::mutable_buffer buffer, std::size_t delivere
     if (status == SEC_E_INCOMPLETE_MESSAGE) {
       if (delivered > 0) return Complete(handler, {}, delivered, in_handler);
       return ReceiveMore([this, buffer, handler](std::error_code error) {
+        // The socket ended before the host's close_notify.
+        if (error == asio::error::eof) truncated_ = true;
         if (error) return handler(error, 0);
         ReadStep(buffer, 0, true, handler);
       });

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,8 +52,9 @@ class TlsSession {
   // The client's handshake, with the host's certificate verified: an error
   // when the handshake or the verification fails (Failure then says why).
   virtual void AsyncHandshake(Handler handler) = 0;
-  // Reads at least one byte of plain data; the host's close_notify or a plain
-  // close ends with an error that EndOfData accepts.
+  // Reads at least one byte of plain data; the host's close_notify ends with
+  // an error that EndOfData accepts, a close without it (or inside a record)
+  // with one that Truncated accepts.
   virtual void AsyncReadSome(asio::mutable_buffer buffer, TransferHandler handler) = 0;
   // Writes the whole buffer.
   virtual void AsyncWrite(asio::const_buffer buffer, TransferHandler handler) = 0;
@@ -60,6 +62,13 @@ class TlsSession {
   virtual void AsyncShutdown(Handler handler) = 0;
 
   virtual bool EndOfData(const std::error_code& error) const = 0;
+  // The host's end of the connection without close_notify: for a data
+  // connection a cut transfer, never its end.
+  virtual bool Truncated(const std::error_code& error) const = 0;
+  // After the handshake: the name of the protocol negotiated ("TLSv1",
+  // "TLSv1.1") when it is older than TLS 1.2, which is all the client
+  // accepts; nothing for TLS 1.2 or later.
+  virtual std::optional<std::string> OutdatedProtocol() const = 0;
   // After a failed AsyncHandshake: what went wrong, from error and the
   // session's verification state.
   virtual TlsFailure Failure(const std::error_code& error) const = 0;
