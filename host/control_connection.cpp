@@ -157,6 +157,9 @@ void ControlConnection::StartTls() {
   if (!result) TimedOut("Timed out in the TLS handshake with host \"" + host_ + "\".");
   if (*result) throw TlsError(HandshakeFailure(host_, "", channel_.Tls()->Failure(*result)));
   Trace("* TLS " + channel_.Tls()->Description());
+  if (const std::optional<std::string> outdated = channel_.Tls()->OutdatedProtocol()) {
+    throw TlsError(OutdatedProtocolFailure(host_, "", *outdated));
+  }
   // Refused, either step would leave the data connections in clear: the
   // session ends before USER.
   for (const char* step : {"PBSZ 0", "PROT P"}) {
@@ -317,6 +320,12 @@ std::optional<Reply> ControlConnection::BringInStep(std::optional<Ticket> of_int
   queue_.ForgetAnswers();
   if (!in_step || queue_.HostClosing()) Close();
   return answer;
+}
+
+std::string OutdatedProtocolFailure(const std::string& host, std::string_view where,
+                                    const std::string& protocol) {
+  return "Host \"" + host + "\" negotiated " + protocol + std::string(where) +
+         ": TLS 1.2 or later is required.";
 }
 
 std::string HandshakeFailure(const std::string& host, std::string_view where,

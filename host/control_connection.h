@@ -129,6 +129,11 @@ class ControlConnection {
 std::string HandshakeFailure(const std::string& host, std::string_view where,
                              const TlsFailure& failure);
 
+// The message of a handshake with host that settled on protocol, older than
+// TLS 1.2; where as for HandshakeFailure.
+std::string OutdatedProtocolFailure(const std::string& host, std::string_view where,
+                                    const std::string& protocol);
+
 // The reply's text on one line, for a message that goes on after it.
 std::string OneLine(const Reply& reply);
 

@@ -179,9 +179,15 @@ void DataConnector::Secure(Channel& data) {
     control_.TimedOut("Timed out in the TLS handshake with host \"" + control_.Host() +
                       "\" on the data connection.");
   }
-  if (!*result) return;
-  const std::string message =
-      HandshakeFailure(control_.Host(), " on the data connection", data.Tls()->Failure(*result));
+  std::string message;
+  if (*result) {
+    message =
+        HandshakeFailure(control_.Host(), " on the data connection", data.Tls()->Failure(*result));
+  } else if (const std::optional<std::string> outdated = data.Tls()->OutdatedProtocol()) {
+    message = OutdatedProtocolFailure(control_.Host(), " on the data connection", *outdated);
+  } else {
+    return;
+  }
   data.Close();
   control_.BringInStep();
   throw TlsError(message);
