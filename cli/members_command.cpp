@@ -26,13 +26,14 @@ void AddMembersCommand(CLI::App& app, Commands& commands) {
     const std::vector<ListedMember> members =
         ListMembers(session.connection, session.login, request->lib, request->file, PrintProgress);
     // The fields come from the host: a control character in one, a tab above
-    // all, is shown as an escape so that it cannot break the columns.
+    // all, is shown as an escape so that it cannot break the columns, and a
+    // backslash is escaped too, so that an escape has one reading.
     std::string out;
     for (const ListedMember& member : members) {
       for (const std::string* field :
            {&member.name, &member.type, &member.records, &member.changed, &member.text}) {
         if (field != &member.name) out += '\t';
-        out += WithVisibleControls(*field);
+        out += AsTabSeparatedField(*field);
       }
       out += '\n';
     }

@@ -377,12 +377,42 @@ TEST(TextRules, WindowsDeviceNames) {
   for (const std::string& name : files) EXPECT_FALSE(IsWindowsDeviceName(name)) << name;
 }
 
-TEST(TextRules, WithVisibleControlsKeepsLineEndsAndShowsTheRest) {
-  EXPECT_EQ(WithVisibleControls("550 \x1b]0;owned\x07 file\r\n"),
-            "550 \\x1b]0;owned\\x07 file\r\n");
-  EXPECT_EQ(WithVisibleControls(std::string_view("A\0B\x7f\tC\xe8", 7)), "A\\x00B\\x7f\\x09C\xe8");
-  EXPECT_EQ(WithVisibleControls(""), "");
+struct VisibleCase {
+  std::string text;
+  std::string shown;  // WithVisibleControls
+  std::string field;  // AsTabSeparatedField
+};
+
+class VisibleControlsTest : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(VisibleControlsTest, ShowEveryControlAndKeepTheText) {
+  EXPECT_EQ(WithVisibleControls(GetParam().text), GetParam().shown);
+  EXPECT_EQ(AsTabSeparatedField(GetParam().text), GetParam().field);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TextRules, VisibleControlsTest,
+    ::testing::Values(VisibleCase{"550 \x1b]0;owned\x07 file\r\n",
+                                  "550 \\x1b]0;owned\\x07 file\r\n",
+                                  "550 \\x1b]0;owned\\x07 file\r\n"},
+                      VisibleCase{std::string("A\0B\x7f\tC\xe8", 7), "A\\x00B\\x7f\\x09C\xe8",
+                                  "A\\x00B\\x7f\\x09C\xe8"},
+                      VisibleCase{"", "", ""},
+                      // A lone CR would move the terminal's cursor back over the line.
+                      VisibleCase{"550 Member not found.\rGetData done",
+                                  "550 Member not found.\\x0dGetData done",
+                                  "550 Member not found.\\x0dGetData done"},
+                      VisibleCase{"a\nb", "a\nb", "a\nb"},
+                      // C1 controls: as bytes of an 8-bit set, and as UTF-8 characters.
+                      VisibleCase{"x\x85y\x9b[2J", "x\\x85y\\x9b[2J", "x\\x85y\\x9b[2J"},
+                      VisibleCase{"x\xc2\x9b[2J", "x\\xc2\\x9b[2J", "x\\xc2\\x9b[2J"},
+                      // UTF-8 text, whose bytes 0x80 to 0xBF follow a lead byte, stays.
+                      VisibleCase{"Qualit\xc3\xa0 \xc3\x96l \xe2\x82\xac \xf0\x9f\x98\x80",
+                                  "Qualit\xc3\xa0 \xc3\x96l \xe2\x82\xac \xf0\x9f\x98\x80",
+                                  "Qualit\xc3\xa0 \xc3\x96l \xe2\x82\xac \xf0\x9f\x98\x80"},
+                      // Backslashes are escaped in a field only: a literal \x09 cannot pass
+                      // for an escaped tab.
+                      VisibleCase{"C:\\work \\x09", "C:\\work \\x09", "C:\\\\work \\\\x09"}));
 
 // what() is a C string: a NUL in a message from a host reply would end it.
 TEST(ErrorMessages, ANulDoesNotCutTheMessageShort) {

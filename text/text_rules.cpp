@@ -114,21 +114,89 @@ std::string MessageForDisplay(std::string_view message) {
   return shown;
 }
 
-std::string WithVisibleControls(std::string_view text) {
+namespace {
+
+// The length of the UTF-8 sequence of two to four bytes at the start of
+// text, 0 when none starts there (overlong forms and surrogates are none).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendEscape(std::string& shown, unsigned char code) {
   constexpr char kHexDigits[] = "0123456789abcdef";
+  shown += "\\x";
+  shown += kHexDigits[code >> 4];
+  shown += kHexDigits[code & 0xF];
+}
+
+std::string Visible(std::string_view text, bool escape_backslash) {
   std::string shown;
   shown.reserve(text.size());
-  for (char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if ((code < ' ' && c != '\r' && c != '\n') || code == 0x7F) {
-      shown += "\\x";
-      shown += kHexDigits[code >> 4];
-      shown += kHexDigits[code & 0xF];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (code >= 0x80) {
+      // A character of UTF-8 text is shown as it is, but for the C1
+      // controls U+0080 to U+009F; a byte outside UTF-8 is text of an
+      // 8-bit character set, where 0x80 to 0x9F are the C1 controls.
+      if (const std::size_t length = Utf8SequenceLength(text.substr(i)); length != 0) {
+        const bool c1 = code == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        for (std::size_t j = 0; j < length; ++j) {
+          if (c1) {
+            AppendEscape(shown, static_cast<unsigned char>(text[i + j]));
+          } else {
+            shown += text[i + j];
+          }
+        }
+        i += length - 1;
+      } else if (code <= 0x9F) {
+        AppendEscape(shown, code);
+      } else {
+        shown += text[i];
+      }
+    } else if (code == '\\' && escape_backslash) {
+      shown += "\\\\";
+    } else if (code == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      shown += "\r\n";
+      ++i;
+    } else if ((code < ' ' && code != '\n') || code == 0x7F) {
+      AppendEscape(shown, code);
     } else {
-      shown += c;
+      shown += text[i];
     }
   }
   return shown;
+}
+
+}  // namespace
+
+std::string WithVisibleControls(std::string_view text) {
+  return Visible(text, false);
+}
+
+std::string AsTabSeparatedField(std::string_view text) {
+  return Visible(text, true);
 }
 
 }  // namespace velmora

@@ -75,8 +75,16 @@ bool IsWindowsDeviceName(std::string_view name);
 std::string MessageForDisplay(std::string_view message);
 
 // Text from the host made safe to show on a terminal or in a box: every
-// control character but CR and LF (codes 0 to 31 and 127) becomes a visible
-// escape such as \x1b, so that a reply cannot carry terminal sequences.
+// control character becomes a visible escape such as \x1b, so that a reply
+// cannot carry terminal sequences or overwrite a line: codes 0 to 31 and 127
+// but the line ends LF and CR LF (a lone CR is escaped), and the C1 controls,
+// as UTF-8 (U+0080 to U+009F, each of their bytes escaped) or as bytes 0x80
+// to 0x9F outside UTF-8. Other characters, 8-bit or UTF-8, stay as they are.
 std::string WithVisibleControls(std::string_view text);
+
+// A field of tab-separated output: WithVisibleControls, with the backslash
+// itself escaped as \\, so that every byte of the output has one reading
+// (a tab in a field is \x09, a backslash and x09 is \\x09).
+std::string AsTabSeparatedField(std::string_view text);
 
 }  // namespace velmora
