@@ -74,7 +74,9 @@ void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t p
     }
     credentials_ = TlsCredentials::Create(host, pem, mode.ca_file);
   }
-  Connect(tcp::endpoint(Resolve(host), port), connect_limit);
+  // A failure to reach the host names it after the system's words.
+  const std::string where = "\r\nHost " + host + ", port " + std::to_string(port) + ".";
+  Connect(Resolve(host, where), port, connect_limit, where);
   try {
     Login(user, password, type_command);
   } catch (...) {
@@ -83,11 +85,12 @@ void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t p
   }
 }
 
-asio::ip::address ControlConnection::Resolve(const std::string& host) {
+std::vector<asio::ip::address> ControlConnection::Resolve(const std::string& host,
+                                                          const std::string& where) {
   std::error_code error;
   const asio::ip::address address = asio::ip::make_address(host, error);
-  if (!error) return address;
-  if (SameTextIgnoringCase(host, "LOCALHOST")) return asio::ip::address_v4::loopback();
+  if (!error) return {address};
+  if (SameTextIgnoringCase(host, "LOCALHOST")) return {asio::ip::address_v4::loopback()};
   // The lookup runs within the system resolver's own limits; waiting for it
   // here lets the window repaint meanwhile.
   tcp::resolver resolver(io_.Context());
@@ -101,33 +104,42 @@ asio::ip::address ControlConnection::Resolve(const std::string& host) {
   if (!io_.Wait([&] { return result.has_value(); }, limits_.system_connect,
                 [&] { resolver.cancel(); })) {
     if (io_.Cancelled()) throw CancelledError();
-    throw TimeoutError("Timed out looking up the host name " + host + ".");
+    throw TimeoutError("Timed out looking up the host name " + host + "." + where);
   }
-  if (*result) ThrowSocketError(*result);
-  // The first IPv4 address, as a host without IPv6 has always been reached;
-  // else the first IPv6 one.
-  for (const auto& entry : found) {
-    if (entry.endpoint().address().is_v4()) return entry.endpoint().address();
-  }
-  if (found.empty()) ThrowSocketError(asio::error::host_not_found);
-  return found.begin()->endpoint().address();
+  if (!*result && found.empty()) result = asio::error::host_not_found;
+  if (*result) throw SocketError(SocketErrorNumber(*result), SocketErrorText(*result) + where);
+  std::vector<asio::ip::address> resolved;
+  for (const auto& entry : found) resolved.push_back(entry.endpoint().address());
+  return InConnectOrder(resolved);
 }
 
-void ControlConnection::Connect(const tcp::endpoint& endpoint, std::optional<milliseconds> limit) {
-  std::optional<std::error_code> result =
-      channel_.Connect(endpoint, limit.value_or(limits_.system_connect));
-  if (!result) {
+// Each address in turn until one takes the connection, all of them within
+// the one limit.
+void ControlConnection::Connect(const std::vector<asio::ip::address>& addresses, std::uint16_t port,
+                                std::optional<milliseconds> limit, const std::string& where) {
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(limits_.system_connect);
+  std::error_code failure = asio::error::timed_out;
+  for (const asio::ip::address& address : addresses) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= milliseconds{0}) break;
+    const std::optional<std::error_code> result =
+        channel_.Connect(tcp::endpoint(address, port), left);
+    if (result && !*result) {
+      std::error_code ignored;
+      channel_.Socket().set_option(tcp::no_delay(true), ignored);
+      return;
+    }
     Close();
-    if (io_.Cancelled()) throw CancelledError();
-    if (limit) throw TimeoutError("Connect timed out.");
-    ThrowSocketError(asio::error::timed_out);
+    if (!result) {
+      if (io_.Cancelled()) throw CancelledError();
+      failure = asio::error::timed_out;
+      break;
+    }
+    failure = *result;
   }
-  if (*result) {
-    Close();
-    ThrowSocketError(*result);
-  }
-  std::error_code ignored;
-  channel_.Socket().set_option(tcp::no_delay(true), ignored);
+  if (limit && failure == asio::error::timed_out) throw TimeoutError("Connect timed out." + where);
+  throw SocketError(SocketErrorNumber(failure), SocketErrorText(failure) + where);
 }
 
 void ControlConnection::Login(const CommandLine& user, const CommandLine& password,
@@ -320,6 +332,19 @@ std::optional<Reply> ControlConnection::BringInStep(std::optional<Ticket> of_int
   queue_.ForgetAnswers();
   if (!in_step || queue_.HostClosing()) Close();
   return answer;
+}
+
+std::vector<asio::ip::address> InConnectOrder(const std::vector<asio::ip::address>& resolved) {
+  std::vector<asio::ip::address> addresses;
+  for (const bool v4 : {true, false}) {
+    for (const asio::ip::address& address : resolved) {
+      if (address.is_v4() == v4 &&
+          std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+        addresses.push_back(address);
+      }
+    }
+  }
+  return addresses;
 }
 
 std::string OutdatedProtocolFailure(const std::string& host, std::string_view where,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/deadline_io.h"
@@ -102,9 +103,10 @@ class ControlConnection {
   void Trace(const std::string& line);
 
  private:
-  asio::ip::address Resolve(const std::string& host);
-  void Connect(const asio::ip::tcp::endpoint& endpoint,
-               std::optional<std::chrono::milliseconds> limit);
+  // where ends every message of a failure: the host and the port.
+  std::vector<asio::ip::address> Resolve(const std::string& host, const std::string& where);
+  void Connect(const std::vector<asio::ip::address>& addresses, std::uint16_t port,
+               std::optional<std::chrono::milliseconds> limit, const std::string& where);
   void Login(const CommandLine& user, const CommandLine& password, const CommandLine& type_command);
   void StartTls();
   // One read of the control connection within limit, its bytes fed to the
@@ -128,6 +130,11 @@ class ControlConnection {
 // connection it was, after the host's name (" on the data connection").
 std::string HandshakeFailure(const std::string& host, std::string_view where,
                              const TlsFailure& failure);
+
+// The addresses a host name resolved to, in the order they are tried: the
+// IPv4 ones first, as a host without IPv6 has always been reached, then the
+// IPv6 ones, each in the resolver's order, every address once.
+std::vector<asio::ip::address> InConnectOrder(const std::vector<asio::ip::address>& resolved);
 
 // The message of a handshake with host that settled on protocol, older than
 // TLS 1.2; where as for HandshakeFailure.

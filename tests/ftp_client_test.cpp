@@ -1118,7 +1118,9 @@ TEST(HostConnection, ConnectLimitPassing) {
   testing::FullBacklogListener listener;
   TAS400Connection connection;
   connection.Host = "127.0.0.1:" + std::to_string(listener.Port());
-  EXPECT_THROW_MSG(connection.Connect(1000ms), TimeoutError, "Connect timed out.");
+  EXPECT_THROW_MSG(
+      connection.Connect(1000ms), TimeoutError,
+      "Connect timed out.\r\nHost 127.0.0.1, port " + std::to_string(listener.Port()) + ".");
   EXPECT_FALSE(connection.Connected());
 }
 
@@ -1131,7 +1133,8 @@ TEST(HostConnection, RefusedConnection) {
   TAS400Connection connection;
   connection.Host = "localhost:" + std::to_string(port);
   EXPECT_THROW_MSG(connection.Connect(1000ms), SocketError,
-                   "Socket Error # 10061\r\nConnection refused.");
+                   "Socket Error # 10061\r\nConnection refused.\r\nHost localhost, port " +
+                       std::to_string(port) + ".");
 }
 
 TEST(HostConnection, UnknownHostName) {
@@ -1142,6 +1145,8 @@ TEST(HostConnection, UnknownHostName) {
     FAIL() << "connected to a host that does not exist";
   } catch (const SocketError& error) {
     EXPECT_TRUE(error.Number() == 11001 || error.Number() == 11002) << error.what();
+    EXPECT_TRUE(std::string_view(error.what()).ends_with("\r\nHost no-such-host.invalid, port 21."))
+        << error.what();
   }
 }
 

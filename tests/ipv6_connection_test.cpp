@@ -1,12 +1,13 @@
 // IPv6: GetData and SetData against Debian's vsftpd listening on ::1, in
 // active mode (EPRT) and passive mode (EPSV), with the host field in each of
-// its IPv6 forms.
+// its IPv6 forms; and the order in which a name's addresses are tried.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "host/as400_connection.h"
+#include "host/control_connection.h"
 #include "operations/data_transfer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vsftpd.h"
@@ -18,6 +19,15 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::Vsftpd;
 using testing::WriteFileBytes;
+
+TEST(ConnectOrder, Ipv4AddressesFirstThenIpv6EachOnceInTheResolversOrder) {
+  const auto a = [](const char* text) { return asio::ip::make_address(text); };
+  EXPECT_EQ(
+      InConnectOrder({a("2001:db8::1"), a("192.0.2.7"), a("::1"), a("192.0.2.1"), a("192.0.2.7")}),
+      (std::vector<asio::ip::address>{a("192.0.2.7"), a("192.0.2.1"), a("2001:db8::1"), a("::1")}));
+  EXPECT_EQ(InConnectOrder({a("::1")}), (std::vector<asio::ip::address>{a("::1")}));
+  EXPECT_TRUE(InConnectOrder({}).empty());
+}
 
 TEST(Ipv6Connection, GetAndSetDataAgainstVsftpdOnIpv6Loopback) {
   struct Case {

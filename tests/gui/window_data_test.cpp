@@ -172,6 +172,12 @@ class WindowWaitingTest : public ::testing::Test {
     form.EdtLibData->setFocus();
   }
 
+  // The error box's text once the limit has passed, naming the host and the port.
+  QString TimedOut() const {
+    return QString::fromStdString("Connect timed out.\r\nHost 127.0.0.1, port " +
+                                  std::to_string(silent.Port()) + ".");
+  }
+
   FullBacklogListener silent;
   TempDir work;
   RecordingDesktop desktop;
@@ -183,7 +189,7 @@ TEST_F(WindowWaitingTest, TheWindowPaintsWhileItWaits) {
   int paints_while_waiting = -1;
   desktop.on_error = [&] { paints_while_waiting = counter.paints; };
   form.Button3Click();
-  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{TimedOut()});
   EXPECT_GT(paints_while_waiting, 0);
 }
 
@@ -202,7 +208,7 @@ TEST_F(WindowWaitingTest, TypingWhileItWaitsChangesNoField) {
   form.Button3Click();
 
   ASSERT_TRUE(typed);
-  EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Connect timed out."});
+  EXPECT_EQ(desktop.ErrorTexts(), QStringList{TimedOut()});
   EXPECT_EQ(while_waiting, "MYLIB");
   QCoreApplication::processEvents();
   EXPECT_EQ(form.EdtLibData->text(), "MYLIB");

@@ -257,10 +257,12 @@ class CliUnderWine(unittest.TestCase):
                          ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"])
 
     def test_refused_connection_has_the_windows_socket_error_number_and_text(self):
-        result = self.cli(["getdata", "MYLIB", "CUSTOMERS"], host="127.0.0.1:%d" % closed_port())
+        port = closed_port()
+        result = self.cli(["getdata", "MYLIB", "CUSTOMERS"], host="127.0.0.1:%d" % port)
         self.assertEqual(result.code, 1)
-        self.assertTrue(result.err.endswith(
-            text_mode(b"Socket Error # 10061\r\nConnection refused.\n")), result.err)
+        self.assertTrue(result.err.endswith(text_mode(
+            b"Socket Error # 10061\r\nConnection refused.\r\nHost 127.0.0.1, port %d.\n" % port)),
+            result.err)
         self.assertFalse(os.path.exists(self.local_path()))
 
     def test_wrong_password_is_the_hosts_words(self):
