@@ -157,7 +157,7 @@ Ticket TAS400Connection::SendRemoteCommand(std::string_view command, Otherwise o
   return client_.Send(CommandLine("RCMD " + std::string(command)), {.otherwise = otherwise});
 }
 
-Ticket TAS400Connection::SendMember(std::string_view lib, std::string_view file,
+Upload TAS400Connection::SendMember(std::string_view lib, std::string_view file,
                                     std::string_view member, const DataSource& source) {
   const CommandLine command("STOR " + MemberPath(lib, file, member));
   ConnectIfClosed();
@@ -167,6 +167,10 @@ Ticket TAS400Connection::SendMember(std::string_view lib, std::string_view file,
 
 Reply TAS400Connection::Await(Ticket ticket) {
   return client_.Await(ticket);
+}
+
+void TAS400Connection::Await(Upload upload) {
+  client_.Await(upload);
 }
 
 }  // namespace velmora

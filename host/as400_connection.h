@@ -87,10 +87,12 @@ class TAS400Connection {
   // PutMember, not appending, returning once the data is sent with the
   // ticket of the host's confirmation, so that further commands can go
   // before it (FtpClient::Store).
-  Ticket SendMember(std::string_view lib, std::string_view file, std::string_view member,
+  Upload SendMember(std::string_view lib, std::string_view file, std::string_view member,
                     const DataSource& source);
-  // The final reply to a ticket of the calls above (FtpClient::Await).
+  // The final reply to a ticket, and the confirmation of an upload
+  // (FtpClient::Await).
   Reply Await(Ticket ticket);
+  void Await(Upload upload);
 
   FtpClient& Client() { return client_; }
 

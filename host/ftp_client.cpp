@@ -21,6 +21,9 @@ using std::chrono::milliseconds;
 
 constexpr char kDataReadTimeout[] = "Timed out waiting for data from the host.";
 constexpr char kDataWriteTimeout[] = "Timed out sending data to the host.";
+// What the user is left with after an upload that broke off.
+constexpr char kMaybeIncomplete[] =
+    "The member on the host may now be incomplete; the local file is unchanged.";
 // A protected transfer ends only with the host's close_notify: without it
 // the connection may have been cut by someone else, and what came may be
 // part of the member only.
@@ -91,10 +94,7 @@ void FtpClient::Impl::FailUpload(Channel& data, Ticket upload, const std::error_
   if (const std::optional<Reply> reply = control_.BringInStep(upload)) {
     text += "\r\nThe host said: " + MessageForDisplay(OneLine(*reply));
   }
-  throw SocketError(SocketErrorNumber(error),
-                    text +
-                        "\r\nThe member on the host may now be incomplete; the local file is "
-                        "unchanged.");
+  throw SocketError(SocketErrorNumber(error), text + "\r\n" + kMaybeIncomplete);
 }
 
 void FtpClient::Impl::Retrieve(const CommandLine& command, const DataSink& sink) {
@@ -237,8 +237,20 @@ void FtpClient::Retrieve(const CommandLine& command, const DataSink& sink) {
   impl_->Retrieve(command, sink);
 }
 
-Ticket FtpClient::Store(const CommandLine& command, const DataSource& source) {
-  return impl_->Store(command, source);
+Upload FtpClient::Store(const CommandLine& command, const DataSource& source) {
+  return {impl_->Store(command, source)};
+}
+
+void FtpClient::Await(Upload upload) {
+  try {
+    impl_->control_.Await(upload.ticket);
+  } catch (const CancelledError&) {
+    throw;
+  } catch (const std::exception& failure) {
+    std::string text = failure.what();
+    if (!text.ends_with("\r\n")) text += "\r\n";
+    throw BrokenUploadError(text + kMaybeIncomplete);
+  }
 }
 
 }  // namespace velmora

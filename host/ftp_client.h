@@ -22,6 +22,11 @@
 
 namespace velmora {
 
+// The host's confirmation of an upload, still to come once its data is sent.
+struct Upload {
+  Ticket ticket = 0;
+};
+
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
 // closed), CancelledError when it gives up after Cancel, ReplyError for a
@@ -106,7 +111,12 @@ class FtpClient {
   // breaks off raises SocketError whose message goes on with the host's
   // reply (when one comes within after_abort) and with the member on the
   // host maybe incomplete, the local file unchanged.
-  Ticket Store(const CommandLine& command, const DataSource& source);
+  Upload Store(const CommandLine& command, const DataSource& source);
+  // The confirmation of upload. Failing to have it (the host's refusal, as
+  // 451, or a broken or silent control connection) raises
+  // BrokenUploadError: the failure's words, then that the member on the
+  // host may now be incomplete.
+  void Await(Upload upload);
 
   static constexpr std::size_t kStorePiece = 32768;
   static constexpr std::size_t kRetrievePiece = 256 * 1024;

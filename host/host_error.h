@@ -53,6 +53,14 @@ class TlsError : public Error {
   using Error::Error;
 };
 
+// An upload whose data went but whose confirmation the host did not give:
+// the failure's words, then that the member on the host may now be
+// incomplete.
+class BrokenUploadError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A member too large for the whole of it to be held in memory.
 class TooLargeError : public Error {
  public:

@@ -189,7 +189,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
     connection.PutMember(lib, file, source.member, read, false);
     return MemberPath(lib, file, source.member);
   }
-  const Ticket upload = connection.SendMember(lib, file, source.member, read);
+  const Upload upload = connection.SendMember(lib, file, source.member, read);
   const Ticket change = connection.SendRemoteCommand(
       ChangeMemberCommand(lib, file, source.member, source.type, local_file.description),
       Otherwise::kKeep);

@@ -254,7 +254,7 @@ TEST(HostConnection, CommandsGoAheadOfTheRepliesTheyDoNotNeed) {
   connection.SendRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)",
                                Otherwise::kIgnore);
   std::string_view upload = "B\r\n";
-  const Ticket stored =
+  const Upload stored =
       connection.SendMember("MYLIB", "QRPGLESRC", "NEW", [&](std::span<char> buffer) {
         const std::size_t count = std::min(buffer.size(), upload.size());
         std::copy_n(upload.begin(), count, buffer.begin());
@@ -263,7 +263,7 @@ TEST(HostConnection, CommandsGoAheadOfTheRepliesTheyDoNotNeed) {
       });
   const Ticket change = connection.SendRemoteCommand(
       "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')", Otherwise::kKeep);
-  EXPECT_EQ(connection.Await(stored).code, 226);
+  connection.Await(stored);
   EXPECT_EQ(connection.Await(change).code, 250);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
@@ -302,14 +302,14 @@ TEST_P(PipelinedFailureTest, IsTheHostsWordsAndLeavesTheConnectionInStepOrClosed
   const auto send_member = [&] {
     connection.SendRemoteCommand("CRTSRCPF FILE(MYLIB/QRPGLESRC) MBR(NEW) RCDLEN(112)",
                                  Otherwise::kIgnore);
-    const Ticket stored = connection.SendMember("MYLIB", "QRPGLESRC", "NEW",
+    const Upload stored = connection.SendMember("MYLIB", "QRPGLESRC", "NEW",
                                                 [](std::span<char>) { return std::size_t{0}; });
     const Ticket change = connection.SendRemoteCommand(
         "CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) TEXT(' ')", Otherwise::kKeep);
     connection.Await(stored);
     connection.Await(change);
   };
-  EXPECT_THROW_MSG(send_member(), ReplyError, failure.message);
+  EXPECT_THROW_MSG(send_member(), Error, failure.message);
   EXPECT_EQ(connection.Connected(), failure.stays_connected);
   if (failure.stays_connected) {
     EXPECT_EQ(connection.RemoteCommand("CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)").code, 250);
@@ -327,6 +327,8 @@ void ChecksTheLibrary(PeerSession& session) {
 }
 
 constexpr char kPortDone[] = "200 PORT subcommand request successful.";
+constexpr char kMaybeIncomplete[] =
+    "The member on the host may now be incomplete; the local file is unchanged.";
 constexpr char kClosing[] = "421 Service not available, closing control connection.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,21 +352,23 @@ INSTANTIATE_TEST_SUITE_P(
                          "Member NEW is in use.\r\n", true},
         // The upload's 451 and CHGPFM's reply both come: the queue tells
         // them apart, so the connection stays in step.
-        PipelinedFailure{"UploadNotSaved",
-                         [](PeerSession& session) {
-                           session.Reply(kPortDone);
-                           session.Reply("150 Sending file to member NEW.");
-                           DataLink data = session.OpenData();
-                           data.ReceiveAll();
-                           session.Expect(
-                               "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) "
-                               "TEXT(' ')");
-                           session.Send(
-                               "451 Member NEW not saved: file QRPGLESRC is full.\r\n"
-                               "250 Command CHGPFM successful.\r\n");
-                           ChecksTheLibrary(session);
-                         },
-                         "Member NEW not saved: file QRPGLESRC is full.\r\n", true},
+        PipelinedFailure{
+            "UploadNotSaved",
+            [](PeerSession& session) {
+              session.Reply(kPortDone);
+              session.Reply("150 Sending file to member NEW.");
+              DataLink data = session.OpenData();
+              data.ReceiveAll();
+              session.Expect(
+                  "RCMD CHGPFM FILE(MYLIB/QRPGLESRC) MBR(NEW) SRCTYPE(RPGLE) "
+                  "TEXT(' ')");
+              session.Send(
+                  "451 Member NEW not saved: file QRPGLESRC is full.\r\n"
+                  "250 Command CHGPFM successful.\r\n");
+              ChecksTheLibrary(session);
+            },
+            "Member NEW not saved: file QRPGLESRC is full.\r\n" + std::string(kMaybeIncomplete),
+            true},
         // A refused PORT: the host answers STOR as well, and that answer is
         // read before the failure is raised.
         PipelinedFailure{"PortRefused",
@@ -383,6 +387,19 @@ INSTANTIATE_TEST_SUITE_P(
                            session.WaitForClose();
                          },
                          "PORT subcommand not valid.\r\n", false},
+        // The data went, then the host hung up: the confirmation never
+        // comes, and the member may be part of the file.
+        PipelinedFailure{"HostHangingUpAfterTheData",
+                         [](PeerSession& session) {
+                           session.Reply(kPortDone);
+                           session.Reply("150 Sending file to member NEW.");
+                           DataLink data = session.OpenData();
+                           data.ReceiveAll();
+                           session.ReadCommand();
+                           session.Drop();
+                         },
+                         "Connection Closed Gracefully.\r\n" + std::string(kMaybeIncomplete),
+                         false},
         PipelinedFailure{"HostClosingInsteadOfPort",
                          [](PeerSession& session) {
                            session.Reply(kClosing);
