@@ -1,4 +1,4 @@
-// The window's start place.
+// The window's place: its start place and its fit to the screen.
 #include "form/window_place.h"
 
 #include <algorithm>
@@ -15,6 +15,21 @@ int Inside(int start, int length, int area_start, int area_length) {
 ScreenRect PlaceInside(const ScreenRect& window, const ScreenRect& area) {
   return {Inside(window.left, window.width, area.left, area.width),
           Inside(window.top, window.height, area.top, area.height), window.width, window.height};
+}
+
+ScreenRect FitWindow(const WindowFit& fit) {
+  const FrameExtents frame{std::max(fit.frame.left, 0), std::max(fit.frame.top, 0),
+                           std::max(fit.frame.right, 0), std::max(fit.frame.bottom, 0)};
+  const int across = frame.left + frame.right;
+  const int down = frame.top + frame.bottom;
+  const bool users_size = fit.user_resized;
+  const bool users_place = fit.user_moved || fit.user_resized;
+  const int width = users_size ? fit.window.width : fit.designed.width - across;
+  const int height = users_size ? fit.window.height : fit.designed.height - down;
+  const int left = users_place ? fit.window.left - frame.left : fit.designed.left;
+  const int top = users_place ? fit.window.top - frame.top : fit.designed.top;
+  const ScreenRect outer = PlaceInside({left, top, width + across, height + down}, fit.area);
+  return {outer.left + frame.left, outer.top + frame.top, width, height};
 }
 
 }  // namespace velmora

@@ -715,6 +715,56 @@ TEST(PlaceInside, MovesTheWindowTheLeastThatBringsItInside) {
   }
 }
 
+TEST(FitWindow, FitsTheFrameInsideTheAreaAndKeepsWhatTheUserGaveTheWindow) {
+  constexpr ScreenRect kDesigned{373, 247, 291, 385};
+  // A 1280x900 screen at a scale of 2 with a 30-pixel panel, and openbox's
+  // frame there: a title bar of 10 pixels, a handle of 3 below.
+  constexpr ScreenRect kArea{0, 0, 640, 435};
+  constexpr ScreenRect kLarge{0, 0, 1280, 1024};
+  constexpr ScreenRect kLow{0, 0, 640, 300};
+  constexpr ScreenRect kShorter{0, 0, 640, 400};
+  constexpr ScreenRect kSecond{1280, 0, 800, 600};
+  constexpr FrameExtents kNone{};
+  constexpr FrameExtents kFrame{1, 10, 1, 3};
+  // Measured before the window manager sized its frame around the window.
+  constexpr FrameExtents kUnsized{0, 0, -291, -385};
+  // What the user did to the window after it was placed.
+  enum Given { kNothing, kMoved, kResized };
+  struct Case {
+    const char* what;
+    FrameExtents frame;
+    ScreenRect window, area;
+    Given given;
+    ScreenRect fitted;
+  };
+  const Case cases[] = {
+      {"frame not known yet", kNone, {373, 247, 291, 385}, kArea, kNothing, {349, 50, 291, 385}},
+      {"frame known late", kFrame, {349, 50, 291, 385}, kArea, kNothing, {350, 60, 289, 372}},
+      {"frame unsized", kUnsized, {349, 50, 291, 385}, kArea, kNothing, {349, 50, 291, 385}},
+      {"room to spare", kFrame, {349, 50, 291, 385}, kLarge, kNothing, {374, 257, 289, 372}},
+      {"area shrinking", kFrame, {374, 257, 289, 372}, kArea, kNothing, {350, 60, 289, 372}},
+      {"area below size", kFrame, {350, 60, 289, 372}, kLow, kNothing, {350, 10, 289, 372}},
+      {"second screen", kFrame, {350, 60, 289, 372}, kSecond, kNothing, {1281, 225, 289, 372}},
+      {"moved, inside", kFrame, {100, 40, 289, 372}, kArea, kMoved, {100, 40, 289, 372}},
+      {"moved, outside", kFrame, {500, 300, 289, 372}, kArea, kMoved, {350, 60, 289, 372}},
+      {"moved, frame late", kFrame, {100, 40, 291, 385}, kArea, kMoved, {100, 40, 289, 372}},
+      {"moved, frame off", kFrame, {0, 5, 289, 372}, kArea, kMoved, {1, 10, 289, 372}},
+      {"resized, inside", kFrame, {20, 30, 400, 380}, kArea, kResized, {20, 30, 400, 380}},
+      {"resized, shrinking", kFrame, {20, 30, 400, 380}, kShorter, kResized, {20, 17, 400, 380}},
+  };
+  for (const Case& fit : cases) {
+    SCOPED_TRACE(fit.what);
+    const WindowFit inputs{kDesigned, fit.frame,           fit.window,
+                           fit.area,  fit.given == kMoved, fit.given == kResized};
+    const ScreenRect fitted = FitWindow(inputs);
+    EXPECT_EQ(fitted, fit.fitted) << fitted.left << "," << fitted.top << " " << fitted.width << "x"
+                                  << fitted.height;
+    WindowFit again = inputs;
+    again.window = fitted;
+    EXPECT_EQ(FitWindow(again), fitted);
+  }
+}
+
 TEST(WindowDesign, NoTwoControlsOfAPageOverlapAtTheDesignSize) {
   // Labels take their caption's size; a caption of 5 pixels a character at
   // 13 pixels high is wider than the window's font makes it.
