@@ -13,16 +13,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QWindow>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -32,7 +29,7 @@
 #include "app/log_window.h"
 #include "app/member_chooser_dialog.h"
 #include "app/source_file_chooser.h"
-#include "form/window_place.h"
+#include "app/window_fitter.h"
 
 // The program's icon, from the resources linked into the window's library.
 static void LoadIconResource() {
@@ -41,9 +38,6 @@ static void LoadIconResource() {
 
 namespace velmora {
 namespace {
-
-constexpr QPoint kPlace{kWindowDesign.x, kWindowDesign.y};
-constexpr QSize kOuterSize{kWindowDesign.width, kWindowDesign.height};
 
 QString Caption(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -103,8 +97,9 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   setFont(font);
-  move(kPlace);
-  resize(kOuterSize);
+  // Owned by the window: its place and size, fitted to the screen.
+  new WindowFitter(*this,
+                   {kWindowDesign.x, kWindowDesign.y, kWindowDesign.width, kWindowDesign.height});
 
   PgData = new QTabWidget(this);
   PgData->setObjectName(QStringLiteral("PgData"));
@@ -346,53 +341,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (sized_) return;
-  sized_ = true;
-  if (QWindow* native = windowHandle()) native->installEventFilter(this);
-  FitFrame();
+  if (shown_) return;
+  shown_ = true;
   FocusFirstField();
-}
-
-// A window manager adds its frame once the window is mapped, after the
-// first show: the frame is measured each time it may have changed, and the
-// window fitted again while its frame is new.
-void TForm1::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  if (sized_) FitFrame();
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  if (sized_) FitFrame();
-}
-
-// The frame is there once the window is exposed, even where the window
-// manager put it without moving the window inside it.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
-    FitFrame();
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::FitFrame() {
-  const QSize frame = frameGeometry().size() - size();
-  if (frame == fitted_frame_) return;
-  fitted_frame_ = frame;
-  const QSize inner = kOuterSize - frame;
-  setMinimumSize(inner);
-  resize(inner);
-  if (const QScreen* shown_on = screen()) {
-    // At a fractional display scale the frame's edges are rounded to whole
-    // device pixels, which may take them a logical pixel further out.
-    const qreal ratio = shown_on->devicePixelRatio();
-    const int slack = std::trunc(ratio) == ratio ? 0 : 1;
-    const QRect area = shown_on->availableGeometry().adjusted(slack, slack, -slack, -slack);
-    const ScreenRect place =
-        PlaceInside({kPlace.x(), kPlace.y(), kOuterSize.width(), kOuterSize.height()},
-                    {area.x(), area.y(), area.width(), area.height()});
-    move(place.left, place.top);
-  }
 }
 
 std::string TForm1::FieldText(ControlId control) const {

@@ -28,8 +28,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QMoveEvent;
-class QResizeEvent;
 class QShowEvent;
 class QSpinBox;
 class QStatusBar;
@@ -133,9 +131,6 @@ class TForm1 : public QMainWindow, private FormView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateTabs();
@@ -144,9 +139,6 @@ class TForm1 : public QMainWindow, private FormView {
   // The control's events go to the form.
   void Connect(ControlId id, QWidget* control);
   void CreateStatusLine();
-  // The designed outer size, its frame included, placed inside the screen's
-  // available area.
-  void FitFrame();
   // The first field of the tab shown takes the focus.
   void FocusFirstField();
 
@@ -184,9 +176,7 @@ class TForm1 : public QMainWindow, private FormView {
   Desktop& desktop_;
   // The pages' controls, in the order of kControls.
   std::array<QWidget*, kControls.size()> controls_{};
-  bool sized_ = false;
-  // The frame the window was last fitted with; none at first.
-  QSize fitted_frame_{-1, -1};
+  bool shown_ = false;
   SourceFileChooser chooser_;
   // Where the focus was when the window became busy.
   QPointer<QWidget> focus_before_busy_;
