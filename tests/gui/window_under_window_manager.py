@@ -3,7 +3,9 @@
 
 A 1280x900 virtual screen (Xvfb) run by openbox, which keeps a 30-pixel strip at the bottom for a
 panel; the window starts on Qt's X11 platform at a display scale of 2, and its frame, as the window
-manager drew it, is read from the X server. Run by ctest:
+manager drew it, is read from the X server until the window has settled inside the area at its
+designed size: openbox tells the window its frame's extents after mapping it, and on a loaded
+machine after the window was first exposed. Run by ctest:
   window_under_window_manager.py --program velmora
 """
 
@@ -35,10 +37,14 @@ def x_output(display, *command):
 
 
 def start_x_server():
-    """Xvfb on a display it chooses; it writes the display's number once it takes connections."""
+    """Xvfb on a display it chooses; it writes the display's number once it takes connections.
+
+    Without -noreset it resets whenever its last client leaves, as each of the test's xprop and
+    xwininfo runs does, and drops a window manager that is connecting at that moment.
+    """
     reading, writing = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x900x24",
-                               "-nolisten", "tcp"], pass_fds=[writing],
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[writing],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(writing)
     number = b""
@@ -126,7 +132,7 @@ def main():
                             lambda: work_area(display) if "window id" in x_output(
                                 display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK") else None)
             if area is None:
-                print("openbox did not start")
+                print("openbox did not start (exit status %s)" % processes[-1].poll())
                 return 1
             work = os.path.join(base, "work")
             os.makedirs(work)
@@ -138,25 +144,34 @@ def main():
                                               stderr=subprocess.DEVNULL))
             left, top, width, height = area
             expected = (DESIGNED[0] * SCALE, DESIGNED[1] * SCALE)
-            last = []
+            started = time.monotonic()
+            seen = []  # every frame read, the last one last
 
-            def placed():
-                frame = managed_frame(display)
-                place = geometry(display, frame) if frame else None
-                last[:] = [place]
-                if place is None or not place[4]:
-                    return False
-                x, y, w, h, _ = place
+            def fitted(place):
+                x, y, w, h, viewable = place
                 inside = x >= left and y >= top and x + w <= left + width and y + h <= top + height
                 # Rounding at the scale may take a few pixels off the designed size.
                 sized = abs(w - expected[0]) <= 3 and abs(h - expected[1]) <= 3
-                return inside and sized
+                return viewable and inside and sized
 
-            if not wait_for("the window inside the area", placed):
+            def settled():
+                """The frame fitted, and the same on two reads in a row: the fit is done."""
+                frame = managed_frame(display)
+                place = geometry(display, frame) if frame else None
+                if place is None:
+                    return False
+                settled_now = bool(seen) and seen[-1] == place and fitted(place)
+                seen.append(place)
+                return settled_now
+
+            if not wait_for("the window fitted inside the area", settled):
+                last = seen[-1] if seen else None
                 print("the frame (x, y, width, height, viewable) %s does not lie inside the "
-                      "available area %s at the designed size %s" % (last[0], area, expected))
+                      "available area %s at the designed size %s; frames seen: %s"
+                      % (last, area, expected, sorted(set(seen), key=seen.index)))
                 return 1
-            print("frame %s inside the available area %s" % (last[0][:4], area))
+            print("frame %s inside the available area %s after %.1f s"
+                  % (seen[-1][:4], area, time.monotonic() - started))
             return 0
         finally:
             for process in reversed(processes):
