@@ -1,8 +1,10 @@
-// The INI layer: a line scanner over the file's bytes, and an edit that
-// replaces or inserts one key line and leaves the rest of the bytes alone.
+// The INI layer: the file's bytes read once, a line scanner over them, an
+// edit that replaces or inserts one key line and leaves the rest of the bytes
+// alone, and the one write of the result.
 #include "settings/ini_file.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "text/error.h"
@@ -76,22 +78,26 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
   return place;
 }
 
-}  // namespace
-
-std::optional<std::string> IniFile::ReadFileText() const {
-  if (!FileExists(path_)) return std::nullopt;
+// The file's text, or nothing when it is missing or taken as empty.
+std::optional<std::string> ReadFileText(const std::string& path, const IniFile::Notice& notice) {
+  if (!FileExists(path)) return std::nullopt;
   try {
-    std::optional<MemoryStream> bytes = ReadWholeFileUpTo(path_, kMaxFileSize);
+    std::optional<MemoryStream> bytes = ReadWholeFileUpTo(path, IniFile::kMaxFileSize);
     if (!bytes) {
-      if (notice_) notice_("Settings file \"" + path_ + "\" read as empty: larger than 1 MiB.");
+      if (notice) notice("Settings file \"" + path + "\" read as empty: larger than 1 MiB.");
       return std::nullopt;
     }
     return StreamToText(*bytes);
   } catch (const FileError& error) {
-    if (notice_) notice_(error.what());
+    if (notice) notice(error.what());
     return std::nullopt;
   }
 }
+
+}  // namespace
+
+IniFile::IniFile(std::string path, const Notice& notice)
+    : path_(std::move(path)), text_(ReadFileText(path_, notice).value_or("")) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
@@ -99,38 +105,38 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 std::optional<std::string> IniFile::Read(std::string_view section, std::string_view key) const {
-  std::optional<std::string> text = ReadFileText();
-  if (!text) return std::nullopt;
-  Place place = Locate(*text, section, key);
+  Place place = Locate(text_, section, key);
   if (!place.key_line) return std::nullopt;
-  std::string_view line = std::string_view(*text).substr(
+  std::string_view line = std::string_view(text_).substr(
       place.key_line->begin, place.key_line->end - place.key_line->begin);
   std::string_view value = Trim(line.substr(line.find('=') + 1));
   return std::string(value.substr(0, kMaxValue));
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::string text = ReadFileText().value_or("");
-  Place place = Locate(text, section, key);
+  Place place = Locate(text_, section, key);
   std::string key_line = std::string(key) + "=" + std::string(value);
   if (place.key_line) {
-    std::size_t equals = text.find('=', place.key_line->begin);
-    text.replace(equals + 1, place.key_line->end - equals - 1, value);
+    std::size_t equals = text_.find('=', place.key_line->begin);
+    text_.replace(equals + 1, place.key_line->end - equals - 1, value);
   } else if (place.section_found) {
     std::string inserted = key_line + "\r\n";
     // A last line without a line end gets one before the new key.
-    if (place.insert_at > 0 && text[place.insert_at - 1] != '\n' &&
-        text[place.insert_at - 1] != '\r') {
+    if (place.insert_at > 0 && text_[place.insert_at - 1] != '\n' &&
+        text_[place.insert_at - 1] != '\r') {
       inserted.insert(0, "\r\n");
     }
-    text.insert(place.insert_at, inserted);
+    text_.insert(place.insert_at, inserted);
   } else {
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
-    text.append("[").append(section).append("]\r\n").append(key_line).append("\r\n");
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') text_ += "\r\n";
+    text_.append("[").append(section).append("]\r\n").append(key_line).append("\r\n");
   }
+}
+
+void IniFile::Save() const {
   try {
     ReplacingFile file(path_);
-    file.Write(text);
+    file.Write(text_);
     file.Commit();
   } catch (const FileError&) {
     throw Error("Unable to write to " + path_);

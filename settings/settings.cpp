@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "text/error.h"
-#include "text/local_file.h"
 
 namespace velmora {
 
@@ -13,19 +12,12 @@ std::string SettingsPath(const std::string& work_folder) {
 }
 
 void LoadSettings(const std::string& work_folder, SettingsFields& fields) {
-  const std::string path = SettingsPath(work_folder);
-  if (!FileExists(path)) {
-    try {
-      FileWriter(path).Close();
-    } catch (const FileError&) {
-      // The first write reports an unusable path.
-    }
-  }
-  IniFile settings(path);
+  IniFile settings(SettingsPath(work_folder));
   for (std::string_view key : kSettingsKeys) {
     fields.SetFieldText(key, settings.ReadString(kSettingsSection, key, fields.FieldText(key)));
     settings.WriteString(kSettingsSection, key, fields.FieldText(key));
   }
+  settings.Save();
 }
 
 void SaveSettings(const std::string& work_folder, const SettingsFields& fields) {
@@ -33,6 +25,7 @@ void SaveSettings(const std::string& work_folder, const SettingsFields& fields) 
   for (std::string_view key : kSettingsKeys) {
     settings.WriteString(kSettingsSection, key, fields.FieldText(key));
   }
+  settings.Save();
 }
 
 namespace {
@@ -82,6 +75,7 @@ void SaveConnectionSettings(const std::string& work_folder, const ConnectionSett
   settings.WriteString(kSettingsSection, kPassiveKey, connection.passive ? "1" : "0");
   settings.WriteString(kSettingsSection, kTlsKey, connection.tls ? "1" : "0");
   settings.WriteString(kSettingsSection, kCaFileKey, connection.ca_file);
+  settings.Save();
 }
 
 int ParseConnectionCount(std::string_view value) {
@@ -102,6 +96,7 @@ int LoadConnectionCount(const std::string& work_folder) {
 void SaveConnectionCount(const std::string& work_folder, int count) {
   IniFile settings(SettingsPath(work_folder));
   settings.WriteString(kSettingsSection, kConnectionsKey, std::to_string(count));
+  settings.Save();
 }
 
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
@@ -126,7 +121,9 @@ std::string LoadCcsidSetting(const std::string& work_folder) {
 }
 
 void SaveCcsidSetting(const std::string& work_folder, const std::string& ccsid) {
-  IniFile(SettingsPath(work_folder)).WriteString(kSettingsSection, kCcsidKey, ccsid);
+  IniFile settings(SettingsPath(work_folder));
+  settings.WriteString(kSettingsSection, kCcsidKey, ccsid);
+  settings.Save();
 }
 
 }  // namespace velmora

@@ -33,16 +33,15 @@ class SettingsFields {
 // work_folder + "Velmora.ini".
 std::string SettingsPath(const std::string& work_folder);
 
-// Creates an empty settings file when there is none (a failure to create it
-// is not reported), then for each key in turn reads it with the field's text
-// as default, puts the value into the field and writes the field's text back
-// at once, so that after the first run the file holds all six keys. A value
-// that cannot be written throws Error "Unable to write to <path>" and leaves
-// the later keys neither read nor written.
+// Reads the file once; for each key in turn puts its value into the field,
+// the field's text as the default, and the field's text back; then writes the
+// file once, so that after the first run it holds all six keys. A file that
+// cannot be written throws Error "Unable to write to <path>" once every field
+// has its value.
 void LoadSettings(const std::string& work_folder, SettingsFields& fields);
 
-// Writes the six fields' texts to their keys, in order; a failing key throws
-// as in LoadSettings and stops the rest.
+// Writes the six fields' texts to their keys, in order, in one write of the
+// file; throws as LoadSettings.
 void SaveSettings(const std::string& work_folder, const SettingsFields& fields);
 
 // A value of the settings file that its key does not allow; what() names the

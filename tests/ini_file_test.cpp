@@ -1,6 +1,7 @@
-// The INI layer on real files: reading with defaults, writing one key while
-// every other byte stays, failures to write, and files that are not read: a
-// FIFO and a file over the size limit.
+// The INI layer on real files: reading with defaults, the file read once and
+// written only by Save, writing one key while every other byte stays, failures
+// to write, and files that are not read: a FIFO and a file over the size
+// limit.
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,9 @@ class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<Wr
 
 TEST_P(IniWriteTest, ChangesOnlyTheKeyLine) {
   Write(GetParam().before);
-  IniFile(path_).WriteString("PARAMS", "Sistema", "host2");
+  IniFile ini(path_);
+  ini.WriteString("PARAMS", "Sistema", "host2");
+  ini.Save();
   EXPECT_EQ(Read(), GetParam().after);
 }
 
@@ -102,23 +105,44 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   ini.WriteString("PARAMS", "Sistema", "");
   EXPECT_EQ(ini.ReadString("PARAMS", "Sistema", "d"), "");
   EXPECT_EQ(ini.ReadString("PARAMS", "Utente", "d"), "DEVUSER");
+  ini.Save();
   EXPECT_EQ(Read(), "[PARAMS]\r\nSistema=\r\nUtente=DEVUSER\r\n");
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+}
+
+// The file is read when the object is made and written by Save alone, whole:
+// what another program writes meanwhile is neither seen nor merged, and the
+// keys and sections the file held when it was read stay as they were.
+TEST_F(IniFileTest, ReadOnceAndWrittenOnlyBySave) {
+  const std::string before = "; kept\r\n[PARAMS]\r\nSistema=host1\r\n[Other]\r\nx=1\r\n";
+  Write(before);
+  IniFile ini(path_);
+  Write("[PARAMS]\r\nSistema=elsewhere\r\n");
+  EXPECT_EQ(ini.ReadString("PARAMS", "Sistema", "d"), "host1");
+  ini.WriteString("PARAMS", "Utente", "DEVUSER");
+  ini.WriteString("Other", "y", "2");
+  EXPECT_EQ(Read(), "[PARAMS]\r\nSistema=elsewhere\r\n");
+  ini.Save();
+  EXPECT_EQ(Read(),
+            "; kept\r\n[PARAMS]\r\nSistema=host1\r\nUtente=DEVUSER\r\n[Other]\r\nx=1\r\ny=2\r\n");
 }
 
 TEST_F(IniFileTest, UnwritableFileRaisesAndStaysWhole) {
   // A folder in the file's place cannot be replaced, for root as for anyone.
   std::filesystem::create_directory(path_);
+  IniFile ini(path_);
+  ini.WriteString("PARAMS", "Sistema", "x");
   try {
-    IniFile(path_).WriteString("PARAMS", "Sistema", "x");
+    ini.Save();
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Unable to write to " + path_);
   }
   EXPECT_TRUE(std::filesystem::is_directory(path_));
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
-  std::string nowhere = (folder_ / "missing" / "Velmora.ini").string();
-  EXPECT_THROW(IniFile(nowhere).WriteString("PARAMS", "Sistema", "x"), Error);
+  IniFile nowhere((folder_ / "missing" / "Velmora.ini").string());
+  nowhere.WriteString("PARAMS", "Sistema", "x");
+  EXPECT_THROW(nowhere.Save(), Error);
 }
 
 TEST_F(IniFileTest, FileOverOneMebibyteIsReadAsEmptyWithANotice) {
@@ -159,8 +183,10 @@ TEST_F(IniFileTest, FifoIsReadAsEmptyWithoutWaitingForAWriter) {
   EXPECT_EQ(notices,
             std::vector<std::string>{"Cannot open file \"" + path_ + "\". Not a regular file."});
 
-  // A write puts a regular file in the FIFO's place.
-  IniFile(path_).WriteString("PARAMS", "Sistema", "host1");
+  // A save puts a regular file in the FIFO's place.
+  IniFile ini(path_);
+  ini.WriteString("PARAMS", "Sistema", "host1");
+  ini.Save();
   EXPECT_TRUE(std::filesystem::is_regular_file(path_));
   EXPECT_EQ(Read(), "[PARAMS]\r\nSistema=host1\r\n");
 }

@@ -1,6 +1,6 @@
 // LoadSettings and SaveSettings against real files in a temporary folder:
 // first start, the write-back at load, saving, and a file that cannot be
-// written stopping the keys after the failing one.
+// written.
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +60,13 @@ TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSixEmptyKeys) {
   for (const auto& [key, text] : fields.texts) EXPECT_EQ(text, "") << key;
 }
 
-TEST(LoadSettings, FirstStartWithAnUnwritableFolderReportsTheFirstWrite) {
+TEST(LoadSettings, FirstStartWithAnUnwritableFolderReportsTheWrite) {
   TempDir dir;
   const std::string folder = dir.Path() + "missing/";
   FakeFields fields;
   EXPECT_THROW_MSG(LoadSettings(folder, fields), Error,
                    "Unable to write to " + folder + "Velmora.ini");
-  EXPECT_EQ(fields.set_keys, std::vector<std::string>{"Sistema"});
+  EXPECT_EQ(fields.set_keys, kAllKeys);
 }
 
 TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
@@ -87,7 +87,9 @@ TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
             "Utente=averylonguser\r\nLib=mylib\r\nFileDest=QRPGLESRC\r\nFile=\r\nLibDest=\r\n");
 }
 
-TEST(LoadSettings, AnUnwritableFileStopsAfterTheFirstKey) {
+// The file is read whole before anything is written: every field gets its
+// value, and the one write that fails leaves the file as it was.
+TEST(LoadSettings, AnUnwritableFileFillsEveryFieldAndRaises) {
   TempDir dir;
   dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
   WriteProtectedFile blocked(dir.Path() + "Velmora.ini");
@@ -95,9 +97,10 @@ TEST(LoadSettings, AnUnwritableFileStopsAfterTheFirstKey) {
   FakeFields fields;
   EXPECT_THROW_MSG(LoadSettings(dir.Path(), fields), Error,
                    "Unable to write to " + dir.Path() + "Velmora.ini");
-  EXPECT_EQ(fields.set_keys, std::vector<std::string>{"Sistema"});
+  EXPECT_EQ(fields.set_keys, kAllKeys);
   EXPECT_EQ(fields.texts["Sistema"], "host1");
-  EXPECT_EQ(fields.FieldText("Utente"), "");
+  EXPECT_EQ(fields.texts["Utente"], "bob");
+  EXPECT_EQ(fields.texts["Lib"], "MYLIB");
   EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
 }
 
@@ -165,8 +168,7 @@ TEST(SaveSettings, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save of the child failed";
   EXPECT_EQ(parent_failure, "");
 
-  // The keys may stand in any order: one program's save of a key can land
-  // between the other's reading of the file and its writing.
+  // Each save writes the six keys at once, over the file as it read it.
   Lines saved;
   saved.LoadFromFile(dir.Path() + "Velmora.ini");
   ASSERT_EQ(saved.Count(), 7) << dir.Read("Velmora.ini");
@@ -228,11 +230,12 @@ TEST(ConnectionSettings, AnIntegerSettingTakesOnlyItsRange) {
                                    {"", std::nullopt},
                                    {"-1", std::nullopt}};
   TempDir dir;
-  const IniFile settings(dir.Path() + "Velmora.ini");
-  EXPECT_EQ(ReadIntegerSetting(settings, "Connessioni", 1, 8), std::nullopt);
+  EXPECT_EQ(ReadIntegerSetting(IniFile(dir.Path() + "Velmora.ini"), "Connessioni", 1, 8),
+            std::nullopt);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     dir.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=" + c.value + "\r\n");
+    const IniFile settings(dir.Path() + "Velmora.ini");
     if (c.read) {
       EXPECT_EQ(ReadIntegerSetting(settings, "Connessioni", 1, 8), c.read);
     } else {

@@ -1,5 +1,6 @@
 // The INI layer on arbitrary file contents: a value written to a key reads
-// back as written, and every other key the file held reads as it did before.
+// back as written, and every other key the file held reads as it did before,
+// in memory and from the file once it is saved and read again.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -91,12 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [s, k] : pairs) before.push_back(ini.ReadString(s, k, "\x01none"));
 
   ini.WriteString(section, key, value);
-  Require(ini.ReadString(section, key, "\x01none") == value);
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const auto& [s, k] = pairs[i];
-    if (velmora::SameTextIgnoringCase(s, section) && velmora::SameTextIgnoringCase(k, key))
-      continue;
-    Require(ini.ReadString(s, k, "\x01none") == before[i]);
+  ini.Save();
+  const velmora::IniFile saved(FilePath());
+  const velmora::IniFile* const reads[] = {&ini, &saved};
+  for (const velmora::IniFile* read : reads) {
+    Require(read->ReadString(section, key, "\x01none") == value);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const auto& [s, k] = pairs[i];
+      if (velmora::SameTextIgnoringCase(s, section) && velmora::SameTextIgnoringCase(k, key))
+        continue;
+      Require(read->ReadString(s, k, "\x01none") == before[i]);
+    }
   }
   return 0;
 }

@@ -117,11 +117,14 @@ TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {
   const QString message =
       QString::fromStdString("Unable to write to " + work.Path() + "Velmora.ini.");
   EXPECT_EQ(desktop.ErrorTexts(), QStringList{message});
+  // The file was read whole before the write that fails: every field and box
+  // shows what it holds.
   EXPECT_EQ(FieldText(form, "edtSistema"), "host1");
-  for (const char* name : {"edtUtente", "EdtLib", "EdtFile", "edtLibDest", "EdtFileDest"}) {
+  EXPECT_EQ(FieldText(form, "edtUtente"), "bob");
+  EXPECT_EQ(FieldText(form, "EdtLib"), "MYLIB");
+  for (const char* name : {"EdtFile", "edtLibDest", "EdtFileDest"}) {
     EXPECT_EQ(FieldText(form, name), "") << name;
   }
-  // The boxes are only read, so the file's state reaches them all the same.
   EXPECT_TRUE(form.chkPassivo->isChecked());
 
   form.show();

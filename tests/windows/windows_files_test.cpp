@@ -230,8 +230,8 @@ TEST(SettingsFile, ReplacingItWhileAnotherProgramReadsItFailsCleanly) {
     OtherProgramsHandle reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(reader.Opened()) << reader.Error();
     EXPECT_EQ(settings.ReadString("PARAMS", "Sistema", ""), "OLDHOST");
-    EXPECT_THROW_MSG(settings.WriteString("PARAMS", "Sistema", "NEWHOST"), Error,
-                     "Unable to write to " + path);
+    settings.WriteString("PARAMS", "Sistema", "NEWHOST");
+    EXPECT_THROW_MSG(settings.Save(), Error, "Unable to write to " + path);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
       names.push_back(entry.path().filename().string());
@@ -239,7 +239,7 @@ TEST(SettingsFile, ReplacingItWhileAnotherProgramReadsItFailsCleanly) {
     EXPECT_EQ(names, std::vector<std::string>{"Velmora.ini"});
   }
   EXPECT_EQ(folder.Read("Velmora.ini"), "[PARAMS]\r\nSistema=OLDHOST\r\n");
-  settings.WriteString("PARAMS", "Sistema", "NEWHOST");
+  settings.Save();
   EXPECT_EQ(folder.Read("Velmora.ini"), "[PARAMS]\r\nSistema=NEWHOST\r\n");
 }
 
