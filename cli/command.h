@@ -11,23 +11,16 @@
 
 #include "host/as400_connection.h"
 #include "operations/session.h"
+#include "settings/settings.h"
 #include "text/error.h"
 
 namespace velmora {
 
 struct GlobalOptions {
-  std::string host;
-  std::string user;
+  // What the options give of the profile in place of Velmora.ini's keys.
+  ProfileOverrides profile;
   std::string work_dir;
   bool trace = false;
-  // Unset: the Passivo, TLS and CertificatoCA keys of Velmora.ini.
-  std::optional<bool> passive;
-  std::optional<bool> tls;
-  std::optional<std::string> ca_file;
-  // Unset: the CCSID key of Velmora.ini.
-  std::optional<std::string> ccsid;
-  // Unset: the Connessioni key of Velmora.ini.
-  std::optional<int> connections;
 };
 
 // Bad usage found after parsing: shown with the help, exit status 2.
@@ -36,14 +29,14 @@ class UsageError : public Error {
   using Error::Error;
 };
 
-// The work folder (with its trailing separator), the login (host, user and
-// connection mode from the options or from Velmora.ini, the password from
-// VELMORA_PASSWORD or the terminal) and the one connection of the run.
+// The work folder (with its trailing separator), the login (the profile
+// from the options or from Velmora.ini, the password from VELMORA_PASSWORD or
+// the terminal) and the one connection of the run.
 struct Session {
   explicit Session(const GlobalOptions& options);
 
   std::string work_folder;
-  HostLogin login;
+  ConnectionProfile login;
   TAS400Connection connection;
 };
 

@@ -5,6 +5,7 @@
 // 2 for bad usage.
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -30,33 +31,50 @@ void PrintFailure(const std::exception& error) {
 
 int main(int argc, char** argv) {
   velmora::GlobalOptions options;
+  velmora::ProfileOverrides& profile = options.profile;
   CLI::App app{"Moves IBM i members between the work folder and the host over FTP."};
   app.name("velmora-cli");
-  app.add_option("--host", options.host, "Host name or address, optionally HOST:PORT");
-  app.add_option("--user", options.user, "User profile on the host");
+  app.add_option_function<std::string>(
+      "--host", [&](const std::string& host) { profile.host = host; },
+      "Host name or address, optionally HOST:PORT");
+  app.add_option_function<std::string>(
+      "--user", [&](const std::string& user) { profile.user = user; }, "User profile on the host");
   app.add_option("--work-dir", options.work_dir, "Work folder (default: current directory)");
   app.add_flag("--trace", options.trace, "Show the FTP dialogue on standard error");
   app.add_flag_callback(
-      "--passive", [&] { options.passive = true; },
+      "--passive", [&] { profile.passive = true; },
       "Passive data connections (PASV); default: Passivo in Velmora.ini");
   app.add_flag_callback(
-      "--no-passive", [&] { options.passive = false; }, "Active data connections (PORT)");
+      "--no-passive", [&] { profile.passive = false; }, "Active data connections (PORT)");
   app.add_flag_callback(
-      "--tls", [&] { options.tls = true; }, "Explicit FTP over TLS; default: TLS in Velmora.ini");
+      "--tls", [&] { profile.tls = true; }, "Explicit FTP over TLS; default: TLS in Velmora.ini");
   app.add_flag_callback(
-      "--no-tls", [&] { options.tls = false; }, "Plain FTP");
+      "--no-tls", [&] { profile.tls = false; }, "Plain FTP");
+  // A file named on the command line is taken from the current folder, as
+  // every path there; the one in Velmora.ini from the work folder.
   app.add_option_function<std::string>(
-      "--ca-file", [&](const std::string& file) { options.ca_file = file; },
+      "--ca-file",
+      [&](const std::string& file) { profile.ca_file = std::filesystem::absolute(file).string(); },
       "PEM certificates to trust besides the system's; default: CertificatoCA in "
       "Velmora.ini (relative to the work folder)");
+  // A CCSID the option does not allow fails the run as the key's would.
   app.add_option_function<std::string>(
-      "--ccsid", [&](const std::string& ccsid) { options.ccsid = ccsid; },
+      "--ccsid", [&](const std::string& ccsid) { profile.ccsid = velmora::ParseCcsid(ccsid); },
       "CCSID of the local files, which the host converts to and from (TYPE C); default: CCSID "
       "in Velmora.ini, else the host's own (TYPE A)");
-  app.add_option("--connections", options.connections,
-                 "Connections that share the members of getfiles and putfiles, 1 to 8, each "
-                 "logged in on its own; default: Connessioni in Velmora.ini, else 1")
-      ->check(CLI::Range(1, velmora::kMaxConnectionCount));
+  const std::string connections_range = "1 to " + std::to_string(velmora::kMaxConnections);
+  app.add_option_function<std::string>(
+         "--connections",
+         [&](const std::string& count) {
+           try {
+             profile.connections = velmora::ParseConnectionCount(count, "The option --connections");
+           } catch (const velmora::ProfileValueError& error) {
+             throw CLI::ValidationError(error.what());
+           }
+         },
+         "Connections that share the members of getfiles and putfiles, " + connections_range +
+             ", each logged in on its own; default: Connessioni in Velmora.ini, else 1")
+      ->type_name("INT");
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
@@ -71,6 +89,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     std::cerr << error.what() << "\n\n" << app.help();
     return kBadUsage;
+  } catch (const velmora::Error& error) {
+    PrintFailure(error);
+    return kFailed;
   }
   try {
     for (auto& [sub, run] : commands) {

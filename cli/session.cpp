@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <utility>
 
 #include "cli/command.h"
 #include "cli/password_prompt.h"
@@ -18,32 +17,14 @@ std::string WorkFolderOf(const std::string& work_dir) {
                                                 : work_dir);
 }
 
-HostLogin LoginFor(const GlobalOptions& options, const std::string& work_folder) {
-  // Said once, however many keys are read.
-  bool told = false;
-  // A Passivo or TLS value that the key does not allow is refused before
-  // anything is sent: TLS=yes once meant a password sent in clear.
-  const LoginDefaults saved = LoadLoginDefaults(
-      work_folder,
-      [&told](const std::string& message) {
-        if (!std::exchange(told, true)) std::cerr << WithVisibleControls(message) << std::endl;
-      },
-      InvalidSetting::kRefuse);
-  HostLogin login;
-  login.host = options.host.empty() ? saved.host : options.host;
-  login.user = options.user.empty() ? saved.user : options.user;
-  login.passive = options.passive.value_or(saved.connection.passive);
-  login.tls = options.tls.value_or(saved.connection.tls);
-  // A file named on the command line is taken from the current folder, as
-  // every path there; the one in Velmora.ini from the work folder.
-  login.ca_file = options.ca_file ? std::filesystem::absolute(*options.ca_file).string()
-                                  : saved.connection.ca_file;
-  // Checked here as well, so that a CCSID that would be refused asks for no
-  // password first.
-  login.ccsid = options.ccsid.value_or(LoadCcsidSetting(work_folder));
-  ParseCcsid(login.ccsid);
-  // A bad Connessioni is refused before the password is asked for.
-  login.connections = options.connections ? *options.connections : LoadConnectionCount(work_folder);
+ConnectionProfile LoginFor(const GlobalOptions& options, const std::string& work_folder) {
+  const IniFile settings(SettingsPath(work_folder), [](const std::string& message) {
+    std::cerr << WithVisibleControls(message) << std::endl;
+  });
+  // A value that its key does not allow is refused before the password is
+  // asked for and before anything is sent: TLS=yes once meant a password
+  // sent in clear.
+  ConnectionProfile login = LoadProfile(settings, work_folder, options.profile).profile;
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {

@@ -112,25 +112,24 @@ MainForm::~MainForm() = default;
 
 void MainForm::FormCreate() {
   RunHandler([this] {
-    // Read before the fields: reading never fails, while LoadSettings stops
-    // at an unwritable file and the boxes must still show what it holds.
-    const ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    view_.SetChecked(ControlId::kChkPassivo, connection.passive);
-    view_.SetChecked(ControlId::kChkTLS, connection.tls);
-    view_.SetFieldText(ControlId::kEdtCCSID, ChoiceOfCcsid(LoadCcsidSetting(work_folder_)));
-    // A count the spin box cannot show is told and shown as 1, which the
-    // window then saves: one connection is the dialogue of every host.
-    std::optional<std::string> invalid_count;
-    int count = 1;
-    try {
-      count = LoadConnectionCount(work_folder_);
-    } catch (const Error& invalid) {
-      invalid_count = invalid.what();
-    }
-    view_.SetFieldText(ControlId::kEdtConnessioni, std::to_string(count));
+    settings_ = std::make_unique<IniFile>(SettingsPath(work_folder_));
+    // A value the controls cannot show is told and shown on its safe side,
+    // which the window then saves.
+    const LoadedProfile loaded =
+        LoadProfile(*settings_, work_folder_, {}, InvalidSetting::kSafeSide);
+    view_.SetChecked(ControlId::kChkPassivo, loaded.profile.passive);
+    view_.SetChecked(ControlId::kChkTLS, loaded.profile.tls);
+    view_.SetFieldText(
+        ControlId::kEdtCCSID,
+        ChoiceOfCcsid(loaded.profile.ccsid == 0 ? std::string()
+                                                : std::to_string(loaded.profile.ccsid)));
+    view_.SetFieldText(ControlId::kEdtConnessioni, std::to_string(loaded.profile.connections));
     ViewFields fields(view_);
-    LoadSettings(work_folder_, fields);
-    if (invalid_count) ShowError(*invalid_count);
+    LoadSettings(*settings_, fields);
+    for (const std::string& message : loaded.refused) ShowError(message);
+    // The file holds the six keys from the first start on, and one that
+    // cannot be written is told now, not only when the window closes.
+    settings_->Save();
   });
 }
 
@@ -144,15 +143,15 @@ bool MainForm::FormCloseQuery() {
 void MainForm::FormClose() {
   RunHandler([this] {
     if (AS400Connection1.Connected()) AS400Connection1.Disconnect();
-    const ViewFields fields(view_);
-    SaveSettings(work_folder_, fields);
-    // The window has no control for CertificatoCA: it stays as the file has it.
-    ConnectionSettings connection = LoadConnectionSettings(work_folder_);
-    connection.passive = view_.IsChecked(ControlId::kChkPassivo);
-    connection.tls = view_.IsChecked(ControlId::kChkTLS);
-    SaveConnectionSettings(work_folder_, connection);
-    SaveCcsidSetting(work_folder_, CcsidOfChoice(Text(ControlId::kEdtCCSID)));
-    SaveConnectionCount(work_folder_, ParseConnectionCount(Text(ControlId::kEdtConnessioni)));
+    IniFile& settings = Settings();
+    SaveSettings(settings, ViewFields(view_));
+    SaveProfileChoices(settings,
+                       {.passive = view_.IsChecked(ControlId::kChkPassivo),
+                        .tls = view_.IsChecked(ControlId::kChkTLS),
+                        .ccsid = CcsidOfChoice(Text(ControlId::kEdtCCSID)),
+                        .connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni),
+                                                            SettingName(kConnectionsKey))});
+    settings.Save();
   });
 }
 
@@ -375,19 +374,27 @@ void MainForm::AddToLog(std::string_view text) {
   }
 }
 
-HostLogin MainForm::Login() const {
+ConnectionProfile MainForm::Login() {
   Require(ControlId::kEdtSistema, "Sistema", "AS400");
   Require(ControlId::kEdtUtente, "ID Utente", "AS400");
-  HostLogin login{Text(ControlId::kEdtSistema), Text(ControlId::kEdtUtente),
-                  Text(ControlId::kEdtPassword)};
-  login.passive = view_.IsChecked(ControlId::kChkPassivo);
-  login.tls = view_.IsChecked(ControlId::kChkTLS);
-  login.ccsid = CcsidOfChoice(Text(ControlId::kEdtCCSID));
-  login.connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni));
-  // Read at each operation, so that a CA file set in Velmora.ini while the
-  // window is open is used from the next operation on.
-  login.ca_file = LoadLoginDefaults(work_folder_).connection.ca_file;
+  ProfileOverrides controls;
+  controls.host = Text(ControlId::kEdtSistema);
+  controls.user = Text(ControlId::kEdtUtente);
+  controls.passive = view_.IsChecked(ControlId::kChkPassivo);
+  controls.tls = view_.IsChecked(ControlId::kChkTLS);
+  controls.ccsid = ParseCcsid(CcsidOfChoice(Text(ControlId::kEdtCCSID)));
+  controls.connections =
+      ParseConnectionCount(Text(ControlId::kEdtConnessioni), SettingName(kConnectionsKey));
+  // The CA file, which the window has no control for, as Velmora.ini held it
+  // when the window opened.
+  ConnectionProfile login = LoadProfile(Settings(), work_folder_, controls).profile;
+  login.password = Text(ControlId::kEdtPassword);
   return login;
+}
+
+IniFile& MainForm::Settings() {
+  if (!settings_) settings_ = std::make_unique<IniFile>(SettingsPath(work_folder_));
+  return *settings_;
 }
 
 void MainForm::Require(ControlId control, std::string_view label, std::string_view tab) const {

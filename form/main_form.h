@@ -23,7 +23,8 @@ namespace velmora {
 // The form keeps the host connection and the operations to itself: a view
 // sees only these names.
 class TAS400Connection;
-struct HostLogin;
+struct ConnectionProfile;
+class IniFile;
 struct Progress;
 
 // The address the credit label opens.
@@ -114,10 +115,14 @@ class MainForm {
   // The host, user, password, connection mode, CCSID and connection count of
   // the AS400 tab, with the settings file's CA file; Sistema and ID Utente
   // required.
-  HostLogin Login() const;
+  ConnectionProfile Login();
+  // Velmora.ini as FormCreate read it, or as it is at the first use when
+  // FormCreate has not run; written only when the window opens and closes.
+  IniFile& Settings();
 
   std::string work_folder_;
   FormView& view_;
+  std::unique_ptr<IniFile> settings_;
   FormLog log_;
   bool busy_ = false;
   Direction direction_ = Direction::kDownload;

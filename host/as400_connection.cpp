@@ -8,7 +8,6 @@
 #include "host/host_error.h"
 #include "text/byte_blocks.h"
 #include "text/error.h"
-#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -79,19 +78,6 @@ HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port) 
   return {std::string(name), static_cast<std::uint16_t>(port)};
 }
 
-std::uint16_t ParseCcsid(std::string_view text) {
-  const std::string_view digits = Trim(text);
-  if (digits.empty()) return 0;
-  int ccsid = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ccsid);
-  if (error != std::errc() || end != digits.data() + digits.size() || ccsid < 1 ||
-      ccsid > kMaxCcsid) {
-    throw Error("The CCSID \"" + std::string(text) + "\" must be a whole number from 1 to " +
-                std::to_string(kMaxCcsid) + ".");
-  }
-  return static_cast<std::uint16_t>(ccsid);
-}
-
 std::string MemberPath(std::string_view lib, std::string_view file, std::string_view member) {
   std::string path;
   path.reserve(lib.size() + file.size() + member.size() + 2);
@@ -100,10 +86,11 @@ std::string MemberPath(std::string_view lib, std::string_view file, std::string_
 }
 
 void TAS400Connection::Connect(std::optional<std::chrono::milliseconds> connect_limit) {
-  HostAddress address = ParseHostAddress(Host, Port);
-  client_.SetTextType(Ccsid == 0 ? "A" : "C " + std::to_string(Ccsid));
-  client_.ConnectAndLogin(address.name, address.port, {Username, Password}, connect_limit,
-                          {Passive, Tls, CaFile});
+  constexpr std::uint16_t kFtpPort = 21;
+  HostAddress address = ParseHostAddress(Profile.host, kFtpPort);
+  client_.SetTextType(Profile.ccsid == 0 ? "A" : "C " + std::to_string(Profile.ccsid));
+  client_.ConnectAndLogin(address.name, address.port, {Profile.user, Profile.password},
+                          connect_limit, {Profile.passive, Profile.tls, Profile.ca_file});
 }
 
 void TAS400Connection::ConnectIfClosed() {

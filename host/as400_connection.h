@@ -1,5 +1,5 @@
-// The connection to the IBM i host: the FTP client with the host, user and
-// password that the window copies in before each operation, and the transfer
+// The connection to the IBM i host: the FTP client with the connection
+// profile that each operation puts in before it connects, and the transfer
 // of one member, named LIB/FILE.MEMBER, in either direction: streamed a piece
 // at a time, or whole as Lines.
 #pragma once
@@ -10,13 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/connection_profile.h"
 #include "host/ftp_client.h"
 #include "text/lines.h"
 
 namespace velmora {
 
 // Host may carry a port, "HOST:PORT", or for an IPv6 address "[ADDRESS]:PORT";
-// without one ("HOST", "[ADDRESS]" or a bare "ADDRESS") Port applies.
+// without one ("HOST", "[ADDRESS]" or a bare "ADDRESS") default_port applies.
 struct HostAddress {
   std::string name;
   std::uint16_t port = 0;
@@ -24,20 +25,15 @@ struct HostAddress {
 // Throws Error when the text after the colon is not a port from 1 to 65535.
 HostAddress ParseHostAddress(std::string_view host, std::uint16_t default_port);
 
-// The CCSIDs a host can name: 65534 and 65535 are markers, not character sets.
-inline constexpr int kMaxCcsid = 65533;
 inline constexpr std::uint16_t kUtf8Ccsid = 1208;  // UTF-8
-// The CCSID of the local files as the user gave it, blanks around it ignored:
-// 0 when it is empty (the host's own ASCII CCSID), else a whole number from 1
-// to kMaxCcsid. Throws Error naming the text otherwise.
-std::uint16_t ParseCcsid(std::string_view text);
 
 // Transfers are active-mode (the client listens and the host connects to it)
-// unless Passive is set, in plain FTP unless Tls is set (CaFile: further
-// trusted certificates, a full path), and text transfers: the host's FTP server turns records
-// into text lines and back, converting them to and from its own ASCII CCSID (TYPE A) or, when
-// Ccsid is set, to and from that CCSID (TYPE C Ccsid). The first transfer of a run switches the
-// client from binary to text, and it stays text across reconnections.
+// unless the profile is passive, in plain FTP unless it asks for TLS (with its
+// CA file's further trusted certificates), and text transfers: the host's FTP
+// server turns records into text lines and back, converting them to and from
+// its own ASCII CCSID (TYPE A) or, when the profile names a CCSID, to and from
+// that CCSID (TYPE C ccsid). The first transfer of a run switches the client
+// from binary to text, and it stays text across reconnections.
 //
 // The most that GetMember into Lines holds in memory: a member report of
 // Get Files is far smaller, and larger members stream to their files.
@@ -48,14 +44,8 @@ inline constexpr std::uint64_t kMaxMemberInMemory = std::uint64_t{256} << 20;
 // kMaxMemberInMemory, and leaves lines as they were when it fails.
 class TAS400Connection {
  public:
-  std::string Host;
-  std::uint16_t Port = 21;
-  std::string Username;
-  std::string Password;
-  bool Passive = false;
-  bool Tls = false;
-  std::string CaFile;
-  std::uint16_t Ccsid = 0;  // 0: the host's own ASCII CCSID
+  // Where and how Connect logs in.
+  ConnectionProfile Profile;
 
   // Connects with automatic login. With a limit, a TCP connection not made
   // in time raises "Connect timed out."; without one the system's wait applies.

@@ -21,7 +21,7 @@ void WarnOfSubstitutes(const ProgressSink& progress, const std::string& subject,
 template <typename FirstBadLine>
 void WarnUnlessUtf8(const ProgressSink& progress, const TAS400Connection& connection,
                     const std::string& subject, FirstBadLine first_bad_line) {
-  if (connection.Ccsid != kUtf8Ccsid) return;
+  if (connection.Profile.ccsid != kUtf8Ccsid) return;
   if (const std::uint64_t line = first_bad_line(); line != 0) {
     Report(progress, {ProgressStep::kNotUtf8, subject, 0, static_cast<std::size_t>(line)});
   }

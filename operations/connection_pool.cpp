@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kPumpSlice{25};
 
 class Spread {
  public:
-  Spread(TAS400Connection& first, const HostLogin& login, const SpreadRun& run,
+  Spread(TAS400Connection& first, const ConnectionProfile& login, const SpreadRun& run,
          const ProgressSink& progress)
       : first_(first),
         login_(login),
@@ -56,7 +56,7 @@ class Spread {
   void OtherShare(int number);
 
   TAS400Connection& first_;
-  const HostLogin& login_;
+  const ConnectionProfile& login_;
   const SpreadRun& run_;
   const ProgressSink& progress_;
   const std::function<void()> idle_;
@@ -195,7 +195,6 @@ void Spread::FirstShare() {
 void Spread::OtherShare(int number) {
   {
     TAS400Connection connection;
-    connection.Port = first_.Port;
     FtpClient& client = connection.Client();
     client.SetWaitLimits(limits_);
     // With an idle hook every wait looks at the cancel a few times a second.
@@ -286,8 +285,9 @@ std::vector<std::size_t> Spread::Run() {
 
 }  // namespace
 
-std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first, const HostLogin& login,
-                                               const SpreadRun& run, const ProgressSink& progress) {
+std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first,
+                                               const ConnectionProfile& login, const SpreadRun& run,
+                                               const ProgressSink& progress) {
   return Spread(first, login, run, progress).Run();
 }
 

@@ -60,7 +60,8 @@ struct SpreadRun {
 // two waits, makes every connection give up its wait at once (or, with
 // finish_items_on_cancel, finish its item), and the run ends with
 // CancelledError. Returns the items done, in order.
-std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first, const HostLogin& login,
-                                               const SpreadRun& run, const ProgressSink& progress);
+std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first,
+                                               const ConnectionProfile& login, const SpreadRun& run,
+                                               const ProgressSink& progress);
 
 }  // namespace velmora

@@ -15,7 +15,7 @@ std::string DataFilePath(const std::string& work_folder, const std::string& lib,
   return work_folder + lib + kPathSeparator + file + ".DATA";
 }
 
-DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
+DataTransferResult GetData(TAS400Connection& connection, const ConnectionProfile& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress) {
   RequireObjectName("Library", lib);
@@ -31,7 +31,7 @@ DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
   return result;
 }
 
-DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
+DataTransferResult SetData(TAS400Connection& connection, const ConnectionProfile& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress) {
   RequireObjectName("Library", lib);

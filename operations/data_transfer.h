@@ -27,10 +27,10 @@ struct DataTransferResult {
 // warns (kSubstituted) of the member's lines that hold the host's
 // substitution character; SetData under CCSID 1208 reads the local file once
 // before sending it, to warn (kNotUtf8) of its first line that is not UTF-8.
-DataTransferResult GetData(TAS400Connection& connection, const HostLogin& login,
+DataTransferResult GetData(TAS400Connection& connection, const ConnectionProfile& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress = {});
-DataTransferResult SetData(TAS400Connection& connection, const HostLogin& login,
+DataTransferResult SetData(TAS400Connection& connection, const ConnectionProfile& login,
                            const std::string& work_folder, const std::string& lib,
                            const std::string& file, const ProgressSink& progress = {});
 

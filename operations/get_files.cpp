@@ -170,8 +170,8 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
 // The members of the list handed out to login.connections connections, each
 // fetching its own; a member whose files the plan does not write is passed
 // over. Its files join result in list order once it is wholly done.
-void FetchMembers(TAS400Connection& connection, const HostLogin& login, const std::string& lib,
-                  const std::string& file, const MemberFolders& folders,
+void FetchMembers(TAS400Connection& connection, const ConnectionProfile& login,
+                  const std::string& lib, const std::string& file, const MemberFolders& folders,
                   const MemberFilesPlan& plan, bool report_failed, const ProgressSink& progress,
                   GetFilesResult& result) {
   const std::size_t count = plan.members.size();
@@ -193,7 +193,7 @@ void FetchMembers(TAS400Connection& connection, const HostLogin& login, const st
 
 }  // namespace
 
-GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
+GetFilesResult GetFiles(TAS400Connection& connection, const ConnectionProfile& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
                         const ProgressSink& progress) {
@@ -201,7 +201,6 @@ GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
   RequireObjectName("File", file);
   // The spooled report's job is named after the user, trimmed.
   RequireObjectName("User", Trim(login.user));
-  RequireConnectionCount(login);
   ConnectSession(connection, login, kConnectLimit, progress);
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   // The user as the AS400 tab held it when the operation began: the window

@@ -101,7 +101,7 @@ struct GetFilesResult {
 // the list's length), the bytes received for it, each local file written,
 // and of a member's lines that hold the host's substitution character
 // (kSubstituted).
-GetFilesResult GetFiles(TAS400Connection& connection, const HostLogin& login,
+GetFilesResult GetFiles(TAS400Connection& connection, const ConnectionProfile& login,
                         const std::string& work_folder, const std::string& lib,
                         const std::string& file, const std::vector<std::string>& member_lines,
                         const ProgressSink& progress = {});

@@ -42,7 +42,7 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   return members;
 }
 
-std::vector<ListedMember> ListMembers(TAS400Connection& connection, const HostLogin& login,
+std::vector<ListedMember> ListMembers(TAS400Connection& connection, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
                                       const ProgressSink& progress) {
   RequireObjectName("Library", lib);

@@ -33,7 +33,7 @@ std::vector<ListedMember> MemberList(const MemberReport& report);
 // cannot be had, and "The member report of LIB/FILE lists no members." when
 // it lists none; TooLargeError as FetchMemberReport does. progress hears of
 // the connect and of the report.
-std::vector<ListedMember> ListMembers(TAS400Connection& connection, const HostLogin& login,
+std::vector<ListedMember> ListMembers(TAS400Connection& connection, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
                                       const ProgressSink& progress = {});
 

@@ -205,7 +205,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
 // The files handed out to login.connections connections, each doing
 // CRTSRCPF, STOR and CHGPFM for its own files; result has their members in
 // list order.
-void SendFiles(TAS400Connection& connection, const HostLogin& login,
+void SendFiles(TAS400Connection& connection, const ConnectionProfile& login,
                const std::vector<SourceFile>& files, const std::string& lib,
                const std::string& file, const ProgressSink& progress,
                const BetweenFiles& between_files, PutFilesResult& result) {
@@ -225,15 +225,14 @@ void SendFiles(TAS400Connection& connection, const HostLogin& login,
 
 }  // namespace
 
-PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
+PutFilesResult PutFiles(TAS400Connection& connection, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress,
                         const BetweenFiles& between_files) try {
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
-  RequireConnectionCount(login);
-  const std::vector<SourceFile> files =
-      CheckSourceFiles(file_paths, ParseCcsid(login.ccsid), progress);
+  RequireValidProfile(login);
+  const std::vector<SourceFile> files = CheckSourceFiles(file_paths, login.ccsid, progress);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;

@@ -123,7 +123,7 @@ struct PutFilesResult {
 // cut (kLongLines) and, under CCSID 1208, of a file that is not UTF-8
 // (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
 // into CHGPFM in Latin-1.
-PutFilesResult PutFiles(TAS400Connection& connection, const HostLogin& login,
+PutFilesResult PutFiles(TAS400Connection& connection, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const ProgressSink& progress = {},
                         const BetweenFiles& between_files = {});

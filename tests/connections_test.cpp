@@ -63,8 +63,8 @@ std::vector<SeedMember> ManyMembers() {
   return members;
 }
 
-HostLogin Login(const HostSim& host, int connections) {
-  HostLogin login{host.Address(), "DEVUSER", "SECRET"};
+ConnectionProfile Login(const HostSim& host, int connections) {
+  ConnectionProfile login{host.Address(), "DEVUSER", "SECRET"};
   login.connections = connections;
   return login;
 }
@@ -370,11 +370,13 @@ TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFi
 
 TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
   for (int connections : {0, 9, -1}) {
-    HostLogin login{"127.0.0.1:1", "DEVUSER", "SECRET"};
+    ConnectionProfile login{"127.0.0.1:1", "DEVUSER", "SECRET"};
     login.connections = connections;
     TAS400Connection connection;
     const std::string message =
-        "The number of connections must be from 1 to 8, not " + std::to_string(connections) + ".";
+        "The setting Connessioni in Velmora.ini must be a number from 1 "
+        "to 8, not \"" +
+        std::to_string(connections) + "\".";
     EXPECT_THROW_MSG(GetFiles(connection, login, "/nonexistent/", "DEVLIB", "QRPGLESRC", {"A"}),
                      Error, message);
     EXPECT_THROW_MSG(PutFiles(connection, login, {}, "DEVLIB", "QRPGLESRC"), Error, message);

@@ -181,6 +181,57 @@ TEST_F(DataCommandTest, HostAndUserComeFromTheSettingsFile) {
   EXPECT_EQ(host_.TranscriptLines().front(), "USER devuser");
 }
 
+// Each option takes the place of its key of Velmora.ini, whose value is then
+// not even read; a key without its option gives its value.
+TEST_F(DataCommandTest, OptionsOverrideTheSettingsFile) {
+  struct Case {
+    std::string settings;  // the keys of PARAMS
+    std::vector<std::string> options;
+    std::vector<std::string> sent;  // commands the host sees, in order, among others
+    std::string not_sent;           // the start of a command the host does not see
+  };
+  const std::string elsewhere = "Sistema=127.0.0.1:1\r\nUtente=nobody\r\n";
+  const std::vector<Case> cases = {
+      {elsewhere + "Passivo=maybe\r\nTLS=yes\r\nCCSID=utf8\r\nConnessioni=many\r\n"
+                   "CertificatoCA=missing.pem\r\n",
+       {"--host", host_.Address(), "--user", "devuser", "--passive", "--no-tls", "--ccsid", "1208",
+        "--connections", "2"},
+       {"USER devuser", "TYPE C 1208", "PASV", "RETR MYLIB/CUSTOMERS.CUSTOMERS"},
+       "AUTH"},
+      {"Sistema=" + host_.Address() + "\r\nUtente=devuser\r\nPassivo=1\r\nCCSID=1252\r\n",
+       {"--no-passive", "--ccsid", "37"},
+       {"USER devuser", "TYPE C 37", "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"},
+       "PASV"},
+      {"Sistema=" + host_.Address() + "\r\nUtente=devuser\r\nPassivo=1\r\nCCSID=1252\r\n",
+       {},
+       {"USER devuser", "TYPE C 1252", "PASV", "RETR MYLIB/CUSTOMERS.CUSTOMERS"},
+       "PORT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteFile(work_ + "Velmora.ini", "[PARAMS]\r\n" + c.settings);
+    std::vector<std::string> args = {"--work-dir", work_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"getdata", "MYLIB", "CUSTOMERS"});
+    const std::size_t before = host_.TranscriptLines().size();
+    const ProgramResult result =
+        RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "Secret1"}});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    Commands commands = host_.TranscriptLines();
+    commands.erase(commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(before));
+    auto at = commands.begin();
+    for (const std::string& sent : c.sent) {
+      at = std::find_if(at, commands.end(),
+                        [&](const std::string& command) { return command.starts_with(sent); });
+      ASSERT_NE(at, commands.end()) << sent;
+      ++at;
+    }
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [&](const std::string& command) {
+      return command.starts_with(c.not_sent);
+    })) << c.not_sent;
+  }
+}
+
 // The library and file make both the local path and the host's: a name that
 // breaks the IBM i rule is refused before connecting, and nothing is
 // written outside the work folder or asked of the host.
@@ -259,7 +310,7 @@ TEST(DataTransferAgainstVsftpd, GetAndSetData) {
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   TAS400Connection connection;
-  HostLogin login{server.Address(), testing::Vsftpd::kUser, "unused"};
+  ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
   DataTransferResult got = GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(got.line_count, 2);
   EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
@@ -274,7 +325,8 @@ TEST(DataTransferAgainstVsftpd, PassiveMode) {
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   TAS400Connection connection;
-  HostLogin login{.host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
+  ConnectionProfile login{
+      .host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
   EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
   WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
   SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
@@ -321,7 +373,7 @@ TEST(DataTransferAgainstVsftpd, NulBytesTravelBothWays) {
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   TAS400Connection connection;
-  HostLogin login{server.Address(), testing::Vsftpd::kUser, "unused"};
+  ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
   EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
   EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "A\0B  \r\n\0\0\r\nC\0\r\n"s);
   std::filesystem::remove(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS");
@@ -339,7 +391,9 @@ class DataTransferPeer : public ::testing::Test {
     connection_.Client().SetWaitLimits(limits);
   }
 
-  HostLogin Login(const ScriptedPeer& peer) const { return {peer.Address(), "DEVUSER", "SECRET"}; }
+  ConnectionProfile Login(const ScriptedPeer& peer) const {
+    return {peer.Address(), "DEVUSER", "SECRET"};
+  }
   std::string Path() const { return work_.Path() + "MYLIB/CUSTOMERS.DATA"; }
   std::vector<std::string> NamesInLib() const {
     std::vector<std::string> names;

@@ -2,6 +2,8 @@
 // host: required fields, the busy rule, Esc and the close request, the
 // settings, the connection mode, the log, the Put Files list and the wording.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -398,17 +400,95 @@ TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
             "CCSID=\r\nConnessioni=1\r\n");
 }
 
-// A value the keys do not allow shows the safe side, TLS checked and
-// passive mode unchecked, and the save writes what the boxes show.
-TEST_F(FormTest, InvalidConnectionValuesShowTheSafeSideAndAreSavedValid) {
-  work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\n");
+// A value the keys do not allow is told and shown on its safe side, TLS
+// checked, passive mode unchecked and the host's own CCSID, and the save
+// writes what the controls show.
+TEST_F(FormTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\nCCSID=utf8\r\n");
   view.checks = {{"chkPassivo", true}, {"chkTLS", false}};
+  view.fields["edtCCSID"] = "1208 UTF-8";
   form.FormCreate();
+  const std::string path = work.Path() + "Velmora.ini";
+  EXPECT_EQ(view.errors,
+            (std::vector<std::string>{
+                "Settings file \"" + path + "\": Passivo=yes is not allowed; Passivo takes 0 or 1.",
+                "Settings file \"" + path + "\": TLS=on is not allowed; TLS takes 0 or 1.",
+                "The CCSID \"utf8\" must be a whole number from 1 to 65533."}));
   EXPECT_FALSE(view.checks["chkPassivo"]);
   EXPECT_TRUE(view.checks["chkTLS"]);
+  EXPECT_EQ(view.fields["edtCCSID"], "");
   form.FormClose();
   const std::string saved = work.Read("Velmora.ini");
-  EXPECT_NE(saved.find("\r\nPassivo=0\r\nTLS=1\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\nPassivo=0\r\nTLS=1\r\nCCSID=\r\n"), std::string::npos) << saved;
+}
+
+// Counts the writes of one file of a folder as the system reports them: a
+// file of that name closed after writing, or another file renamed over it.
+class FileWrites {
+ public:
+  FileWrites(const std::string& folder, std::string name)
+      : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    EXPECT_GE(inotify_, 0);
+    EXPECT_GE(::inotify_add_watch(inotify_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+  }
+  ~FileWrites() { ::close(inotify_); }
+  FileWrites(const FileWrites&) = delete;
+  FileWrites& operator=(const FileWrites&) = delete;
+
+  // The writes since the last call: the system has queued each by the time
+  // the call that made it returned.
+  int Take() {
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t size = ::read(inotify_, buffer, sizeof buffer);
+      if (size <= 0) return writes;
+      for (ssize_t at = 0; at < size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len != 0 && name_ == event->name) ++writes;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int inotify_;
+  std::string name_;
+};
+
+// Velmora.ini is read once when the window opens and written once then and
+// once when it closes, whole: its other keys, sections and comments stay, an
+// operation neither reads nor writes it, and what another program wrote into
+// it meanwhile is not merged in.
+TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
+  work.Write("Velmora.ini",
+             "; mine\r\n[PARAMS]\r\nSistema=host1\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\n"
+             "[Altro]\r\nx=1\r\n");
+  FileWrites writes(work.Path(), "Velmora.ini");
+  form.FormCreate();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(writes.Take(), 1);
+  work.Write("Velmora.ini", "[PARAMS]\r\nSistema=elsewhere\r\nConnessioni=many\r\n");
+  writes.Take();
+
+  view.fields["edtSistema"] = host.Address();
+  view.fields["EdtLibData"] = "MYLIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  form.Button3Click();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(writes.Take(), 0);
+
+  view.fields["EdtFile"] = "QCLSRC";
+  view.fields["edtConnessioni"] = "4";
+  view.checks["chkPassivo"] = true;
+  form.FormClose();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(writes.Take(), 1);
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
+                "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
+                "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nPassivo=1\r\nTLS=0\r\nCCSID=\r\n"
+                "Connessioni=4\r\n[Altro]\r\nx=1\r\n");
 }
 
 TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBack) {

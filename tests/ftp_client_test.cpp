@@ -42,9 +42,9 @@ WaitLimits QuickLimits() {
 }
 
 void PointAt(TAS400Connection& connection, const ScriptedPeer& peer) {
-  connection.Host = peer.Address();
-  connection.Username = "devuser";
-  connection.Password = "secret";
+  connection.Profile.host = peer.Address();
+  connection.Profile.user = "devuser";
+  connection.Profile.password = "secret";
 }
 
 void SendMember(PeerSession& session, std::string_view bytes) {
@@ -836,12 +836,12 @@ TEST(HostConnection, LoginWithALineBreakIsRefusedBeforeConnecting) {
     port = closed.Port();
   }
   TAS400Connection connection;
-  connection.Host = "127.0.0.1:" + std::to_string(port);
-  connection.Username = "DEVUSER";
-  connection.Password = "x\r\nDELE QGPL/QCLSRC.X";
+  connection.Profile.host = "127.0.0.1:" + std::to_string(port);
+  connection.Profile.user = "DEVUSER";
+  connection.Profile.password = "x\r\nDELE QGPL/QCLSRC.X";
   EXPECT_THROW(connection.Connect(1000ms), ProtocolError);
-  connection.Username = "DEV\nUSER";
-  connection.Password = "x";
+  connection.Profile.user = "DEV\nUSER";
+  connection.Profile.password = "x";
   EXPECT_THROW(connection.Connect(1000ms), ProtocolError);
 }
 
@@ -951,7 +951,7 @@ void PassiveRoundTrip(PeerSession& session, const std::function<void(int)>& open
 void GetAndPutInPassiveMode(ScriptedPeer& peer) {
   TAS400Connection connection;
   PointAt(connection, peer);
-  connection.Passive = true;
+  connection.Profile.passive = true;
   connection.Connect(1000ms);
   Lines lines;
   connection.GetMember("MYLIB", "CUSTOMERS", "CUSTOMERS", lines);
@@ -1022,7 +1022,7 @@ TEST(HostConnection, PassiveRepliesThatNameNoPortAreRefused) {
     });
     TAS400Connection connection;
     PointAt(connection, peer);
-    connection.Passive = true;
+    connection.Profile.passive = true;
     connection.Connect(1000ms);
     Lines lines;
     EXPECT_THROW_MSG(connection.GetMember("L", "F", "M", lines), ProtocolError, c.message);
@@ -1043,7 +1043,7 @@ TEST(HostConnection, RefusedAuthTlsSendsNoUser) {
     });
     TAS400Connection connection;
     PointAt(connection, peer);
-    connection.Tls = true;
+    connection.Profile.tls = true;
     EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
                      "Host \"127.0.0.1\" refused TLS (AUTH TLS): " + std::string(refusal + 4));
     EXPECT_FALSE(connection.Connected());
@@ -1064,7 +1064,7 @@ TEST(HostConnection, HostAnsweringInClearAfterAuthTlsIsRefused) {
   });
   TAS400Connection connection;
   PointAt(connection, peer);
-  connection.Tls = true;
+  connection.Profile.tls = true;
 #ifdef _WIN32
   const std::string detail = "its first bytes are not a TLS record.";
 #else
@@ -1091,7 +1091,7 @@ TEST(HostConnection, HostHangingUpAfterAuthTlsGetsNoUser) {
   });
   TAS400Connection connection;
   PointAt(connection, peer);
-  connection.Tls = true;
+  connection.Profile.tls = true;
   try {
     connection.Connect(1000ms);
     ADD_FAILURE() << "connected without TLS";
@@ -1134,7 +1134,7 @@ TEST(HostConnection, OnlyAnOs400HostGetsSiteNamefmt) {
 TEST(HostConnection, ConnectLimitPassing) {
   testing::FullBacklogListener listener;
   TAS400Connection connection;
-  connection.Host = "127.0.0.1:" + std::to_string(listener.Port());
+  connection.Profile.host = "127.0.0.1:" + std::to_string(listener.Port());
   EXPECT_THROW_MSG(
       connection.Connect(1000ms), TimeoutError,
       "Connect timed out.\r\nHost 127.0.0.1, port " + std::to_string(listener.Port()) + ".");
@@ -1148,7 +1148,7 @@ TEST(HostConnection, RefusedConnection) {
     port = closed.Port();
   }
   TAS400Connection connection;
-  connection.Host = "localhost:" + std::to_string(port);
+  connection.Profile.host = "localhost:" + std::to_string(port);
   EXPECT_THROW_MSG(connection.Connect(1000ms), SocketError,
                    "Socket Error # 10061\r\nConnection refused.\r\nHost localhost, port " +
                        std::to_string(port) + ".");
@@ -1156,7 +1156,7 @@ TEST(HostConnection, RefusedConnection) {
 
 TEST(HostConnection, UnknownHostName) {
   TAS400Connection connection;
-  connection.Host = "no-such-host.invalid";
+  connection.Profile.host = "no-such-host.invalid";
   try {
     connection.Connect(1000ms);
     FAIL() << "connected to a host that does not exist";

@@ -543,7 +543,7 @@ class GetFilesHost : public ::testing::Test {
   void SetUp() override { testing::SeedSourceFile(host_.Root(), testing::SeedMembers()); }
 
   void Run(const Strings& members, int connections = 1) {
-    HostLogin login{host_.Address(), "DEVUSER", "SECRET"};
+    ConnectionProfile login{host_.Address(), "DEVUSER", "SECRET"};
     login.connections = connections;
     GetFiles(connection_, login, work_.Path(), "DEVLIB", "QRPGLESRC", members);
   }

@@ -1,6 +1,6 @@
 // IPv6: GetData and SetData against Debian's vsftpd listening on ::1, in
-// active mode (EPRT) and passive mode (EPSV), with the host field in each of
-// its IPv6 forms; and the order in which a name's addresses are tried.
+// active mode (EPRT) and passive mode (EPSV), with the host field as
+// "[::1]:PORT"; and the order in which a name's addresses are tried.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,23 +32,18 @@ TEST(ConnectOrder, Ipv4AddressesFirstThenIpv6EachOnceInTheResolversOrder) {
 TEST(Ipv6Connection, GetAndSetDataAgainstVsftpdOnIpv6Loopback) {
   struct Case {
     bool passive;
-    bool bare;  // "::1" with the connection's port instead of "[::1]:PORT"
     const char* data_command;
   };
-  for (const Case& c : {Case{false, false, "\"EPRT |2|::1|"}, Case{true, false, "\"EPSV\""},
-                        Case{false, true, "\"EPRT |2|::1|"}, Case{true, true, "\"EPSV\""}}) {
-    SCOPED_TRACE(std::string(c.passive ? "passive" : "active") + (c.bare ? ", bare ::1" : ""));
+  for (const Case& c : {Case{false, "\"EPRT |2|::1|"}, Case{true, "\"EPSV\""}}) {
+    SCOPED_TRACE(c.passive ? "passive" : "active");
     Vsftpd server(std::nullopt, Vsftpd::Family::kIpv6);
     std::filesystem::create_directories(server.Root() + "MYLIB");
     std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
     WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
     TempDir work;
     TAS400Connection connection;
-    HostLogin login{.host = server.Address(), .user = Vsftpd::kUser, .passive = c.passive};
-    if (c.bare) {
-      login.host = "::1";
-      connection.Port = server.Port();
-    }
+    const ConnectionProfile login{
+        .host = server.Address(), .user = Vsftpd::kUser, .passive = c.passive};
     EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 2);
     EXPECT_EQ(ReadFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
     WriteFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\n");

@@ -499,7 +499,7 @@ TEST_F(PutFilesOnHost, ANameTypeOrDescriptionCommandsCannotCarryIsRefusedBeforeC
   for (const Case& c : cases) {
     for (int connections : {1, 3}) {
       SCOPED_TRACE(c.file + " over " + std::to_string(connections));
-      HostLogin login{host.Address(), "TESTER", "SECRET"};
+      ConnectionProfile login{host.Address(), "TESTER", "SECRET"};
       login.connections = connections;
       std::vector<Progress> progress;
       EXPECT_THROW_MSG(
@@ -580,7 +580,7 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 
 TEST(PutFilesRoundTrip, GetPutGetGivesTheSameTree) {
   HostSim host(HostSimOptions{.demo = true});
-  const HostLogin login{host.Address(), "TESTER", "SECRET"};
+  const ConnectionProfile login{host.Address(), "TESTER", "SECRET"};
   const Strings members = {"ORD001", "CUSTINQ", "CUSTBAL", "DATEUTIL"};
   TAS400Connection connection;
   TempDir first;

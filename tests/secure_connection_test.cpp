@@ -72,7 +72,7 @@ class SubstituteHostModes : public ::testing::Test {
     options.root = SeededRoot(folder_);
     return options;
   }
-  HostLogin Login(const HostSim& host) const {
+  ConnectionProfile Login(const HostSim& host) const {
     return {.host = host.Address(), .user = "DEVUSER", .password = "Secret1"};
   }
   std::string Work() const { return folder_.Path() + "work/"; }
@@ -85,7 +85,7 @@ TEST_F(SubstituteHostModes, PassiveModeWorksWhereActiveModeCannot) {
   HostSimOptions options = Options();
   options.passive_only = true;
   HostSim host(options);
-  HostLogin login = Login(host);
+  ConnectionProfile login = Login(host);
   EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), ReplyError,
                    "Unable to open data connection.\r\n");
 
@@ -122,8 +122,8 @@ class SecureSubstituteHost : public SubstituteHostModes {
     options.tls_required = true;
     return options;
   }
-  HostLogin TlsLogin(const HostSim& host, bool passive) const {
-    HostLogin login = Login(host);
+  ConnectionProfile TlsLogin(const HostSim& host, bool passive) const {
+    ConnectionProfile login = Login(host);
     login.tls = true;
     login.passive = passive;
     login.ca_file = certificates_.CaCertificate();
@@ -138,7 +138,7 @@ TEST_F(SecureSubstituteHost, GetDataAndPutFilesOverTlsInBothModes) {
   std::string trace;
   connection_.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
   for (bool passive : {false, true}) {
-    const HostLogin login = TlsLogin(host, passive);
+    const ConnectionProfile login = TlsLogin(host, passive);
     EXPECT_EQ(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
     EXPECT_EQ(ReadFile(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
     const std::string source = Work() + "UPLOAD" + std::to_string(passive) + ".RPGLE";
@@ -160,7 +160,7 @@ TEST_F(SecureSubstituteHost, GetDataAndPutFilesOverTlsInBothModes) {
 
 TEST_F(SecureSubstituteHost, UntrustedCertificateFailsBeforeUser) {
   HostSim host(TlsOptions());
-  HostLogin login = TlsLogin(host, false);
+  ConnectionProfile login = TlsLogin(host, false);
   login.ca_file.clear();
   EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is not trusted: unable to get local "
@@ -176,7 +176,7 @@ TEST_F(SecureSubstituteHost, CertificateForAnotherAddressFailsBeforeUser) {
   options.tls_certificate = other.ServerCertificate();
   options.tls_key = other.ServerKey();
   HostSim host(options);
-  HostLogin login = TlsLogin(host, false);
+  ConnectionProfile login = TlsLogin(host, false);
   login.ca_file = other.CaCertificate();
   EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is for another host: IP address "
@@ -199,7 +199,7 @@ class VsftpdOverTls : public ::testing::Test {
     WriteFile(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
     std::filesystem::permissions(server_.Root() + "MYLIB", std::filesystem::perms::all);
   }
-  HostLogin Login() const {
+  ConnectionProfile Login() const {
     return {.host = server_.Address(),
             .user = testing::Vsftpd::kUser,
             .password = "unused",
@@ -229,7 +229,7 @@ TEST_F(VsftpdOverTls, GetAndSetDataInPassiveMode) {
 }
 
 TEST_F(VsftpdOverTls, UntrustedCertificateFailsBeforeUser) {
-  HostLogin login = Login();
+  ConnectionProfile login = Login();
   login.ca_file.clear();
   EXPECT_THROW_MSG(GetData(connection_, login, work_.Path(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is not trusted: unable to get local "
@@ -258,9 +258,9 @@ TEST(CaFile, OnlyASmallRegularFileIsReadAndBeforeConnecting) {
   for (const Case& c : cases) {
     // Nothing listens there: a connection attempt would be refused instead.
     TAS400Connection connection;
-    connection.Host = "127.0.0.1:1";
-    connection.Tls = true;
-    connection.CaFile = c.path;
+    connection.Profile.host = "127.0.0.1:1";
+    connection.Profile.tls = true;
+    connection.Profile.ca_file = c.path;
     EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError, c.message);
     EXPECT_FALSE(connection.Connected());
   }
@@ -303,11 +303,11 @@ TEST(SecureLogin, RefusedPbszSaysItWasPartOfSettingUpTls) {
   scripts.Write("refuse_pbsz.py", std::string(kPbszRefusing));
   HostSim host({.program = scripts.Path() + "refuse_pbsz.py"});
   TAS400Connection connection;
-  connection.Host = host.Address();
-  connection.Username = "DEVUSER";
-  connection.Password = "Secret1";
-  connection.Tls = true;
-  connection.CaFile = certificates.CaCertificate();
+  connection.Profile.host = host.Address();
+  connection.Profile.user = "DEVUSER";
+  connection.Profile.password = "Secret1";
+  connection.Profile.tls = true;
+  connection.Profile.ca_file = certificates.CaCertificate();
   EXPECT_THROW_MSG(connection.Connect(1000ms), TlsError,
                    "Host \"127.0.0.1\" refused PBSZ 0, a step of setting up TLS: PBSZ not "
                    "supported.");

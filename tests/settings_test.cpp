@@ -1,6 +1,7 @@
-// LoadSettings and SaveSettings against real files in a temporary folder:
-// first start, the write-back at load, saving, and a file that cannot be
-// written.
+// The settings against real files in a temporary folder: LoadSettings and
+// SaveSettings (first start, the write-back at load, saving, a file that
+// cannot be written), the profile's one loader on a table of files and
+// overrides, and the window's save of the profile's keys.
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,24 @@ class FakeFields final : public SettingsFields {
 const std::vector<std::string> kAllKeys = {"Sistema", "Utente",  "Lib",
                                            "File",    "LibDest", "FileDest"};
 
+// LoadSettings into fields, then the one write of the file.
+void LoadAndSave(const std::string& folder, SettingsFields& fields) {
+  IniFile settings(SettingsPath(folder));
+  LoadSettings(settings, fields);
+  settings.Save();
+}
+
+// SaveSettings from fields into the file as it is now, written once.
+void SaveFields(const std::string& folder, const SettingsFields& fields) {
+  IniFile settings(SettingsPath(folder));
+  SaveSettings(settings, fields);
+  settings.Save();
+}
+
 TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSixEmptyKeys) {
   TempDir dir;
   FakeFields fields;
-  LoadSettings(dir.Path(), fields);
+  LoadAndSave(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
   EXPECT_EQ(fields.set_keys, kAllKeys);
@@ -64,7 +79,7 @@ TEST(LoadSettings, FirstStartWithAnUnwritableFolderReportsTheWrite) {
   TempDir dir;
   const std::string folder = dir.Path() + "missing/";
   FakeFields fields;
-  EXPECT_THROW_MSG(LoadSettings(folder, fields), Error,
+  EXPECT_THROW_MSG(LoadAndSave(folder, fields), Error,
                    "Unable to write to " + folder + "Velmora.ini");
   EXPECT_EQ(fields.set_keys, kAllKeys);
 }
@@ -76,7 +91,7 @@ TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
       "Utente=averylonguser\r\nLib=mylib\r\nFileDest=  QRPGLESRC  \r\n";
   dir.Write("Velmora.ini", before);
   FakeFields fields;
-  LoadSettings(dir.Path(), fields);
+  LoadAndSave(dir.Path(), fields);
   EXPECT_EQ(fields.texts["Sistema"], "host1");
   EXPECT_EQ(fields.texts["Utente"], "averylonguser");
   EXPECT_EQ(fields.texts["Lib"], "mylib");
@@ -95,7 +110,7 @@ TEST(LoadSettings, AnUnwritableFileFillsEveryFieldAndRaises) {
   WriteProtectedFile blocked(dir.Path() + "Velmora.ini");
   if (!blocked.Protected()) GTEST_SKIP() << "the file system cannot protect the file";
   FakeFields fields;
-  EXPECT_THROW_MSG(LoadSettings(dir.Path(), fields), Error,
+  EXPECT_THROW_MSG(LoadAndSave(dir.Path(), fields), Error,
                    "Unable to write to " + dir.Path() + "Velmora.ini");
   EXPECT_EQ(fields.set_keys, kAllKeys);
   EXPECT_EQ(fields.texts["Sistema"], "host1");
@@ -110,12 +125,12 @@ TEST(SaveSettings, WritesTheSixFieldsInOrderAndNothingElse) {
   fields.texts = {{"Sistema", "AS1:2121"}, {"Utente", "QPGMR"},   {"Lib", "MYLIB"},
                   {"File", "QRPGLESRC"},   {"LibDest", "NEWLIB"}, {"FileDest", "QCLLESRC"},
                   {"Password", "SECRET"}};
-  SaveSettings(dir.Path(), fields);
+  SaveFields(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
   fields.texts["Lib"] = "OTHERLIB";
-  SaveSettings(dir.Path(), fields);
+  SaveFields(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=OTHERLIB\r\nFile=QRPGLESRC\r\n"
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
@@ -128,7 +143,7 @@ TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
   if (!blocked.Protected()) GTEST_SKIP() << "the file system cannot protect the file";
   FakeFields fields;
   fields.texts["Sistema"] = "HOST2";
-  EXPECT_THROW_MSG(SaveSettings(dir.Path(), fields), Error,
+  EXPECT_THROW_MSG(SaveFields(dir.Path(), fields), Error,
                    "Unable to write to " + dir.Path() + "Velmora.ini");
   EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\n");
 }
@@ -144,7 +159,7 @@ TEST(SaveSettings, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   auto save = [&](const std::string& tag) {
     FakeFields fields;
     for (const std::string& key : kAllKeys) fields.texts[key] = tag + "-" + key;
-    for (int i = 0; i < kSaves; ++i) SaveSettings(dir.Path(), fields);
+    for (int i = 0; i < kSaves; ++i) SaveFields(dir.Path(), fields);
   };
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -189,86 +204,6 @@ TEST(SaveSettings, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
 
 #endif
 
-TEST(ConnectionSettings, MissingKeysReadAsOffAndInvalidValuesAsTheSafeSide) {
-  TempDir dir;
-  ConnectionSettings none = LoadConnectionSettings(dir.Path(), InvalidSetting::kRefuse);
-  EXPECT_FALSE(none.passive);
-  EXPECT_FALSE(none.tls);
-  EXPECT_EQ(none.ca_file, "");
-  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\nPassivo=yes\r\nTLS=2\r\n");
-  // The window: passive mode off, TLS on, whatever the value meant.
-  ConnectionSettings unknown = LoadConnectionSettings(dir.Path());
-  EXPECT_FALSE(unknown.passive);
-  EXPECT_TRUE(unknown.tls);
-  // The command line: refused, the first such key named.
-  EXPECT_THROW_MSG(LoadConnectionSettings(dir.Path(), InvalidSetting::kRefuse), SettingValueError,
-                   "Settings file \"" + dir.Path() +
-                       "Velmora.ini\": Passivo=yes is not allowed; Passivo takes 0 or 1.");
-  dir.Write("Velmora.ini", "[params]\r\npassivo= 1 \r\nTLS=1\r\nCertificatoCA=certs\\ca.pem\r\n");
-  for (InvalidSetting invalid : {InvalidSetting::kRefuse, InvalidSetting::kSafeSide}) {
-    ConnectionSettings on = LoadConnectionSettings(dir.Path(), invalid);
-    EXPECT_TRUE(on.passive);
-    EXPECT_TRUE(on.tls);
-    EXPECT_EQ(on.ca_file, "certs\\ca.pem");
-  }
-}
-
-TEST(ConnectionSettings, AnIntegerSettingTakesOnlyItsRange) {
-  struct Case {
-    std::string value;
-    std::optional<int> read;  // nullopt: refused
-  };
-  // A setting of 1 to 8, as the count of connections would be.
-  const std::vector<Case> cases = {{"1", 1},
-                                   {"8", 8},
-                                   {" 4 ", 4},
-                                   {"0", std::nullopt},
-                                   {"9", std::nullopt},
-                                   {"08", std::nullopt},
-                                   {"+3", std::nullopt},
-                                   {"3x", std::nullopt},
-                                   {"", std::nullopt},
-                                   {"-1", std::nullopt}};
-  TempDir dir;
-  EXPECT_EQ(ReadIntegerSetting(IniFile(dir.Path() + "Velmora.ini"), "Connessioni", 1, 8),
-            std::nullopt);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    dir.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=" + c.value + "\r\n");
-    const IniFile settings(dir.Path() + "Velmora.ini");
-    if (c.read) {
-      EXPECT_EQ(ReadIntegerSetting(settings, "Connessioni", 1, 8), c.read);
-    } else {
-      EXPECT_THROW_MSG(ReadIntegerSetting(settings, "Connessioni", 1, 8), SettingValueError,
-                       "Settings file \"" + settings.Path() +
-                           "\": Connessioni=" + std::string(Trim(c.value)) +
-                           " is not allowed; Connessioni takes 1 to 8.");
-    }
-  }
-}
-
-TEST(ConnectionSettings, SaveWritesTheThreeKeysBesideTheOthers) {
-  TempDir dir;
-  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\n");
-  SaveConnectionSettings(dir.Path(), {.passive = true, .tls = false, .ca_file = "ca.pem"});
-  EXPECT_EQ(dir.Read("Velmora.ini"),
-            "[PARAMS]\r\nSistema=AS400\r\nPassivo=1\r\nTLS=0\r\nCertificatoCA=ca.pem\r\n");
-  ConnectionSettings back = LoadConnectionSettings(dir.Path());
-  EXPECT_TRUE(back.passive);
-  EXPECT_FALSE(back.tls);
-  EXPECT_EQ(back.ca_file, "ca.pem");
-}
-
-TEST(CcsidSetting, ReadAndWrittenAsTheNumberAlone) {
-  TempDir dir;
-  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "");
-  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\nCCSID=\r\n");
-  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "");
-  SaveCcsidSetting(dir.Path(), "1208");
-  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=AS400\r\nCCSID=1208\r\n");
-  EXPECT_EQ(LoadCcsidSetting(dir.Path()), "1208");
-}
-
 TEST(ConnectionSettings, RelativeCaFileIsTakenFromTheWorkFolder) {
   EXPECT_EQ(CaFilePath("/work/", ""), "");
   EXPECT_EQ(CaFilePath("/work/", "ca.pem"), "/work/ca.pem");
@@ -279,32 +214,201 @@ TEST(ConnectionSettings, RelativeCaFileIsTakenFromTheWorkFolder) {
 #endif
 }
 
-TEST(ConnectionCount, ValuesOfConnessioni) {
-  for (const auto& [value, count] :
-       std::vector<std::pair<std::string, int>>{{"", 1}, {"1", 1}, {"2", 2}, {"8", 8}}) {
-    EXPECT_EQ(ParseConnectionCount(value), count) << value;
-  }
-  for (const std::string value : {"0", "9", "10", "01", "-1", "+2", "2x", "due", "3 4"}) {
-    EXPECT_THROW_MSG(ParseConnectionCount(value), Error,
-                     "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"" +
-                         value + "\".");
+// A profile's fields side by side, for a failure that names the field.
+std::string Shown(const ConnectionProfile& p) {
+  return "host=" + p.host + " user=" + p.user + " password=" + p.password +
+         " passive=" + std::to_string(p.passive) + " tls=" + std::to_string(p.tls) +
+         " ca_file=" + p.ca_file + " ccsid=" + std::to_string(p.ccsid) +
+         " connections=" + std::to_string(p.connections);
+}
+
+// The loader on a table of settings files (without the section heading),
+// overrides and what it gives. "WORK/" in an expected CA file stands for the
+// work folder; "PATH" in a message for the settings file's path.
+TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // the keys of PARAMS; nothing: no file
+    ProfileOverrides overrides;
+    InvalidSetting invalid;
+    ConnectionProfile profile;         // when it loads
+    std::vector<std::string> refused;  // when it loads
+    std::string error;                 // when it throws
+  };
+  const std::string all_keys =
+      "Sistema=AS1:2121\r\nutente=QPGMR\r\nPassivo=1\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
+      "CCSID= 1208 \r\nConnessioni=3\r\n";
+  const std::string bad_keys = "Passivo=yes\r\nTLS=on\r\nCCSID=utf8\r\nConnessioni=9\r\n";
+  const ProfileOverrides every_override{.host = "other:21",
+                                        .user = "DEV",
+                                        .passive = false,
+                                        .tls = false,
+                                        .ca_file = "/etc/ca.pem",
+                                        .ccsid = 37,
+                                        .connections = 2};
+  const ConnectionProfile from_overrides{.host = "other:21",
+                                         .user = "DEV",
+                                         .passive = false,
+                                         .tls = false,
+                                         .ca_file = "/etc/ca.pem",
+                                         .ccsid = 37,
+                                         .connections = 2};
+  const InvalidSetting refuse = InvalidSetting::kRefuse;
+  const InvalidSetting safe = InvalidSetting::kSafeSide;
+  const std::vector<Case> cases = {
+      {"no file: the defaults", std::nullopt, {}, refuse, {}, {}, ""},
+      {"no keys: the defaults", "Lib=MYLIB\r\n", {}, refuse, {}, {}, ""},
+      {"empty CCSID and Connessioni are missing",
+       "CCSID=\r\nConnessioni=\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       ""},
+      {"every key from the file",
+       all_keys,
+       {},
+       refuse,
+       {.host = "AS1:2121",
+        .user = "QPGMR",
+        .passive = true,
+        .tls = true,
+        .ca_file = "WORK/certs/ca.pem",
+        .ccsid = 1208,
+        .connections = 3},
+       {},
+       ""},
+      {"every override over the file", all_keys, every_override, refuse, from_overrides, {}, ""},
+      {"an overridden key is not read", bad_keys, every_override, refuse, from_overrides, {}, ""},
+      {"one override, the rest from the file",
+       all_keys,
+       {.connections = 8},
+       refuse,
+       {.host = "AS1:2121",
+        .user = "QPGMR",
+        .passive = true,
+        .tls = true,
+        .ca_file = "WORK/certs/ca.pem",
+        .ccsid = 1208,
+        .connections = 8},
+       {},
+       ""},
+      {"Passivo refused",
+       "Passivo=yes\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\": Passivo=yes is not allowed; Passivo takes 0 or 1."},
+      {"an empty TLS refused",
+       "TLS=\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\": TLS= is not allowed; TLS takes 0 or 1."},
+      {"TLS refused",
+       "tls=01\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\": TLS=01 is not allowed; TLS takes 0 or 1."},
+      {"CCSID refused",
+       "CCSID=65534\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "The CCSID \"65534\" must be a whole number from 1 to 65533."},
+      {"Connessioni refused",
+       "Connessioni=0\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"0\"."},
+      {"the first bad key refused",
+       bad_keys,
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\": Passivo=yes is not allowed; Passivo takes 0 or 1."},
+      {"an override outside what its key allows",
+       "",
+       {.connections = 9},
+       safe,
+       {},
+       {},
+       "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"9\"."},
+      {"bad keys on their safe side, each told",
+       "Sistema=AS1\r\n" + bad_keys,
+       {},
+       safe,
+       {.host = "AS1", .passive = false, .tls = true, .ccsid = 0, .connections = 1},
+       {"Settings file \"PATH\": Passivo=yes is not allowed; Passivo takes 0 or 1.",
+        "Settings file \"PATH\": TLS=on is not allowed; TLS takes 0 or 1.",
+        "The CCSID \"utf8\" must be a whole number from 1 to 65533.",
+        "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"9\"."},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.file) dir.Write("Velmora.ini", "[PARAMS]\r\n" + *c.file);
+    const IniFile settings(SettingsPath(dir.Path()));
+    const auto replaced = [&](std::string text, const std::string& marker, const std::string& by) {
+      if (const std::size_t at = text.find(marker); at != std::string::npos) {
+        text.replace(at, marker.size(), by);
+      }
+      return text;
+    };
+    if (!c.error.empty()) {
+      EXPECT_THROW_MSG(LoadProfile(settings, dir.Path(), c.overrides, c.invalid), ProfileValueError,
+                       replaced(c.error, "PATH", settings.Path()));
+      continue;
+    }
+    const LoadedProfile loaded = LoadProfile(settings, dir.Path(), c.overrides, c.invalid);
+    ConnectionProfile expected = c.profile;
+    expected.ca_file = replaced(expected.ca_file, "WORK/", dir.Path());
+    EXPECT_EQ(Shown(loaded.profile), Shown(expected));
+    std::vector<std::string> refused;
+    for (const std::string& message : c.refused) {
+      refused.push_back(replaced(message, "PATH", settings.Path()));
+    }
+    EXPECT_EQ(loaded.refused, refused);
   }
 }
 
-TEST(ConnectionCount, LoadedAndSavedBesideTheOtherKeys) {
+// The window's save of the profile's keys, over a file that holds other
+// sections and keys, and the loader reading them back.
+TEST(SaveProfileChoices, WritesTheKeysBesideTheOthersAndKeepsTheCaFile) {
   TempDir dir;
-  EXPECT_EQ(LoadConnectionCount(dir.Path()), 1);
-  dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=AS400\r\n");
-  EXPECT_EQ(LoadConnectionCount(dir.Path()), 1);
-  SaveConnectionCount(dir.Path(), 4);
-  EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=AS400\r\nConnessioni=4\r\n");
-  EXPECT_EQ(LoadConnectionCount(dir.Path()), 4);
-  dir.Write("Velmora.ini", "[params]\r\nconnessioni= 3 \r\n");
-  EXPECT_EQ(LoadConnectionCount(dir.Path()), 3);
-  dir.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=12\r\n");
-  EXPECT_THROW_MSG(LoadConnectionCount(dir.Path()), Error,
-                   "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not "
-                   "\"12\".");
+  dir.Write("Velmora.ini",
+            "; mine\r\n[PARAMS]\r\nSistema=AS400\r\nCertificatoCA=ca.pem\r\nTLS=0\r\n"
+            "[Other]\r\nTLS=keep\r\n");
+  IniFile settings(SettingsPath(dir.Path()));
+  SaveProfileChoices(settings, {.passive = true, .tls = true, .ccsid = "1208", .connections = 4});
+  settings.Save();
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "; mine\r\n[PARAMS]\r\nSistema=AS400\r\nCertificatoCA=ca.pem\r\nTLS=1\r\n"
+            "Passivo=1\r\nCCSID=1208\r\nConnessioni=4\r\n[Other]\r\nTLS=keep\r\n");
+  const ConnectionProfile back = LoadProfile(IniFile(SettingsPath(dir.Path())), dir.Path()).profile;
+  EXPECT_EQ(Shown(back), Shown({.host = "AS400",
+                                .passive = true,
+                                .tls = true,
+                                .ca_file = dir.Path() + "ca.pem",
+                                .ccsid = 1208,
+                                .connections = 4}));
+
+  // A file without the CA file gets the key, empty, for the user to fill in.
+  TempDir empty;
+  IniFile fresh(SettingsPath(empty.Path()));
+  SaveProfileChoices(fresh, {});
+  fresh.Save();
+  EXPECT_EQ(empty.Read("Velmora.ini"),
+            "[PARAMS]\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n");
 }
 
 }  // namespace

@@ -52,9 +52,9 @@ void SpooledCommands(PeerSession& session) {
 class SpooledReport : public ::testing::Test {
  protected:
   void Connect(const ScriptedPeer& peer) {
-    connection_.Host = peer.Address();
-    connection_.Username = "DEVUSER";
-    connection_.Password = "secret";
+    connection_.Profile.host = peer.Address();
+    connection_.Profile.user = "DEVUSER";
+    connection_.Profile.password = "secret";
     connection_.Connect(1000ms);
   }
 

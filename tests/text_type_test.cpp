@@ -53,8 +53,9 @@ TEST(CcsidText, RefusesAnythingElseNamingIt) {
   }
 }
 
-HostLogin LoginAt(const ScriptedPeer& peer, const std::string& ccsid) {
-  return {.host = peer.Address(), .user = "DEVUSER", .password = "SECRET", .ccsid = ccsid};
+ConnectionProfile LoginAt(const ScriptedPeer& peer, const std::string& ccsid) {
+  return {
+      .host = peer.Address(), .user = "DEVUSER", .password = "SECRET", .ccsid = ParseCcsid(ccsid)};
 }
 
 constexpr char kRetrieved[] = "250 File transfer completed successfully.";
@@ -103,14 +104,14 @@ std::string ReportLine(const std::string& label, const std::string& value) {
 // it after the login, given the TYPE line of its first text transfer.
 struct Operation {
   std::string name;
-  std::function<void(TAS400Connection&, const HostLogin&, TempDir&)> run;
+  std::function<void(TAS400Connection&, const ConnectionProfile&, TempDir&)> run;
   std::function<void(PeerSession&, const std::string& type)> script;
 };
 
 std::vector<Operation> Operations() {
   return {
       {"GetData",
-       [](TAS400Connection& connection, const HostLogin& login, TempDir& work) {
+       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
          GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
          EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), kUtf8Line + "\r\n");
        },
@@ -119,7 +120,7 @@ std::vector<Operation> Operations() {
          Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
        }},
       {"SetData",
-       [](TAS400Connection& connection, const HostLogin& login, TempDir& work) {
+       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
          work.Write("MYLIB/CUSTOMERS.DATA", kUtf8Line + "\r\n");
          SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
        },
@@ -128,7 +129,7 @@ std::vector<Operation> Operations() {
          Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
        }},
       {"GetFiles",
-       [](TAS400Connection& connection, const HostLogin& login, TempDir& work) {
+       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
          GetFiles(connection, login, work.Path(), "DEVLIB", "QRPGLESRC", {"ORD001"});
          EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001.RPGLE"), kUtf8Line + "\r\n");
        },
@@ -144,7 +145,7 @@ std::vector<Operation> Operations() {
          Send(session, "RETR DEVLIB/QRPGLESRC.ORD001", kUtf8Line + "\r\n");
        }},
       {"PutFiles",
-       [](TAS400Connection& connection, const HostLogin& login, TempDir& work) {
+       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
          work.Write("ORD001", kUtf8Line + "\r\n");
          PutFiles(connection, login, {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC");
        },
