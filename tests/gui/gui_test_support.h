@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/desktop.h"
+#include "app/qt/desktop.h"
 
 namespace velmora::testing {
 

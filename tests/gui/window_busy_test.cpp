@@ -26,9 +26,9 @@
 #include <functional>
 #include <string>
 
-#include "app/controls.h"
-#include "app/log_window.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/log_window.h"
+#include "app/qt/unit1.h"
 #include "form/form_log.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"

@@ -16,10 +16,10 @@
 #include <functional>
 #include <string>
 
-#include "app/controls.h"
-#include "app/desktop.h"
-#include "app/member_chooser_dialog.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/desktop.h"
+#include "app/qt/member_chooser_dialog.h"
+#include "app/qt/unit1.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_sim.h"

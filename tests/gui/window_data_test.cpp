@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/unit1.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/full_backlog_listener.h"

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/unit1.h"
+#include "app/qt/unit1.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
 

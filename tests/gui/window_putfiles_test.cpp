@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/source_file_chooser.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/source_file_chooser.h"
+#include "app/qt/unit1.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/host_sim.h"

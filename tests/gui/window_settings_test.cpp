@@ -10,8 +10,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/controls.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/unit1.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_protect.h"

@@ -25,11 +25,11 @@
 #include <functional>
 #include <tuple>
 
-#include "app/controls.h"
-#include "app/desktop.h"
-#include "app/field_text.h"
-#include "app/log_window.h"
-#include "app/unit1.h"
+#include "app/qt/controls.h"
+#include "app/qt/desktop.h"
+#include "app/qt/field_text.h"
+#include "app/qt/log_window.h"
+#include "app/qt/unit1.h"
 #include "form/main_form.h"
 #include "form/window_design.h"
 #include "tests/gui/gui_test_support.h"

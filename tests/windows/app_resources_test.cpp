@@ -1,6 +1,6 @@
-// The window's resources (app/velmora.rc) linked into a test program: the
-// manifest makes Windows load version 6 of the common controls, and the icon
-// that Qt and Explorer look for is there.
+// The window's resources (app/win32/velmora.rc) linked into a test program:
+// the manifest makes Windows load version 6 of the common controls, and the
+// icon that the window and Explorer look for is there.
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The main window's fit to its screen under a window manager.
-#include "app/window_fitter.h"
+#include "app/qt/window_fitter.h"
 
 #include <xcb/xcb.h>
 

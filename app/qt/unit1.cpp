@@ -1,6 +1,6 @@
 // Form1: building the tabs and the status line, and the view's side of the
 // form: fields by name, the error box, the busy window.
-#include "app/unit1.h"
+#include "app/qt/unit1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,13 +23,13 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "app/controls.h"
-#include "app/desktop.h"
-#include "app/field_text.h"
-#include "app/log_window.h"
-#include "app/member_chooser_dialog.h"
-#include "app/source_file_chooser.h"
-#include "app/window_fitter.h"
+#include "app/qt/controls.h"
+#include "app/qt/desktop.h"
+#include "app/qt/field_text.h"
+#include "app/qt/log_window.h"
+#include "app/qt/member_chooser_dialog.h"
+#include "app/qt/source_file_chooser.h"
+#include "app/qt/window_fitter.h"
 
 // The program's icon, from the resources linked into the window's library.
 static void LoadIconResource() {

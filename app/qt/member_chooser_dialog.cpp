@@ -1,5 +1,5 @@
 // The member chooser on Qt's widgets.
-#include "app/member_chooser_dialog.h"
+#include "app/qt/member_chooser_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <set>
 
-#include "app/field_text.h"
+#include "app/qt/field_text.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
 // Conversions between field texts and the core's strings.
-#include "app/field_text.h"
+#include "app/qt/field_text.h"
 
 namespace velmora {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/source_file_chooser.h"
+#include "app/qt/source_file_chooser.h"
 #include "form/form_view.h"
 #include "form/main_form.h"
 #include "form/window_design.h"

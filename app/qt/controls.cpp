@@ -1,5 +1,5 @@
 // The capitals edit, the credit label and the anchoring tab page.
-#include "app/controls.h"
+#include "app/qt/controls.h"
 
 #include <QAction>
 #include <QApplication>

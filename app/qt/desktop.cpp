@@ -1,5 +1,5 @@
 // The error box and the browser of the running desktop.
-#include "app/desktop.h"
+#include "app/qt/desktop.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/field_text.h"
+#include "app/qt/field_text.h"
 #include "form/window_design.h"
 
 namespace velmora {

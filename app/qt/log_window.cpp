@@ -1,5 +1,5 @@
 // The log window.
-#include "app/log_window.h"
+#include "app/qt/log_window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/field_text.h"
+#include "app/qt/field_text.h"
 #include "form/form_log.h"
 
 namespace velmora {

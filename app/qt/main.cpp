@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/desktop.h"
-#include "app/unit1.h"
+#include "app/qt/desktop.h"
+#include "app/qt/unit1.h"
 #include "form/window_design.h"
 #include "text/local_file.h"
 

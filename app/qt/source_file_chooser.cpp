@@ -1,5 +1,5 @@
 // The Put Files file chooser.
-#include "app/source_file_chooser.h"
+#include "app/qt/source_file_chooser.h"
 
 #include <QDir>
 #include <QFileDialog>
