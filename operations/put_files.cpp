@@ -161,6 +161,12 @@ std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_pa
   return files;
 }
 
+void RequireUnchanged(const SourceFile& local_file, const FileStamp& before) {
+  if (StampOf(local_file.path) == before) return;
+  throw Error(local_file.name +
+              " changed while it was sent; the member on the host may now be incomplete.");
+}
+
 // One file of Put Files, checked by CheckSourceFiles, the index-th of count.
 // Returns LIB/FILE.MEMBER.
 std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
@@ -172,7 +178,11 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
   // The file is read twice rather than held: once for its long lines, which
   // the user hears of before it goes, and once as it is sent. It is opened
   // for sending before the first command for it, so a file that cannot be
-  // read leaves no empty member behind on the host.
+  // read leaves no empty member behind on the host. A file that another
+  // program changes meanwhile would arrive as part old, part new, or cut:
+  // its size and time before the first read must still be its own once it
+  // has gone.
+  const FileStamp before = StampOf(local_file.path);
   if (const std::size_t long_lines = LongLineCountOf(local_file.path); long_lines != 0) {
     Report(progress, {ProgressStep::kLongLines, name, 0, long_lines});
   }
@@ -187,6 +197,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
                                Otherwise::kIgnore);
   if (source.type.empty()) {
     connection.PutMember(lib, file, source.member, read, false);
+    RequireUnchanged(local_file, before);
     return MemberPath(lib, file, source.member);
   }
   const Upload upload = connection.SendMember(lib, file, source.member, read);
@@ -195,6 +206,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
       Otherwise::kKeep);
   connection.Await(upload);
   const Reply reply = connection.Await(change);
+  RequireUnchanged(local_file, before);
   if (reply.code < 200 || reply.code > 299) {
     Report(progress,
            {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});

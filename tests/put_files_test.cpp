@@ -436,6 +436,41 @@ TEST_F(PutFilesOnHost, WarnsOfLongLinesBeforeSendingAndTheHostCutsThemTo100) {
   EXPECT_EQ(Member("NEWLIB", "FITS"), std::string(100, 'F') + "\n");
 }
 
+// A file that another program cuts or rewrites between its first read and
+// the end of its upload is a failure naming it: what the host received may
+// be neither the old file nor the new one. The change here is made when the
+// warning of its long line comes, after the first read, before the upload.
+TEST_F(PutFilesOnHost, FileChangedWhileItIsSentFailsNamingIt) {
+  const std::string lines = std::string(120, 'L') + "\r\n" + std::string(5000, 'X') + "\r\n";
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut" : "rewritten at the same size");
+    local.Write("src/A.RPGLE", lines);
+    try {
+      PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, {Src("A.RPGLE"), Src("A.RPGLE")},
+               "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
+                 if (event.step != ProgressStep::kLongLines) return;
+                 std::string changed = lines;
+                 if (cut) {
+                   changed.resize(130);
+                 } else {
+                   changed[200] = 'Z';
+                 }
+                 local.Write("src/A.RPGLE", changed);
+                 // A later time whatever the file system's clock steps.
+                 std::filesystem::last_write_time(
+                     Src("A.RPGLE"),
+                     std::filesystem::last_write_time(Src("A.RPGLE")) + std::chrono::seconds(2));
+               });
+      ADD_FAILURE() << "no failure";
+    } catch (const ItemFailedError& stopped) {
+      EXPECT_EQ(std::string(stopped.what()),
+                "A.RPGLE changed while it was sent; the member on the host may now be incomplete.");
+      EXPECT_EQ(stopped.Done(), 0u);
+      EXPECT_EQ(stopped.At(), "A.RPGLE");
+    }
+  }
+}
+
 TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
   local.Write("src/A.RPGLE", "FIRST\r\n");
   Put({Src("A.RPGLE")});

@@ -248,6 +248,16 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+FileStamp StampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    ThrowFileError("Cannot open file", path, LastSystemError());
+  }
+  return {(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+          static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    data.ftLastWriteTime.dwLowDateTime)};
+}
+
 void CreateFolder(const std::string& path) {
   CreateDirectoryA(path.c_str(), nullptr);
 }
@@ -410,6 +420,14 @@ void FileWriter::Close() {
 bool FileExists(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    ThrowFileError("Cannot open file", path, LastSystemError());
+  return {static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 void CreateFolder(const std::string& path) {

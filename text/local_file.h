@@ -102,6 +102,17 @@ class ReplacingFile {
 
 bool FileExists(const std::string& path);
 
+// What tells that a local file changed without reading it: its size and
+// its modification time, in the system's own units.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// Throws FileError "Cannot open file "<path>". <system text>" when the file
+// cannot be examined.
+FileStamp StampOf(const std::string& path);
+
 // Creates one folder level; an existing folder or a failure is not reported.
 void CreateFolder(const std::string& path);
 
