@@ -59,6 +59,8 @@ std::string ProgressLine(const Progress& progress) {
     case ProgressStep::kNotUtf8:
       return "Warning: " + progress.subject + " is not valid UTF-8 (first at line " +
              std::to_string(progress.count) + "); the host puts 0x1A for what it cannot read";
+    case ProgressStep::kWorkFileNotSent:
+      return "Warning: " + progress.subject + " not sent: it is a work file of Velmora";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

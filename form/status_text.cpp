@@ -64,6 +64,8 @@ std::string StatusText(const Progress& progress) {
     case ProgressStep::kNotUtf8:
       return progress.subject + ": testo non UTF-8 alla riga " + std::to_string(progress.count) +
              " (la prima), l'host mette 0x1A per i caratteri che non legge";
+    case ProgressStep::kWorkFileNotSent:
+      return progress.subject + " non inviato: e' un file di lavoro di Velmora";
   }
   return {};
 }

@@ -71,6 +71,10 @@ enum class ProgressStep {
   // substitutes what it cannot read. subject: the file name (Put Files) or
   // its full path (SetData); count: the number of its first such line.
   kNotUtf8,
+  // Put Files does not send a file of Velmora's own: a temporary file left
+  // by a run that was stopped, or anything inside a member folder's state
+  // folder. subject: the full path.
+  kWorkFileNotSent,
 };
 
 struct Progress {
@@ -104,6 +108,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kLongDescription:
     case ProgressStep::kSubstituted:
     case ProgressStep::kNotUtf8:
+    case ProgressStep::kWorkFileNotSent:
       return true;
   }
   return true;

@@ -136,12 +136,19 @@ struct SourceFile {
 // Each file's name, member, type and description checked in list order,
 // before anything is sent for any of them: every one goes into CL commands,
 // so a refusal ends the list before its first file. progress hears of a
-// description longer than the host keeps.
+// description longer than the host keeps, and of a work file of Velmora's,
+// which is left out.
 std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_paths,
                                          std::uint16_t ccsid, const ProgressSink& progress) {
   std::vector<SourceFile> files;
   files.reserve(file_paths.size());
   for (const std::string& path : file_paths) {
+    // A shell's LIB/FILE/* names the temporary files a stopped run left,
+    // and a member folder's state folder holds what Velmora knows of it.
+    if (IsVelmoraWorkFile(path)) {
+      Report(progress, {ProgressStep::kWorkFileNotSent, path});
+      continue;
+    }
     SourceFile& checked = files.emplace_back();
     checked.path = path;
     checked.name = std::string(FileNameOf(path));

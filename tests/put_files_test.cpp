@@ -471,6 +471,27 @@ TEST_F(PutFilesOnHost, FileChangedWhileItIsSentFailsNamingIt) {
   }
 }
 
+// LIB/FILE/* from a shell names the temporary files a killed run left, and
+// the member folder's state folder may be named too: neither is a source.
+TEST_F(PutFilesOnHost, VelmoraWorkFilesAreNotSent) {
+  local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/A.RPGLE.~30243-2.tmp", "PART\r\n");
+  local.Write("src/.velmora/record", "x\r\n");
+  std::vector<Progress> warnings;
+  const PutFilesResult result =
+      PutFiles(connection, {host.Address(), "TESTER", "SECRET"},
+               {Src("A.RPGLE.~30243-2.tmp"), Src("A.RPGLE"), Src(".velmora/record")}, "NEWLIB",
+               "QRPGLESRC", [&](const Progress& event) {
+                 if (IsWarning(event.step)) warnings.push_back(event);
+               });
+  EXPECT_EQ(result.members, Strings{"NEWLIB/QRPGLESRC.A"});
+  EXPECT_EQ(warnings,
+            (std::vector<Progress>{{ProgressStep::kWorkFileNotSent, Src("A.RPGLE.~30243-2.tmp")},
+                                   {ProgressStep::kWorkFileNotSent, Src(".velmora/record")}}));
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/A.RPGLE.MBR"));
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/record.MBR"));
+}
+
 TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
   local.Write("src/A.RPGLE", "FIRST\r\n");
   Put({Src("A.RPGLE")});

@@ -377,6 +377,19 @@ TEST(TextRules, WindowsDeviceNames) {
   for (const std::string& name : files) EXPECT_FALSE(IsWindowsDeviceName(name)) << name;
 }
 
+TEST(LocalFiles, VelmoraWorkFilesAreToldFromTheUsersFiles) {
+  for (const char* path :
+       {"/w/LIB/FILE/ORD001.RPGLE.~30243-2.tmp", "ORD001.~1-1.tmp", "/w/LIB/FILE/.velmora/record",
+        "/w/LIB/FILE/.velmora", "C:\\w\\LIB\\FILE\\.velmora\\dates\\A.RPGLE"}) {
+    EXPECT_TRUE(IsVelmoraWorkFile(path)) << path;
+  }
+  for (const char* path :
+       {"/w/LIB/FILE/ORD001.RPGLE", "/w/LIB/FILE/NOTE.tmp", "A.~x-1.tmp", "A.~1-.tmp", "A.~12.tmp",
+        "/w/.velmora.old/A.RPGLE", "/w/x.velmora", "A.~1-1.tmp.RPGLE"}) {
+    EXPECT_FALSE(IsVelmoraWorkFile(path)) << path;
+  }
+}
+
 struct VisibleCase {
   std::string text;
   std::string shown;  // WithVisibleControls

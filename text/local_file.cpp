@@ -62,7 +62,30 @@ std::string TemporaryName(const std::string& path, unsigned long process) {
   return path + ".~" + std::to_string(process) + "-" + std::to_string(++count) + ".tmp";
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+bool IsVelmoraWorkFile(std::string_view path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    if (path.substr(start, end - start) == kStateFolder) return true;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  // The name TemporaryName gives: ".~" + process + "-" + count + ".tmp".
+  const std::string_view name = path.substr(start);
+  constexpr std::string_view kEnd = ".tmp";
+  const std::size_t mark = name.rfind(".~");
+  if (!name.ends_with(kEnd) || mark == std::string_view::npos) return false;
+  const std::string_view numbers = name.substr(mark + 2, name.size() - mark - 2 - kEnd.size());
+  const std::size_t dash = numbers.find('-');
+  return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) &&
+         AllDigits(numbers.substr(dash + 1));
+}
 
 std::string SystemErrorText(std::uint32_t error) {
 #ifdef _WIN32

@@ -102,6 +102,15 @@ class ReplacingFile {
 
 bool FileExists(const std::string& path);
 
+// The folder inside a member folder that holds what Velmora knows of it
+// (what it wrote, the members' line dates): never a source.
+inline constexpr std::string_view kStateFolder = ".velmora";
+
+// Whether path is one of Velmora's own files rather than the user's: the
+// temporary file of a replacement (NAME.~PROCESS-COUNT.tmp, left behind by a
+// run that was killed) or anything inside a state folder.
+bool IsVelmoraWorkFile(std::string_view path);
+
 // What tells that a local file changed without reading it: its size and
 // its modification time, in the system's own units.
 struct FileStamp {
