@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/standard_output.h"
 #include "settings/settings.h"
 #include "text/text_rules.h"
 
@@ -84,8 +85,14 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& help) {
-    return app.exit(help);
+  } catch (const CLI::CallForHelp&) {
+    try {
+      velmora::WriteToStandardOutput(app.help());
+      return EXIT_SUCCESS;
+    } catch (const std::exception& error) {
+      PrintFailure(error);
+      return kFailed;
+    }
   } catch (const CLI::ParseError& error) {
     std::cerr << error.what() << "\n\n" << app.help();
     return kBadUsage;

@@ -1,11 +1,11 @@
 // members: the members of a source physical file as its member report lists
 // them, one a line on standard output, nothing fetched.
-#include <iostream>
 #include <memory>
 #include <string>
 
 #include "cli/command.h"
 #include "cli/progress_line.h"
+#include "cli/standard_output.h"
 #include "operations/member_list.h"
 #include "text/text_rules.h"
 
@@ -37,7 +37,7 @@ void AddMembersCommand(CLI::App& app, Commands& commands) {
       }
       out += '\n';
     }
-    std::cout << out << std::flush;
+    WriteToStandardOutput(out);
   });
 }
 

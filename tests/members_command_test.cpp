@@ -3,7 +3,9 @@
 // report cannot be had; and the list that the sample reports give.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "operations/member_list.h"
@@ -13,7 +15,6 @@
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/byte_blocks.h"
-#include "text/local_file.h"
 
 namespace velmora {
 namespace {
@@ -95,6 +96,26 @@ TEST_P(MembersCommand, ListsEveryMemberWithTypeRecordsDateAndDescription) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostLanguages, MembersCommand, ::testing::Values("it", "en"));
+
+// Output that cannot be written is a failure with the system's words, for
+// the list and for the help alike.
+TEST(MembersCommandFailure, StandardOutputThatCannotBeWrittenIsAFailure) {
+  HostSim host(HostSimOptions{.users = {"DEVUSER:Secret1"}});
+  SeedMembers(host.Root(), {{"ORD001", "RPGLE", "Order entry", "2026-03-14T09:12:00", "A\n"}});
+  TempDir work;
+  const std::string to_full = "exec \"$0\" \"$@\" > /dev/full";
+  for (const Strings& args : {Strings{"--host", host.Address(), "--user", "DEVUSER", "--work-dir",
+                                      work.Path(), "members", "DEVLIB", "QRPGLESRC"},
+                              Strings{"--help"}}) {
+    Strings shell = {"-c", to_full, VELMORA_CLI_PATH};
+    shell.insert(shell.end(), args.begin(), args.end());
+    const ProgramResult result = RunProgram("/bin/sh", shell, {{"VELMORA_PASSWORD", "Secret1"}});
+    EXPECT_EQ(result.exit_code, 1) << args.back();
+    EXPECT_TRUE(result.err.ends_with("Cannot write to standard output. " +
+                                     std::generic_category().message(ENOSPC) + ".\n"))
+        << result.err;
+  }
+}
 
 TEST(MembersCommandFailure, AFileWithoutMembersIsAFailureNotAnEmptyList) {
   HostSim host(HostSimOptions{.users = {"DEVUSER:Secret1"}});
