@@ -61,6 +61,14 @@ std::string ProgressLine(const Progress& progress) {
              std::to_string(progress.count) + "); the host puts 0x1A for what it cannot read";
     case ProgressStep::kWorkFileNotSent:
       return "Warning: " + progress.subject + " not sent: it is a work file of Velmora";
+    case ProgressStep::kDescriptionNotWhole:
+      if (progress.count == 0) {
+        return "Warning: the description of " + progress.subject +
+               " is not UTF-8; it is sent as its bytes";
+      }
+      return "Warning: the description of " + progress.subject + " holds " +
+             std::to_string(progress.count) + (progress.count == 1 ? " character" : " characters") +
+             " the host cannot receive in a command; it gets 0x1A for them";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

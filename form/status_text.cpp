@@ -66,6 +66,13 @@ std::string StatusText(const Progress& progress) {
              " (la prima), l'host mette 0x1A per i caratteri che non legge";
     case ProgressStep::kWorkFileNotSent:
       return progress.subject + " non inviato: e' un file di lavoro di Velmora";
+    case ProgressStep::kDescriptionNotWhole:
+      if (progress.count == 0) {
+        return progress.subject + ": descrizione non UTF-8, inviata cosi' com'e'";
+      }
+      return progress.subject + ": descrizione con " + std::to_string(progress.count) +
+             (progress.count == 1 ? " carattere" : " caratteri") +
+             " che l'host non riceve, sostituiti da 0x1A";
   }
   return {};
 }

@@ -21,8 +21,10 @@ constexpr std::size_t kTextWidth = 50;
 constexpr std::size_t kTypeWidth = 10;
 constexpr std::size_t kRecordsWidth = 15;
 constexpr std::size_t kDateWidth = 10;
-// The part of a line that any field comes from.
+// The part of a line that any field comes from, in characters; a UTF-8
+// character takes at most 4 bytes.
 constexpr std::size_t kHeadLength = kValueColumn - 1 + kTextWidth;
+constexpr std::size_t kLongestUtf8Character = 4;
 
 enum Marker : unsigned {
   kMemberLine = 1 << 0,
@@ -62,10 +64,6 @@ unsigned MarkersIn(std::string_view text) {
   return found;
 }
 
-std::string_view ValueAt(std::string_view head, std::size_t width) {
-  return Trim(FixedField(head, kValueColumn, width));
-}
-
 bool AllDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -103,7 +101,17 @@ std::string ReportDate(std::string_view value, bool day_first) {
   return date;
 }
 
-MemberReportParser::MemberReportParser(std::string report_of) : report_of_(std::move(report_of)) {}
+MemberReportParser::MemberReportParser(std::string report_of, ReportColumns columns)
+    : report_of_(std::move(report_of)),
+      columns_(columns),
+      head_length_(columns == ReportColumns::kBytes ? kHeadLength
+                                                    : kHeadLength * kLongestUtf8Character) {}
+
+std::string_view MemberReportParser::ValueAt(std::string_view head, std::size_t width) const {
+  return Trim(columns_ == ReportColumns::kBytes
+                  ? FixedField(head, kValueColumn, width)
+                  : FixedFieldOfCharacters(head, kValueColumn, width));
+}
 
 void MemberReportParser::Feed(std::string_view bytes) {
   splitter_.Feed(bytes, [this](std::string_view piece, bool ended) { Piece(piece, ended); });
@@ -117,10 +125,10 @@ MemberReport MemberReportParser::Finish() {
 void MemberReportParser::Piece(std::string_view piece, bool ended) {
   if (!splitter_.InLine() && ended) {
     // The whole line in one piece, as nearly every line of a download comes.
-    Line(piece.substr(0, kHeadLength), MarkersIn(piece));
+    Line(piece.substr(0, head_length_), MarkersIn(piece));
     return;
   }
-  if (head_.size() < kHeadLength) head_.append(piece.substr(0, kHeadLength - head_.size()));
+  if (head_.size() < head_length_) head_.append(piece.substr(0, head_length_ - head_.size()));
   markers_ |= MarkersIn(piece);
   // A marker that the boundary cuts begins in the tail of what came before.
   std::string joined = tail_;
@@ -173,7 +181,9 @@ void MemberReportParser::Line(std::string_view head, unsigned markers) {
 FetchedReport FetchMemberReport(TAS400Connection& connection, std::string_view user,
                                 const std::string& lib, const std::string& file) {
   connection.RemoteCommand("DSPFD FILE(" + lib + "/" + file + ") TYPE(*MBR) OUTPUT(*PRINT)");
-  MemberReportParser parser(lib + "/" + file);
+  MemberReportParser parser(lib + "/" + file, connection.Profile.ccsid == kUtf8Ccsid
+                                                  ? ReportColumns::kUtf8Characters
+                                                  : ReportColumns::kBytes);
   FetchedReport fetched;
   fetched.failure = FetchSpooledReport(connection, user, "QPDSPFD", "QPRTJOB",
                                        [&](std::string_view bytes) { parser.Feed(bytes); });

@@ -63,10 +63,15 @@ inline constexpr std::size_t kMaxReportTables = std::size_t{16} << 20;
 // Markers match with exact case, anywhere in the line. Entries are never
 // removed. The parser holds the tables and the first 110 characters of the
 // line under way, never the report.
+// How the report's columns are counted: in bytes, for a report in an 8-bit
+// character set, or in characters when the host sends it in UTF-8 (CCSID
+// 1208), where a description's 50 characters may take up to 200 bytes.
+enum class ReportColumns { kBytes, kUtf8Characters };
+
 class MemberReportParser {
  public:
   // report_of (LIB/FILE) names the report in the TooLargeError of Feed.
-  explicit MemberReportParser(std::string report_of);
+  explicit MemberReportParser(std::string report_of, ReportColumns columns = ReportColumns::kBytes);
 
   // The next bytes of the report. Throws TooLargeError once the tables pass
   // kMaxReportTables.
@@ -78,10 +83,14 @@ class MemberReportParser {
  private:
   void Piece(std::string_view piece, bool ended);
   void Line(std::string_view head, unsigned markers);
+  std::string_view ValueAt(std::string_view head, std::size_t width) const;
   void Charge(std::size_t entry_size);
   void Add(Lines& table, std::string_view value);
 
   std::string report_of_;
+  ReportColumns columns_;
+  // How many bytes of a line's start hold every field.
+  std::size_t head_length_;
   LineSplitter splitter_;
   // The line under way when it comes in more than one piece: its first
   // characters, the markers found so far, and its last characters, where a
@@ -101,7 +110,8 @@ class MemberReportParser {
 std::string ReportDate(std::string_view value, bool day_first);
 
 // Has the host print the member report of lib/file (DSPFD, on the connection
-// as it is) and reads it as it arrives through the spooled report of user.
+// as it is) and reads it as it arrives through the spooled report of user,
+// its columns counted in characters when the connection's CCSID is 1208.
 // When the report cannot be had the tables are empty and failure holds the
 // host's words for why, on one line. Throws what FetchSpooledReport lets
 // through and the TooLargeError of the parser.

@@ -75,6 +75,12 @@ enum class ProgressStep {
   // by a run that was stopped, or anything inside a member folder's state
   // folder. subject: the full path.
   kWorkFileNotSent,
+  // Put Files under CCSID 1208 is about to send a description that the host,
+  // which reads CL commands in its own ASCII CCSID, cannot receive whole:
+  // characters beyond Latin-1 (the host gets 0x1A for them), or a text that
+  // is not UTF-8 (sent as its bytes). subject: the file name; count: the
+  // number of such characters, 0 when the text is not UTF-8.
+  kDescriptionNotWhole,
 };
 
 struct Progress {
@@ -109,6 +115,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kSubstituted:
     case ProgressStep::kNotUtf8:
     case ProgressStep::kWorkFileNotSent:
+    case ProgressStep::kDescriptionNotWhole:
       return true;
   }
   return true;

@@ -157,7 +157,16 @@ std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_pa
     checked.description = DescriptionFor(path, checked.source.member);
     // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
     // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
-    if (ccsid == kUtf8Ccsid) checked.description = Latin1FromUtf8(checked.description);
+    if (ccsid == kUtf8Ccsid) {
+      const std::string latin1 = Latin1FromUtf8(checked.description);
+      if (const std::optional<std::size_t> lost = CharactersBeyondLatin1(checked.description);
+          lost != std::size_t{0}) {
+        Report(progress, {.step = ProgressStep::kDescriptionNotWhole,
+                          .subject = checked.name,
+                          .count = lost.value_or(0)});
+      }
+      checked.description = latin1;
+    }
     RequireSendableDescription(checked.name, checked.description);
     if (const std::size_t length = DescriptionLength(checked.description);
         length > kMaxDescription) {

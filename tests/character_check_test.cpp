@@ -102,6 +102,13 @@ TEST(Latin1FromUtf8, TakesOnlyUtf8AndSubstitutesWhatLatin1Lacks) {
   }
 }
 
+TEST(CharactersBeyondLatin1, CountsWhatLatin1FromUtf8Substitutes) {
+  EXPECT_EQ(CharactersBeyondLatin1(""), std::size_t{0});
+  EXPECT_EQ(CharactersBeyondLatin1("Citt\xC3\xA0 \xC3\xBF"), std::size_t{0});
+  EXPECT_EQ(CharactersBeyondLatin1("5 \xE2\x82\xAC \xC4\x89 \xF0\x9F\x98\x80."), std::size_t{3});
+  EXPECT_EQ(CharactersBeyondLatin1("Citt\xE0"), std::nullopt);
+}
+
 TEST(Utf8Lines, OfAFile) {
   testing::TempDir dir;
   dir.Write("short", "uno\r\ndue \xE2\x82\xAC\r\ntre \xE0\r\nquattro \xFF\r\n");

@@ -135,6 +135,55 @@ TEST_F(CharacterSet, Utf8KeepsEveryCharacterBothWays) {
             std::string::npos);
 }
 
+// A description holds 50 characters, which under 1208 may take up to 100
+// bytes of the report: it arrives whole, never cut inside a character, and
+// goes back as it was.
+TEST_F(CharacterSet, Utf8DescriptionsOfFiftyCharactersArriveAndGoBackWhole) {
+  const std::string fifty = "Verifica qualit\xC3\xA0 e quantit\xC3\xA0 dei movimenti contabil";
+  std::string accents = "a";
+  for (int i = 0; i < 49; ++i) accents += "\xC3\xA8";
+  testing::WriteFileBytes(
+      host_.Root() + "DEVLIB/QRPGLESRC/file.json",
+      R"({"type": "*SRC", "rcdlen": 112, "ccsid": 1144, "members": {)"
+      R"("MOVIMENTI": {"srctype": "RPGLE", "text": "Verifica qualit\u00e0 e quantit\u00e0 dei movimenti contabil"},)"
+      R"("ACCENTI": {"srctype": "RPGLE", "text": "a)" +
+          [] {
+            std::string escaped;
+            for (int i = 0; i < 49; ++i) escaped += "\\u00e8";
+            return escaped;
+          }() +
+          R"("}}})");
+  testing::WriteFileBytes(host_.Root() + "DEVLIB/QRPGLESRC/MOVIMENTI.MBR", "A\n");
+  testing::WriteFileBytes(host_.Root() + "DEVLIB/QRPGLESRC/ACCENTI.MBR", "B\n");
+  ProgramResult files = Cli({"--ccsid", "1208", "getfiles", "DEVLIB", "QRPGLESRC", "*ALL"});
+  ASSERT_EQ(files.exit_code, 0) << files.err;
+  EXPECT_EQ(Local("DEVLIB/QRPGLESRC/MOVIMENTI.TEXT"), fifty + "\r\n");
+  EXPECT_EQ(Local("DEVLIB/QRPGLESRC/ACCENTI.TEXT"), accents + "\r\n");
+
+  ProgramResult put =
+      Cli({"--ccsid", "1208", "putfiles", "DEVLIB", "QRPGLESRC",
+           work_ + "DEVLIB/QRPGLESRC/ACCENTI.RPGLE", work_ + "DEVLIB/QRPGLESRC/MOVIMENTI.RPGLE"});
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_EQ(put.err.find("Warning"), std::string::npos) << put.err;
+  const std::string stored = Stored("DEVLIB/QRPGLESRC/file.json");
+  EXPECT_NE(stored.find("\"" + fifty + "\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\"" + accents + "\""), std::string::npos) << stored;
+}
+
+// The host reads CL commands in its own ASCII CCSID: a description with
+// characters beyond Latin-1 cannot reach it whole, and the user hears so.
+TEST_F(CharacterSet, Utf8DescriptionTheHostCannotReceiveWholeIsWarnedOf) {
+  testing::WriteFileBytes(work_ + "src/PREZZI.RPGLE", "A\r\n");
+  testing::WriteFileBytes(work_ + "src/PREZZI.TEXT", "Prezzi in \xE2\x82\xAC\r\n");
+  ProgramResult put =
+      Cli({"--ccsid", "1208", "putfiles", "DEVLIB", "QRPGLESRC", work_ + "src/PREZZI.RPGLE"});
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_NE(put.err.find("Warning: the description of PREZZI.RPGLE holds 1 character the host "
+                         "cannot receive in a command; it gets 0x1A for them"),
+            std::string::npos)
+      << put.err;
+}
+
 // A Latin-1 file sent under 1208 is named before it goes; the host makes
 // 0x1A of the byte it cannot read.
 TEST_F(CharacterSet, Utf8WarnsOfALocalFileThatIsNot) {

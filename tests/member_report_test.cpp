@@ -264,6 +264,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A peer's report that never ends in member lines stops at the bound with the
 // report named, instead of growing the tables without one.
+// Under CCSID 1208 the report comes in UTF-8: a description's 50
+// characters may take up to 200 bytes, and a character before column 61 in
+// a label moves the columns by its extra bytes. Counted in characters, every
+// field arrives whole and no character is split; counted in bytes, as for an
+// 8-bit report, the description would be cut inside a character.
+TEST(MemberReportColumns, AUtf8ReportIsReadInCharacters) {
+  std::string accents = "a";
+  for (int i = 0; i < 49; ++i) accents += "\xC3\xA8";
+  const std::string fifty = "Verifica qualit\xC3\xA0 e quantit\xC3\xA0 dei movimenti contabil";
+  const std::string text =
+      At61("     Member  . . . . . . . . . . . . . . . . . . : MBR", "ACCENTI") + "\r\n" +
+      At61("     Text 'description'  . . . . . . . . . . . : TEXT", accents + "  ") + "\r\n" +
+      At61("     Member  . . . . . . . . . . . . . . . . . . : MBR", "MOVIMENTI") + "\r\n" +
+      // 60 characters before the value, 61 bytes.
+      [] {
+        std::string label = "     Text 'descrizione' \xC3\xA0. . . . . . . . . . : TEXT";
+        label.resize(61, ' ');
+        return label;
+      }() +
+      fifty + "XYZ\r\n";
+  for (const bool split : {false, true}) {
+    MemberReportParser parser("LIB/FILE", ReportColumns::kUtf8Characters);
+    if (split) {
+      for (char byte : text) parser.Feed(std::string_view(&byte, 1));
+    } else {
+      parser.Feed(text);
+    }
+    EXPECT_EQ(All(parser.Finish().texts), (Strings{"ACCENTI=" + accents, "MOVIMENTI=" + fifty}))
+        << (split ? "byte by byte" : "whole");
+  }
+  MemberReportParser bytes("LIB/FILE");
+  bytes.Feed(text);
+  EXPECT_NE(All(bytes.Finish().texts)[0], "ACCENTI=" + accents);
+}
+
 TEST(MemberReportBound, TablesPastTheBoundAreRefused) {
   MemberReportParser parser("DEVLIB/QRPGLESRC");
   std::string page;

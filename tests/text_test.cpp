@@ -390,6 +390,31 @@ TEST(LocalFiles, VelmoraWorkFilesAreToldFromTheUsersFiles) {
   }
 }
 
+TEST(TextRules, FixedFieldOfCharactersCountsUtf8Characters) {
+  struct Case {
+    std::string line;
+    std::size_t column, width;
+    std::string field;
+  };
+  for (const Case& c : {
+           Case{"ABCDEF", 2, 3, "BCD"},
+           Case{"citt\xC3\xA0 di qualit\xC3\xA0", 4, 4, "t\xC3\xA0 d"},
+           Case{"\xE2\x82\xAC\xF0\x9F\x98\x80x", 2, 1, "\xF0\x9F\x98\x80"},
+           // A byte outside UTF-8 is one character of its own.
+           Case{"a\xE8"
+                "b\xC3",
+                2, 3,
+                "\xE8"
+                "b\xC3"},
+           // The line ends inside the field, or before it.
+           Case{"ab\xC3\xA8", 2, 10, "b\xC3\xA8"},
+           Case{"ab", 3, 2, ""},
+           Case{"ab", 0, 2, ""},
+       }) {
+    EXPECT_EQ(FixedFieldOfCharacters(c.line, c.column, c.width), c.field) << c.line;
+  }
+}
+
 struct VisibleCase {
   std::string text;
   std::string shown;  // WithVisibleControls

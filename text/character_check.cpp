@@ -118,26 +118,55 @@ std::uint64_t FirstLineNotUtf8::Finish() {
   return first_bad_;
 }
 
-std::string Latin1FromUtf8(std::string_view text) {
+namespace {
+
+bool IsUtf8(std::string_view text) {
   FirstLineNotUtf8 check;
   check.Feed(text);
-  if (check.Finish() != 0) return std::string(text);
-  std::string latin1;
-  latin1.reserve(text.size());
+  return check.Finish() == 0;
+}
+
+// Calls character with each code point of well-formed UTF-8 text: its lead
+// byte and the byte after it.
+template <typename Character>
+void ForEachCharacter(std::string_view text, Character character) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    character(lead, length == 1 ? 0 : static_cast<unsigned char>(text[i + 1]), length);
+    i += length;
+  }
+}
+
+bool InLatin1(unsigned char lead, std::size_t length) {
+  return length == 1 || (length == 2 && lead <= 0xC3);
+}
+
+}  // namespace
+
+std::string Latin1FromUtf8(std::string_view text) {
+  if (!IsUtf8(text)) return std::string(text);
+  std::string latin1;
+  latin1.reserve(text.size());
+  ForEachCharacter(text, [&](unsigned char lead, unsigned char next, std::size_t length) {
     if (length == 1) {
-      latin1 += text[i];
-    } else if (length == 2 && lead <= 0xC3) {
-      latin1 += static_cast<char>(((lead & 0x03) << 6) |
-                                  (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+      latin1 += static_cast<char>(lead);
+    } else if (InLatin1(lead, length)) {
+      latin1 += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
     } else {
       latin1 += kSubstitute;
     }
-    i += length;
-  }
+  });
   return latin1;
+}
+
+std::optional<std::size_t> CharactersBeyondLatin1(std::string_view text) {
+  if (!IsUtf8(text)) return std::nullopt;
+  std::size_t beyond = 0;
+  ForEachCharacter(text, [&](unsigned char lead, unsigned char, std::size_t length) {
+    if (!InLatin1(lead, length)) ++beyond;
+  });
+  return beyond;
 }
 
 std::uint64_t FirstLineNotUtf8InFile(const std::string& path) {

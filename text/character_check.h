@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
 
 namespace velmora {
 
@@ -57,6 +57,9 @@ class FirstLineNotUtf8 {
 // text in Latin-1 when it is well-formed UTF-8, a character above U+00FF
 // becoming kSubstitute; any other text as it is.
 std::string Latin1FromUtf8(std::string_view text);
+// The characters above U+00FF of well-formed UTF-8 text, which
+// Latin1FromUtf8 substitutes; nothing for text that is not UTF-8.
+std::optional<std::size_t> CharactersBeyondLatin1(std::string_view text);
 
 // The first line of the local file at path that is not UTF-8, counted from
 // 1; 0 when none is. The file is read in pieces. Throws what FileReader

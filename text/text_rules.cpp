@@ -41,9 +41,57 @@ std::size_t MarkerPos(std::string_view text, std::string_view marker) {
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence of two to four bytes at the start of
+// text, 0 when none starts there (overlong forms and surrogates are none).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 std::string_view FixedField(std::string_view line, std::size_t column, std::size_t width) {
   if (column == 0 || line.size() < column) return {};
   return line.substr(column - 1, width);
+}
+
+std::string_view FixedFieldOfCharacters(std::string_view line, std::size_t column,
+                                        std::size_t width) {
+  const auto after = [&](std::size_t at) {
+    const std::size_t length = Utf8SequenceLength(line.substr(at));
+    return at + (length == 0 ? 1 : length);
+  };
+  std::size_t start = 0;
+  for (std::size_t position = 1; position < column && start < line.size(); ++position) {
+    start = after(start);
+  }
+  if (column == 0 || start >= line.size()) return {};
+  std::size_t end = start;
+  for (std::size_t taken = 0; taken < width && end < line.size(); ++taken) end = after(end);
+  return line.substr(start, end - start);
 }
 
 std::string_view FolderPart(std::string_view path) {
@@ -115,34 +163,6 @@ std::string MessageForDisplay(std::string_view message) {
 }
 
 namespace {
-
-// The length of the UTF-8 sequence of two to four bytes at the start of
-// text, 0 when none starts there (overlong forms and surrogates are none).
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void AppendEscape(std::string& shown, unsigned char code) {
   constexpr char kHexDigits[] = "0123456789abcdef";

@@ -28,6 +28,12 @@ std::size_t MarkerPos(std::string_view text, std::string_view marker);
 // what there is of them when the line ends early.
 std::string_view FixedField(std::string_view line, std::size_t column, std::size_t width);
 
+// FixedField of a line in UTF-8, its columns counted in characters: a
+// character takes as many bytes as its UTF-8 sequence (a byte outside one
+// counts as one), and no sequence is split.
+std::string_view FixedFieldOfCharacters(std::string_view line, std::size_t column,
+                                        std::size_t width);
+
 // Up to and including the last path separator; empty for a bare name.
 std::string_view FolderPart(std::string_view path);
 // What follows the last path separator.
