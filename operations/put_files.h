@@ -103,8 +103,11 @@ struct PutFilesResult {
 // Checks lib and file against the IBM i naming rule, then every path in
 // order: the member and type its name gives (SourceMemberOf) and, for a file
 // with an extension, its description (DescriptionFor, RequireSendableDescription;
-// progress hears of one longer than the host keeps, kLongDescription), all
-// before connecting, so that a refusal sends nothing. Then closes the
+// progress hears of one longer than the host keeps, kLongDescription, and
+// under CCSID 1208 of one the host cannot receive whole in a CL command,
+// kDescriptionNotWhole), all before connecting, so that a refusal sends
+// nothing. A work file of Velmora's (IsVelmoraWorkFile) is left out, and
+// progress hears of it (kWorkFileNotSent). Then closes the
 // connection if it is open, connects with the system's own wait, creates LIB,
 // and hands the files out to login.connections connections; for each file
 // one of them reads it once for its long lines, creates FILE with the member,
@@ -115,10 +118,12 @@ struct PutFilesResult {
 // CRTSRCPF are not examined (they fail whenever the library or file exists);
 // a CHGPFM reply that is not positive is a warning (kMemberNotChanged, with
 // the host's words) and the list goes on, the member's lines being on the
-// host. A file that cannot be read or an upload the host refuses ends the
-// list with ItemFailedError naming the file and counting the files sent, the
-// unreadable file before anything is sent for it; the files sent before stay
-// sent. progress hears of the connect and of each file before it is sent,
+// host. A file that cannot be read, an upload the host refuses, or a file
+// whose size or modification time after its upload is not what it was
+// before its first read ("NAME changed while it was sent; the member on the
+// host may now be incomplete.") ends the list with ItemFailedError naming
+// the file and counting the files sent, the unreadable file before anything
+// is sent for it; the files sent before stay sent. progress hears of the connect and of each file before it is sent,
 // and before anything is sent for the file of its lines that the host will
 // cut (kLongLines) and, under CCSID 1208, of a file that is not UTF-8
 // (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
