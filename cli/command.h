@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "operations/run.h"
 #include "operations/session.h"
 #include "settings/settings.h"
 #include "text/error.h"
@@ -31,13 +32,14 @@ class UsageError : public Error {
 
 // The work folder (with its trailing separator), the login (the profile
 // from the options or from Velmora.ini, the password from VELMORA_PASSWORD or
-// the terminal) and the one connection of the run.
+// the terminal) and the run that every operation is given, with the trace
+// of --trace.
 struct Session {
   explicit Session(const GlobalOptions& options);
 
   std::string work_folder;
   ConnectionProfile login;
-  TAS400Connection connection;
+  Run run;
 };
 
 using CommandRun = std::function<void(Session&)>;

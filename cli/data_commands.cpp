@@ -23,14 +23,14 @@ void AddDataCommands(CLI::App& app, Commands& commands) {
   };
   commands.emplace_back(
       add("getdata", "Fetch LIB/FILE.FILE into LIB/FILE.DATA"), [target](Session& session) {
-        DataTransferResult result = GetData(session.connection, session.login, session.work_folder,
+        DataTransferResult result = GetData(session.run, session.login, session.work_folder,
                                             target->lib, target->file, PrintProgress);
         PrintLine("GetData " + result.member_path + " -> " + target->LocalName() + " (" +
                   std::to_string(result.line_count) + " lines)");
       });
   commands.emplace_back(
       add("setdata", "Send LIB/FILE.DATA to LIB/FILE.FILE"), [target](Session& session) {
-        DataTransferResult result = SetData(session.connection, session.login, session.work_folder,
+        DataTransferResult result = SetData(session.run, session.login, session.work_folder,
                                             target->lib, target->file, PrintProgress);
         PrintLine("SetData " + target->LocalName() + " -> " + result.member_path + " (" +
                   std::to_string(result.line_count) + " lines)");

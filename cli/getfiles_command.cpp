@@ -47,7 +47,7 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
         request->members.empty() ? MembersFromInput() : request->members;
     GetFilesResult result;
     try {
-      result = GetFiles(session.connection, session.login, session.work_folder, request->lib,
+      result = GetFiles(session.run, session.login, session.work_folder, request->lib,
                         request->file, members, PrintProgress);
     } catch (const ItemFailedError& stopped) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +

@@ -24,7 +24,7 @@ void AddMembersCommand(CLI::App& app, Commands& commands) {
   sub->add_option("FILE", request->file, "Source physical file")->required();
   commands.emplace_back(sub, [request](Session& session) {
     const std::vector<ListedMember> members =
-        ListMembers(session.connection, session.login, request->lib, request->file, PrintProgress);
+        ListMembers(session.run, session.login, request->lib, request->file, PrintProgress);
     // The fields come from the host: a control character in one, a tab above
     // all, is shown as an escape so that it cannot break the columns, and a
     // backslash is escaped too, so that an escape has one reading.

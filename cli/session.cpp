@@ -39,15 +39,21 @@ ConnectionProfile LoginFor(const GlobalOptions& options, const std::string& work
 
 }  // namespace
 
-Session::Session(const GlobalOptions& options)
-    : work_folder(WorkFolderOf(options.work_dir)), login(LoginFor(options, work_folder)) {
-  if (options.trace) {
-    // Reply lines are the host's text: shown with their control characters
-    // as escapes, so that a reply cannot drive the terminal.
-    connection.Client().SetTrace(
-        [](std::string_view line) { std::cerr << WithVisibleControls(line) << std::endl; });
-  }
+namespace {
+
+// Reply lines are the host's text: shown with their control characters as
+// escapes, so that a reply cannot drive the terminal.
+Run::Trace TraceOf(const GlobalOptions& options) {
+  if (!options.trace) return {};
+  return [](std::string_view line) { std::cerr << WithVisibleControls(line) << std::endl; };
 }
+
+}  // namespace
+
+Session::Session(const GlobalOptions& options)
+    : work_folder(WorkFolderOf(options.work_dir)),
+      login(LoginFor(options, work_folder)),
+      run({}, TraceOf(options)) {}
 
 void PrintLine(const std::string& line) {
   std::cerr << line << std::endl;

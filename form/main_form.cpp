@@ -99,14 +99,12 @@ std::vector<std::string> FieldLines(std::string_view text) {
 }
 
 MainForm::MainForm(std::string work_folder, FormView& view)
-    : connection_(std::make_unique<TAS400Connection>()),
-      AS400Connection1(*connection_),
+    : host_run_(std::make_unique<Run>(
+          [this] { view_.LetWindowPaint(); },
+          [this](std::string_view line) { AddToLog(WithVisibleControls(line)); })),
+      AS400Connection1(host_run_->Connection()),
       work_folder_(std::move(work_folder)),
-      view_(view) {
-  FtpClient& client = AS400Connection1.Client();
-  client.SetIdleHook([this] { view_.LetWindowPaint(); });
-  client.SetTrace([this](std::string_view line) { AddToLog(WithVisibleControls(line)); });
-}
+      view_(view) {}
 
 MainForm::~MainForm() = default;
 
@@ -162,9 +160,9 @@ void MainForm::Button1Click() {
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
     const GetFilesResult result =
-        GetFiles(AS400Connection1, Login(), work_folder_, lib, file,
+        GetFiles(*host_run_, Login(), work_folder_, lib, file,
                  FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
-                   if (p.step == ProgressStep::kWritten) run_.folder = FolderOf(p.subject);
+                   if (p.step == ProgressStep::kWritten) record_.folder = FolderOf(p.subject);
                    OnProgress(p);
                  });
     return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
@@ -179,14 +177,14 @@ void MainForm::Button2Click() {
     const std::string lib = Text(ControlId::kEdtLibDest);
     const std::string file = Text(ControlId::kEdtFileDest);
     const std::vector<std::string> paths = FieldLines(Text(ControlId::kEdtFilesDest));
-    const PutFilesResult result = PutFiles(
-        AS400Connection1, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); },
-        [this] { return NextFile(); });
     const std::string where = lib + "/" + file;
-    if (result.members.size() < paths.size()) {
-      return StoppedSummary("Put Files", result.members.size(), where);
+    try {
+      const PutFilesResult result = PutFiles(*host_run_, Login(), paths, lib, file,
+                                             [this](const Progress& p) { OnProgress(p); });
+      return MembersSummary("Put Files", result.members.size(), where);
+    } catch (const ListCancelledError& stopped) {
+      return StoppedSummary("Put Files", stopped.Done(), where);
     }
-    return MembersSummary("Put Files", result.members.size(), where);
   });
 }
 
@@ -196,7 +194,7 @@ void MainForm::Button3Click() {
     Require(ControlId::kEdtFileData, "Nome File", "GetData");
     const std::string lib = Text(ControlId::kEdtLibData);
     const std::string file = Text(ControlId::kEdtFileData);
-    const DataTransferResult result = GetData(AS400Connection1, Login(), work_folder_, lib, file,
+    const DataTransferResult result = GetData(*host_run_, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("GetData", static_cast<std::size_t>(result.line_count),
                         DataFilePath("", lib, file));
@@ -217,8 +215,8 @@ void MainForm::Button5Click() {
     std::error_code unknown;
     const std::uintmax_t size =
         std::filesystem::file_size(DataFilePath(work_folder_, lib, file), unknown);
-    run_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
-    const DataTransferResult result = SetData(AS400Connection1, Login(), work_folder_, lib, file,
+    record_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
+    const DataTransferResult result = SetData(*host_run_, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
     return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
   });
@@ -231,7 +229,7 @@ void MainForm::BtnElencaClick() {
     Require(ControlId::kEdtFile, "Nome File", "Get Files");
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
-    for (const ListedMember& member : ListMembers(AS400Connection1, Login(), lib, file,
+    for (const ListedMember& member : ListMembers(*host_run_, Login(), lib, file,
                                                   [this](const Progress& p) { OnProgress(p); })) {
       rows.push_back(RowOf(member));
     }
@@ -262,12 +260,10 @@ void MainForm::Cancel() {
   if (!busy_) return;
   cancel_requested_ = true;
   // A member cut in the middle would be lost on the host, so once an upload
-  // has begun sending it stops only between members (NextFile), every
-  // connection finishing its own; a download drops every connection at once.
-  if (direction_ == Direction::kDownload || !upload_begun_) {
-    AS400Connection1.Client().Cancel();
-    connection_cancelled_ = true;
-  }
+  // has begun sending it stops only between members, every connection
+  // finishing its own; a download drops every connection at once.
+  host_run_->Cancel();
+  connection_cancelled_ = connection_cancelled_ || host_run_->GivingUp();
 }
 
 void MainForm::AddFiles(const std::vector<std::string>& paths) {
@@ -299,9 +295,9 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   direction_ = direction;
   cancel_requested_ = false;
   connection_cancelled_ = false;
-  upload_begun_ = false;
+  host_run_->Begin();
   warnings_.clear();
-  run_ = {};
+  record_ = {};
   view_.ShowFolderLink(false);
   view_.SetBusy(true);
   std::string status;
@@ -330,8 +326,8 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   status = WithWarningCount(std::move(status), warnings_.size());
   view_.ShowStatus(status);
   AddToLog(status);
-  if (!run_.folder.empty()) {
-    written_folder_ = run_.folder;
+  if (!record_.folder.empty()) {
+    written_folder_ = record_.folder;
     view_.ShowFolderLink(true);
   }
   if (error) ShowError(*error);
@@ -408,16 +404,15 @@ void MainForm::OnProgress(const Progress& progress) {
       AddToLog(StatusText(progress));
       return;
     case ProgressStep::kReceiving:
-      if (!in_list && progress.bytes == 0) run_.started = std::chrono::steady_clock::now();
+      if (!in_list && progress.bytes == 0) record_.started = std::chrono::steady_clock::now();
       // In a list, the members settled before this one; GetData: the host
       // does not tell the size.
       view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
                                  : ProgressBar{progress.bytes, 0});
       break;
     case ProgressStep::kSending:
-      upload_begun_ = true;
       view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
-                                 : ProgressBar{progress.bytes, run_.size});
+                                 : ProgressBar{progress.bytes, record_.size});
       break;
     default:
       break;
@@ -429,17 +424,12 @@ void MainForm::OnProgress(const Progress& progress) {
   }
   if (progress.step == ProgressStep::kReceiving && !in_list && progress.bytes != 0) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - run_.started);
+        std::chrono::steady_clock::now() - record_.started);
     if (const std::string rate = TransferRate(progress.bytes, elapsed); !rate.empty()) {
       text += ", " + rate;
     }
   }
   view_.ShowStatus(text);
-}
-
-bool MainForm::NextFile() {
-  view_.LetWindowPaint();
-  return !cancel_requested_;
 }
 
 }  // namespace velmora

@@ -22,6 +22,7 @@ namespace velmora {
 
 // The form keeps the host connection and the operations to itself: a view
 // sees only these names.
+class Run;
 class TAS400Connection;
 struct ConnectionProfile;
 class IniFile;
@@ -35,8 +36,9 @@ inline constexpr char kHomePage[] = "https://velmora.invalid/";
 std::vector<std::string> FieldLines(std::string_view text);
 
 class MainForm {
-  // First of the members: AS400Connection1 refers to it.
-  std::unique_ptr<TAS400Connection> connection_;
+  // First of the members: AS400Connection1 refers to its connection. Every
+  // operation is given it, with the window's idle hook and log.
+  std::unique_ptr<Run> host_run_;
 
  public:
   // work_folder ends with a path separator; every local file lives under it.
@@ -109,8 +111,6 @@ class MainForm {
   void Require(ControlId control, std::string_view label, std::string_view tab) const;
   // The status line and the log hear of an operation's progress.
   void OnProgress(const Progress& progress);
-  // Between two files of Put Files: whether to go on.
-  bool NextFile();
   std::string Text(ControlId control) const { return view_.FieldText(control); }
   // The host, user, password, connection mode, CCSID and connection count of
   // the AS400 tab, with the settings file's CA file; Sistema and ID Utente
@@ -128,16 +128,15 @@ class MainForm {
   Direction direction_ = Direction::kDownload;
   // Esc or a close request came during the operation under way.
   bool cancel_requested_ = false;
-  // The connection has been told to give up its waits.
+  // The cancel made the connections give up their waits: what fails after it
+  // is the cancel's doing. An upload that has begun sending is not cut: it
+  // ends between members, each connection finishing the one it is sending.
   bool connection_cancelled_ = false;
-  // An upload has begun sending its members: from then on it ends only
-  // between members, each connection finishing the one it is sending.
-  bool upload_begun_ = false;
   bool close_requested_ = false;
   // The warnings of the operation under way, as the status line showed them;
   // listed in a box when it ends.
   std::vector<std::string> warnings_;
-  RunRecord run_;
+  RunRecord record_;
   // The folder that "Apri cartella" opens.
   std::string written_folder_;
 };

@@ -52,6 +52,8 @@ class TAS400Connection {
   void Connect(std::optional<std::chrono::milliseconds> connect_limit);
   bool Connected() const { return client_.Connected(); }
   void Disconnect() { client_.Disconnect(); }
+  // What its waits answer to (FtpClient::SetHooks).
+  void SetHooks(ClientHooks hooks) { client_.SetHooks(std::move(hooks)); }
 
   // The member's bytes go to sink as they arrive, as the host sends them;
   // the call returns once the host has confirmed the transfer complete.

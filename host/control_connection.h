@@ -35,7 +35,6 @@ class ControlConnection {
   ControlConnection& operator=(const ControlConnection&) = delete;
 
   void SetTrace(std::function<void(std::string_view)> trace) { trace_ = std::move(trace); }
-  const std::function<void(std::string_view)>& TraceHook() const { return trace_; }
   void SetWaitLimits(const WaitLimits& limits) { limits_ = limits; }
   const WaitLimits& Limits() const { return limits_; }
 

@@ -11,7 +11,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How often a waiting client lets the window repaint.
+// How often a waiting client lets the window repaint and asks whether to
+// give up.
 constexpr milliseconds kIdleSlice{25};
 
 }  // namespace
@@ -19,11 +20,12 @@ constexpr milliseconds kIdleSlice{25};
 bool DeadlineIo::RunUntil(const std::function<bool()>& done, milliseconds limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   while (!done()) {
-    if (cancelled_) return false;
+    if (Cancelled()) return false;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return false;
     Clock::duration slice = deadline - now;
-    if (idle_) slice = std::min<Clock::duration>(slice, kIdleSlice);
+    // Sliced whenever someone may be waiting to be asked.
+    if (idle_ || give_up_) slice = std::min<Clock::duration>(slice, kIdleSlice);
     // One handler at a time: with two operations under way (accept and a
     // control read) only the one that completes must end the wait.
     io_.restart();

@@ -19,7 +19,7 @@
 namespace velmora {
 
 // The context every connection of one FTP client runs on, with the idle hook
-// that lets a window repaint while a wait is under way and the flag that
+// that lets a window repaint while a wait is under way and the question that
 // makes every wait give up.
 class DeadlineIo {
  public:
@@ -28,16 +28,17 @@ class DeadlineIo {
   DeadlineIo& operator=(const DeadlineIo&) = delete;
 
   asio::io_context& Context() { return io_; }
-  void SetIdleHook(std::function<void()> idle) { idle_ = std::move(idle); }
-  const std::function<void()>& IdleHook() const { return idle_; }
-  // Called from the idle hook: the wait under way and every later one give
-  // up at once, until Resume.
-  void Cancel() { cancelled_ = true; }
-  void Resume() { cancelled_ = false; }
-  bool Cancelled() const { return cancelled_; }
+  // idle and give_up of ClientHooks: asked every slice of a wait, from the
+  // thread that waits.
+  void SetHooks(std::function<void()> idle, std::function<bool()> give_up) {
+    idle_ = std::move(idle);
+    give_up_ = std::move(give_up);
+  }
+  // Whether waits give up now.
+  bool Cancelled() const { return give_up_ && give_up_(); }
 
   // Runs the operations under way until done() or until limit passes (or
-  // Cancel), then calls abort() for whatever has not finished and runs
+  // the waits give up), then calls abort() for whatever has not finished and runs
   // handlers until finished(): every handler the caller started for this
   // wait has run, so that none of them refers to the caller's locals once
   // Wait returns, and no other operation is waited for. True when done()
@@ -58,7 +59,7 @@ class DeadlineIo {
 
   asio::io_context io_;
   std::function<void()> idle_;
-  bool cancelled_ = false;
+  std::function<bool()> give_up_;
   std::chrono::steady_clock::time_point last_idle_{};
 };
 

@@ -39,7 +39,6 @@ class FtpClient::Impl {
 
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,
                        std::optional<milliseconds> connect_limit, const ConnectionMode& mode) {
-    io_.Resume();
     data_.NewSession();
     control_.ConnectAndLogin(host, port, credentials, connect_limit, mode,
                              TypeCommand(transfer_type_));
@@ -166,36 +165,17 @@ FtpClient::FtpClient() : impl_(std::make_unique<Impl>()) {}
 
 FtpClient::~FtpClient() = default;
 
-void FtpClient::SetIdleHook(std::function<void()> idle) {
-  impl_->io_.SetIdleHook(std::move(idle));
-}
-
-void FtpClient::SetTrace(std::function<void(std::string_view)> trace) {
-  impl_->control_.SetTrace(std::move(trace));
+void FtpClient::SetHooks(ClientHooks hooks) {
+  impl_->io_.SetHooks(std::move(hooks.idle), std::move(hooks.give_up));
+  impl_->control_.SetTrace(std::move(hooks.trace));
 }
 
 void FtpClient::SetWaitLimits(const WaitLimits& limits) {
   impl_->control_.SetWaitLimits(limits);
 }
 
-void FtpClient::Cancel() {
-  impl_->io_.Cancel();
-}
-
-const std::function<void()>& FtpClient::IdleHook() const {
-  return impl_->io_.IdleHook();
-}
-
-const std::function<void(std::string_view)>& FtpClient::TraceHook() const {
-  return impl_->control_.TraceHook();
-}
-
 const WaitLimits& FtpClient::Limits() const {
   return impl_->control_.Limits();
-}
-
-bool FtpClient::CancelRequested() const {
-  return impl_->io_.Cancelled();
 }
 
 void FtpClient::ConnectAndLogin(const std::string& host, std::uint16_t port,

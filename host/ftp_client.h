@@ -29,10 +29,12 @@ struct Upload {
 
 // Every call may throw: SocketError and ConnectionClosedError for the network,
 // TimeoutError when a wait passes its limit (the control connection is then
-// closed), CancelledError when it gives up after Cancel, ReplyError for a
-// reply code the step does not accept, TlsError
-// when TLS cannot be set up, ProtocolError for an over-long reply line or
-// reply, or a command line holding CR, LF or NUL.
+// closed), CancelledError when it gives up as the hooks' give_up asks,
+// ReplyError for a reply code the step does not accept, BrokenUploadError
+// for an upload whose confirmation did not come, TlsError when TLS cannot be
+// set up or a protected transfer is cut, ProtocolError for an over-long
+// reply line or reply, a reply out of step, or a command line holding CR, LF
+// or NUL.
 class FtpClient {
  public:
   FtpClient();
@@ -40,32 +42,19 @@ class FtpClient {
   FtpClient(const FtpClient&) = delete;
   FtpClient& operator=(const FtpClient&) = delete;
 
-  void SetIdleHook(std::function<void()> idle);
-  // Receives every command sent ("> USER X", the password as ****), every
-  // reply line ("< 331 Enter password.") and the client's own notes ("* ...":
-  // the TLS version and cipher, a refused data connection).
-  void SetTrace(std::function<void(std::string_view)> trace);
+  void SetHooks(ClientHooks hooks);
   void SetWaitLimits(const WaitLimits& limits);
-  // Called from the idle hook: the wait under way, and every later one until
-  // the next ConnectAndLogin, gives up as a timeout does (data and control
-  // connections closed) but raises CancelledError.
-  void Cancel();
-  // As set or called above, so that further connections of the same run can
-  // wait, trace and stop alike: the idle hook, the trace, the wait limits,
-  // and whether Cancel has been called since the last ConnectAndLogin.
-  const std::function<void()>& IdleHook() const;
-  const std::function<void(std::string_view)>& TraceHook() const;
   const WaitLimits& Limits() const;
-  bool CancelRequested() const;
 
-  // host is an IPv4 or IPv6 address, or a name resolved to its first IPv4
-  // address, else its first IPv6 one; data connections use the family of
-  // the control connection. Opens the control connection and logs in:
+  // host is an IPv4 or IPv6 address, or a name whose addresses are tried in
+  // turn, the IPv4 ones first; data connections use the family of the
+  // control connection. Opens the control connection and logs in:
   // greeting 220, with TLS AUTH TLS (234), the handshake, PBSZ 0 and PROT P
   // (200), then USER (230 or 331), PASS only after 331, TYPE of the current
   // transfer type, SYST, and SITE NAMEFMT 0 when SYST names OS/400 (any
   // reply). With a connect limit, a TCP connection not made within it raises
-  // "Connect timed out."; without one the system's own wait applies. Any
+  // "Connect timed out." (then the host and the port); without one the
+  // system's own wait applies. Any
   // failure closes the connection; a TLS failure happens before USER is
   // sent, and a CA file is read before the host is contacted.
   void ConnectAndLogin(const std::string& host, std::uint16_t port, const Credentials& credentials,

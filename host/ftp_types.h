@@ -24,6 +24,19 @@ struct WaitLimits {
   std::chrono::milliseconds system_connect{120000};  // a connect with the system's own wait
 };
 
+// What the waits of a client answer to, given by whoever runs the
+// operation: idle is called a few times a second while the host is awaited
+// (a window repaints and takes Esc there); give_up is asked as often, and
+// once it answers true the wait under way and every later one give up as
+// after their limit, raising CancelledError; trace hears every command sent
+// ("> USER X", the password as ****), every reply line ("< 331 Enter
+// password.") and the client's own notes ("* ...").
+struct ClientHooks {
+  std::function<void()> idle{};
+  std::function<bool()> give_up{};
+  std::function<void(std::string_view)> trace{};
+};
+
 // Takes the bytes of a download in order, a piece at a time as they arrive.
 using DataSink = std::function<void(std::string_view)>;
 // Fills the start of its buffer with the next bytes of an upload and returns

@@ -26,17 +26,16 @@ constexpr std::chrono::milliseconds kPumpSlice{25};
 
 class Spread {
  public:
-  Spread(TAS400Connection& first, const ConnectionProfile& login, const SpreadRun& run,
+  Spread(Run& caller, const ConnectionProfile& login, const SpreadRun& run,
          const ProgressSink& progress)
-      : first_(first),
+      : caller_(caller),
+        first_(caller.Connection()),
         login_(login),
         run_(run),
         progress_(progress),
-        idle_(first.Client().IdleHook()),
-        trace_(first.Client().TraceHook()),
-        limits_(first.Client().Limits()) {}
+        limits_(first_.Client().Limits()) {}
 
-  std::vector<std::size_t> Run();
+  std::vector<std::size_t> Work();
 
  private:
   class Threads;
@@ -44,7 +43,7 @@ class Spread {
   std::optional<std::size_t> Take();
   void Fail(std::size_t item, std::exception_ptr failure);
   void Cancel();
-  // A Cancel of first's client ends the run as the run asks.
+  // A cancel of the caller's run ends the spread as the spread asks.
   void TakeCancel();
   // Leaves event for the caller's thread; from the other threads only.
   void Post(std::function<void()> event);
@@ -55,12 +54,11 @@ class Spread {
   void FirstShare();
   void OtherShare(int number);
 
+  Run& caller_;
   TAS400Connection& first_;
   const ConnectionProfile& login_;
   const SpreadRun& run_;
   const ProgressSink& progress_;
-  const std::function<void()> idle_;
-  const std::function<void(std::string_view)> trace_;
   const WaitLimits limits_;
 
   std::mutex mutex_;
@@ -167,12 +165,12 @@ void Spread::Deliver(Progress event) {
   Report(progress_, event);
 }
 
+// Between two items the window handles its pending events (a click, Esc),
+// and a cancel then takes effect.
 void Spread::ItemDone(std::size_t item) {
   done_.push_back(item);
-  if (run_.between_items && !run_.between_items()) {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
+  if (caller_.Idle()) caller_.Idle()();
+  if (caller_.CancelRequested()) TakeCancel();
 }
 
 void Spread::FirstShare() {
@@ -182,7 +180,7 @@ void Spread::FirstShare() {
       run_.work(first_, *item, progress);
       ItemDone(*item);
     } catch (...) {
-      if (first_.Client().CancelRequested()) {
+      if (caller_.CancelRequested()) {
         TakeCancel();
       } else {
         Fail(*item, std::current_exception());
@@ -195,22 +193,21 @@ void Spread::FirstShare() {
 void Spread::OtherShare(int number) {
   {
     TAS400Connection connection;
-    FtpClient& client = connection.Client();
-    client.SetWaitLimits(limits_);
-    // With an idle hook every wait looks at the cancel a few times a second.
-    client.SetIdleHook([this, &client] {
-      if (cancelling_) client.Cancel();
-    });
-    if (trace_) {
+    connection.Client().SetWaitLimits(limits_);
+    // Every wait looks at the cancel a few times a second; the dialogue is
+    // traced on the caller's thread.
+    ClientHooks hooks{.give_up = [this] { return cancelling_.load(); }};
+    if (caller_.TraceHook()) {
       // Built by appending: "[" + std::to_string(...) trips a false -Wrestrict
       // in GCC 12's optimised builds.
       std::string prefix(1, '[');
       prefix += std::to_string(number);
       prefix += "] ";
-      client.SetTrace([this, prefix = std::move(prefix)](std::string_view line) {
-        Post([this, text = prefix + std::string(line)] { trace_(text); });
-      });
+      hooks.trace = [this, prefix = std::move(prefix)](std::string_view line) {
+        Post([this, text = prefix + std::string(line)] { caller_.TraceHook()(text); });
+      };
     }
+    connection.SetHooks(std::move(hooks));
     const ProgressSink progress = [this](const Progress& event) {
       Post([this, event] { Deliver(event); });
     };
@@ -233,20 +230,23 @@ void Spread::OtherShare(int number) {
   changed_.notify_all();
 }
 
-std::vector<std::size_t> Spread::Run() {
+std::vector<std::size_t> Spread::Work() {
   const int connections = static_cast<int>(std::min<std::size_t>(
       static_cast<std::size_t>(login_.connections), std::max<std::size_t>(run_.items, 1)));
   // The first connection's waits let the window paint, run what the others
-  // left and take the cancel; its own hook is back once the run is over.
-  struct IdleHookBack {
-    FtpClient& client;
-    const std::function<void()>& idle;
-    ~IdleHookBack() { client.SetIdleHook(idle); }
-  } idle_hook_back{first_.Client(), idle_};
-  first_.Client().SetIdleHook([this] {
-    if (idle_) idle_();
-    Pump();
-  });
+  // left and give up with them; the run's own hooks are back once the spread
+  // is over.
+  struct HooksBack {
+    Run& caller;
+    ~HooksBack() { caller.Connection().SetHooks(caller.Hooks()); }
+  } hooks_back{caller_};
+  first_.SetHooks({.idle =
+                       [this] {
+                         if (caller_.Idle()) caller_.Idle()();
+                         Pump();
+                       },
+                   .give_up = [this] { return caller_.GivingUp() || cancelling_; },
+                   .trace = caller_.TraceHook()});
   {
     Threads threads(*this);
     for (int number = 2; number <= connections; ++number) {
@@ -262,8 +262,8 @@ std::vector<std::size_t> Spread::Run() {
       std::unique_lock lock(mutex_);
       if (others_running_ == 0 && posted_.empty()) break;
       lock.unlock();
-      if (idle_) idle_();
-      if (first_.Client().CancelRequested()) TakeCancel();
+      if (caller_.Idle()) caller_.Idle()();
+      if (caller_.CancelRequested()) TakeCancel();
       lock.lock();
       changed_.wait_for(lock, kPumpSlice,
                         [this] { return !posted_.empty() || others_running_ == 0; });
@@ -278,17 +278,16 @@ std::vector<std::size_t> Spread::Run() {
       throw ItemFailedError(failure.what(), done_.size(), run_.items, run_.label(*failed_item_));
     }
   }
-  if (cancelling_ || cancel_taken_) throw CancelledError();
+  if (cancelling_ || cancel_taken_) throw ListCancelledError(done_.size(), run_.items);
   std::sort(done_.begin(), done_.end());
   return done_;
 }
 
 }  // namespace
 
-std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first,
-                                               const ConnectionProfile& login, const SpreadRun& run,
-                                               const ProgressSink& progress) {
-  return Spread(first, login, run, progress).Run();
+std::vector<std::size_t> SpreadOverConnections(Run& caller, const ConnectionProfile& login,
+                                               const SpreadRun& run, const ProgressSink& progress) {
+  return Spread(caller, login, run, progress).Work();
 }
 
 }  // namespace velmora

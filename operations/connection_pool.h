@@ -16,6 +16,7 @@
 #include "host/as400_connection.h"
 #include "operations/list_failure.h"
 #include "operations/progress.h"
+#include "operations/run.h"
 #include "operations/session.h"
 
 namespace velmora {
@@ -34,20 +35,18 @@ struct SpreadRun {
   std::function<std::string(std::size_t item)> label;
   // The connect limit of the further connections (see ConnectSession).
   std::optional<std::chrono::milliseconds> connect_limit;
-  // On the caller's thread after each item done; false ends the run once the
-  // items under way are done.
-  std::function<bool()> between_items;
-  // A Cancel of the first connection's client lets the other connections
-  // finish the item they are on (an upload cut in the middle would be lost)
-  // instead of giving up their waits at once.
+  // A cancel of the caller's run lets every connection finish the item it
+  // is on (an upload cut in the middle would be lost) instead of giving up
+  // its waits at once.
   bool finish_items_on_cancel = false;
 };
 
-// Hands the items out in order to login.connections connections: first (the
-// caller's, connected and logged in; its port, wait limits, idle hook and
-// trace serve the others too, their dialogue traced as "[N] " + line) and
+// Hands the items out in order to login.connections connections: the
+// caller's run's (connected and logged in; its wait limits and the run's
+// idle hook and trace serve the others too, their dialogue traced as
+// "[N] " + line) and
 // login.connections - 1 more, each connecting before its first item. With
-// one connection the items go one after the other on first, as a plain loop
+// one connection the items go one after the other on the run's, as a plain loop
 // would send them. The step of a kReceiving or kSending event is counted
 // anew: index is the number of items settled so far (done or skipped) plus
 // one, count the number of items.
@@ -56,12 +55,14 @@ struct SpreadRun {
 // they are on and take no other; then ItemFailedError gives the failure's
 // message, the items done (those finished after the failure too), the
 // number of items and the failed item's label. Running out of memory is
-// rethrown as it is. A Cancel of first's client, in its idle hook or between
-// two waits, makes every connection give up its wait at once (or, with
-// finish_items_on_cancel, finish its item), and the run ends with
-// CancelledError. Returns the items done, in order.
-std::vector<std::size_t> SpreadOverConnections(TAS400Connection& first,
-                                               const ConnectionProfile& login, const SpreadRun& run,
-                                               const ProgressSink& progress);
+// rethrown as it is. A cancel of the caller's run, in its idle hook or
+// between two waits, makes every connection give up its wait at once (or,
+// with finish_items_on_cancel, finish its item), and the spread ends with
+// ListCancelledError once the items under way are done. After each item
+// done the run's idle hook is called on the caller's thread, so that a
+// window handles its pending events between items. Returns the items done,
+// in order.
+std::vector<std::size_t> SpreadOverConnections(Run& caller, const ConnectionProfile& login,
+                                               const SpreadRun& run, const ProgressSink& progress);
 
 }  // namespace velmora

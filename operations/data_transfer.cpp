@@ -15,9 +15,10 @@ std::string DataFilePath(const std::string& work_folder, const std::string& lib,
   return work_folder + lib + kPathSeparator + file + ".DATA";
 }
 
-DataTransferResult GetData(TAS400Connection& connection, const ConnectionProfile& login,
-                           const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const ProgressSink& progress) {
+DataTransferResult GetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                           const std::string& lib, const std::string& file,
+                           const ProgressSink& progress) {
+  TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   ConnectSession(connection, login, kConnectLimit, progress);
@@ -31,9 +32,10 @@ DataTransferResult GetData(TAS400Connection& connection, const ConnectionProfile
   return result;
 }
 
-DataTransferResult SetData(TAS400Connection& connection, const ConnectionProfile& login,
-                           const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const ProgressSink& progress) {
+DataTransferResult SetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                           const std::string& lib, const std::string& file,
+                           const ProgressSink& progress) {
+  TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   ConnectSession(connection, login, kConnectLimit, progress);
@@ -44,6 +46,7 @@ DataTransferResult SetData(TAS400Connection& connection, const ConnectionProfile
   WarnUnlessUtf8(progress, connection, result.local_path,
                  [&] { return FirstLineNotUtf8InFile(result.local_path); });
   TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});
+  run.UploadBegun();
   connection.PutMember(
       lib, file, file,
       [&](std::span<char> buffer) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/as400_connection.h"
+#include "operations/run.h"
 #include "operations/session.h"
 
 namespace velmora {
@@ -27,12 +28,14 @@ struct DataTransferResult {
 // warns (kSubstituted) of the member's lines that hold the host's
 // substitution character; SetData under CCSID 1208 reads the local file once
 // before sending it, to warn (kNotUtf8) of its first line that is not UTF-8.
-DataTransferResult GetData(TAS400Connection& connection, const ConnectionProfile& login,
-                           const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const ProgressSink& progress = {});
-DataTransferResult SetData(TAS400Connection& connection, const ConnectionProfile& login,
-                           const std::string& work_folder, const std::string& lib,
-                           const std::string& file, const ProgressSink& progress = {});
+// A cancel of run abandons GetData at once, and SetData until its upload
+// begins; once it has, the member is sent whole.
+DataTransferResult GetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                           const std::string& lib, const std::string& file,
+                           const ProgressSink& progress = {});
+DataTransferResult SetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                           const std::string& lib, const std::string& file,
+                           const ProgressSink& progress = {});
 
 std::string DataFilePath(const std::string& work_folder, const std::string& lib,
                          const std::string& file);

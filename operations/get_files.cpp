@@ -170,22 +170,22 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
 // The members of the list handed out to login.connections connections, each
 // fetching its own; a member whose files the plan does not write is passed
 // over. Its files join result in list order once it is wholly done.
-void FetchMembers(TAS400Connection& connection, const ConnectionProfile& login,
-                  const std::string& lib, const std::string& file, const MemberFolders& folders,
+void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string& lib,
+                  const std::string& file, const MemberFolders& folders,
                   const MemberFilesPlan& plan, bool report_failed, const ProgressSink& progress,
                   GetFilesResult& result) {
   const std::size_t count = plan.members.size();
   std::vector<std::vector<std::string>> files(count);
-  SpreadRun run;
-  run.items = count;
-  run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
+  SpreadRun spread;
+  spread.items = count;
+  spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
     FetchMember(on, lib, file, folders, plan.members[item], report_failed, item + 1, count, events,
                 files[item]);
   };
-  run.skip = [&](std::size_t item) { return plan.members[item].source.empty(); };
-  run.label = [&](std::size_t item) { return plan.members[item].member; };
-  run.connect_limit = kConnectLimit;
-  for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
+  spread.skip = [&](std::size_t item) { return plan.members[item].source.empty(); };
+  spread.label = [&](std::size_t item) { return plan.members[item].member; };
+  spread.connect_limit = kConnectLimit;
+  for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
     result.files.insert(result.files.end(), files[item].begin(), files[item].end());
     ++result.member_count;
   }
@@ -193,10 +193,11 @@ void FetchMembers(TAS400Connection& connection, const ConnectionProfile& login,
 
 }  // namespace
 
-GetFilesResult GetFiles(TAS400Connection& connection, const ConnectionProfile& login,
-                        const std::string& work_folder, const std::string& lib,
-                        const std::string& file, const std::vector<std::string>& member_lines,
+GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                        const std::string& lib, const std::string& file,
+                        const std::vector<std::string>& member_lines,
                         const ProgressSink& progress) {
+  TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   // The spooled report's job is named after the user, trimmed.
@@ -224,8 +225,7 @@ GetFilesResult GetFiles(TAS400Connection& connection, const ConnectionProfile& l
     if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
     if (member.source.empty()) ++result.skipped_count;
   }
-  FetchMembers(connection, login, lib, file, folders, plan, report.failure.has_value(), progress,
-               result);
+  FetchMembers(run, login, lib, file, folders, plan, report.failure.has_value(), progress, result);
   return result;
 }
 

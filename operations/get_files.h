@@ -10,6 +10,7 @@
 #include "host/as400_connection.h"
 #include "operations/list_failure.h"
 #include "operations/progress.h"
+#include "operations/run.h"
 #include "operations/session.h"
 #include "text/error.h"
 #include "text/lines.h"
@@ -101,9 +102,9 @@ struct GetFilesResult {
 // the list's length), the bytes received for it, each local file written,
 // and of a member's lines that hold the host's substitution character
 // (kSubstituted).
-GetFilesResult GetFiles(TAS400Connection& connection, const ConnectionProfile& login,
-                        const std::string& work_folder, const std::string& lib,
-                        const std::string& file, const std::vector<std::string>& member_lines,
+GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
+                        const std::string& lib, const std::string& file,
+                        const std::vector<std::string>& member_lines,
                         const ProgressSink& progress = {});
 
 }  // namespace velmora

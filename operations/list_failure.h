@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "host/host_error.h"
 #include "text/error.h"
 
 namespace velmora {
@@ -30,6 +31,21 @@ class ItemFailedError : public Error {
   std::size_t done_;
   std::size_t total_;
   std::string at_;
+};
+
+// A cancel ended the list: what() is CancelledError's; Done() counts the
+// items wholly done, as ItemFailedError's does, and Total() is the length
+// of the list.
+class ListCancelledError : public CancelledError {
+ public:
+  ListCancelledError(std::size_t done, std::size_t total) : done_(done), total_(total) {}
+
+  std::size_t Done() const { return done_; }
+  std::size_t Total() const { return total_; }
+
+ private:
+  std::size_t done_;
+  std::size_t total_;
 };
 
 }  // namespace velmora

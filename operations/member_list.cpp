@@ -42,9 +42,10 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   return members;
 }
 
-std::vector<ListedMember> ListMembers(TAS400Connection& connection, const ConnectionProfile& login,
+std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
                                       const ProgressSink& progress) {
+  TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   // The spooled report's job is named after the user, trimmed.

@@ -8,6 +8,7 @@
 #include "host/as400_connection.h"
 #include "operations/member_report.h"
 #include "operations/progress.h"
+#include "operations/run.h"
 #include "operations/session.h"
 
 namespace velmora {
@@ -33,7 +34,7 @@ std::vector<ListedMember> MemberList(const MemberReport& report);
 // cannot be had, and "The member report of LIB/FILE lists no members." when
 // it lists none; TooLargeError as FetchMemberReport does. progress hears of
 // the connect and of the report.
-std::vector<ListedMember> ListMembers(TAS400Connection& connection, const ConnectionProfile& login,
+std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
                                       const ProgressSink& progress = {});
 

@@ -233,30 +233,28 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
 // The files handed out to login.connections connections, each doing
 // CRTSRCPF, STOR and CHGPFM for its own files; result has their members in
 // list order.
-void SendFiles(TAS400Connection& connection, const ConnectionProfile& login,
-               const std::vector<SourceFile>& files, const std::string& lib,
-               const std::string& file, const ProgressSink& progress,
-               const BetweenFiles& between_files, PutFilesResult& result) {
+void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<SourceFile>& files,
+               const std::string& lib, const std::string& file, const ProgressSink& progress,
+               PutFilesResult& result) {
   std::vector<std::string> members(files.size());
-  SpreadRun run;
-  run.items = files.size();
-  run.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    members[item] = SendSourceFile(on, files[item], lib, file, item + 1, run.items, events);
+  SpreadRun spread;
+  spread.items = files.size();
+  spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
+    members[item] = SendSourceFile(on, files[item], lib, file, item + 1, spread.items, events);
   };
-  run.label = [&](std::size_t item) { return files[item].name; };
-  run.between_items = between_files;
-  run.finish_items_on_cancel = true;
-  for (std::size_t item : SpreadOverConnections(connection, login, run, progress)) {
+  spread.label = [&](std::size_t item) { return files[item].name; };
+  spread.finish_items_on_cancel = true;
+  for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
     result.members.push_back(members[item]);
   }
 }
 
 }  // namespace
 
-PutFilesResult PutFiles(TAS400Connection& connection, const ConnectionProfile& login,
+PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const ProgressSink& progress,
-                        const BetweenFiles& between_files) try {
+                        const std::string& file, const ProgressSink& progress) try {
+  TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   RequireValidProfile(login);
@@ -264,7 +262,10 @@ PutFilesResult PutFiles(TAS400Connection& connection, const ConnectionProfile& l
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
   PutFilesResult result;
-  SendFiles(connection, login, files, lib, file, progress, between_files, result);
+  // From here a cancel stops between files, each connection finishing the
+  // one it is sending.
+  run.UploadBegun();
+  SendFiles(run, login, files, lib, file, progress, result);
   return result;
 } catch (const std::bad_alloc&) {
   throw OutOfMemoryError("Not enough memory to go on sending the files: Put Files stopped.");

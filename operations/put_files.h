@@ -11,6 +11,7 @@
 
 #include "host/as400_connection.h"
 #include "operations/list_failure.h"
+#include "operations/run.h"
 #include "operations/session.h"
 #include "text/error.h"
 #include "text/line_stream.h"
@@ -92,10 +93,6 @@ std::size_t DescriptionLength(std::string_view text);
 // holds a NUL, CR or LF, which no host command can carry.
 void RequireSendableDescription(std::string_view name, std::string_view description);
 
-// Called after each file; returns false to end the list there (the window
-// handles its pending events here and answers false once it has been closed).
-using BetweenFiles = std::function<bool()>;
-
 struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
 };
@@ -128,9 +125,12 @@ struct PutFilesResult {
 // cut (kLongLines) and, under CCSID 1208, of a file that is not UTF-8
 // (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
 // into CHGPFM in Latin-1.
-PutFilesResult PutFiles(TAS400Connection& connection, const ConnectionProfile& login,
+//
+// A cancel of run before the files are handed out gives up at once; after
+// it, every connection finishes the file it is sending and the list ends
+// there with ListCancelledError (the files sent counted).
+PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const ProgressSink& progress = {},
-                        const BetweenFiles& between_files = {});
+                        const std::string& file, const ProgressSink& progress = {});
 
 }  // namespace velmora

@@ -97,9 +97,9 @@ class SeveralConnections : public ::testing::Test {
   GetFilesResult Get(int connections, const std::string& work_folder, const Strings& members,
                      const ProgressSink& progress = {}) {
     std::filesystem::create_directories(work_folder);
-    TAS400Connection connection;
-    return GetFiles(connection, Login(host_, connections), work_folder, "DEVLIB", "QRPGLESRC",
-                    members, progress);
+    velmora::Run run;
+    return GetFiles(run, Login(host_, connections), work_folder, "DEVLIB", "QRPGLESRC", members,
+                    progress);
   }
 
   // src/F1.RPGLE to src/FN.RPGLE in the work folder, file i holding the one
@@ -149,14 +149,18 @@ TEST_F(SeveralConnections, ProgressTraceAndIdleHookAreHeardOnTheCallersThread) {
   Strings traced;
   std::vector<Progress> receiving;
   std::size_t written = 0;
-  TAS400Connection connection;
-  connection.Client().SetTrace([&](std::string_view line) {
-    elsewhere |= std::this_thread::get_id() != caller;
-    traced.emplace_back(line);
-  });
-  connection.Client().SetIdleHook([&] { elsewhere |= std::this_thread::get_id() != caller; });
+  bool idle = false;
+  velmora::Run run(
+      [&] {
+        idle = true;
+        elsewhere |= std::this_thread::get_id() != caller;
+      },
+      [&](std::string_view line) {
+        elsewhere |= std::this_thread::get_id() != caller;
+        traced.emplace_back(line);
+      });
   const GetFilesResult result =
-      GetFiles(connection, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+      GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
                [&](const Progress& progress) {
                  elsewhere |= std::this_thread::get_id() != caller;
                  if (progress.step == ProgressStep::kReceiving && progress.bytes == 0) {
@@ -181,8 +185,7 @@ TEST_F(SeveralConnections, ProgressTraceAndIdleHookAreHeardOnTheCallersThread) {
   EXPECT_EQ(CountOf(traced, "[2] > PASS ****"), 1u);
   EXPECT_EQ(CountOf(traced, "[3] > PASS ****"), 1u);
   EXPECT_EQ(CountOf(traced, "[4] "), 0u);
-  // The idle hook is the caller's again.
-  EXPECT_TRUE(static_cast<bool>(connection.Client().IdleHook()));
+  EXPECT_TRUE(idle);
 }
 
 TEST_F(SeveralConnections, PutFilesGivesTheSameMembersAsOneConnection) {
@@ -193,9 +196,9 @@ TEST_F(SeveralConnections, PutFilesGivesTheSameMembersAsOneConnection) {
   }
   ASSERT_EQ(paths.size(), 30u);
   const Strings before = host_.TranscriptLines();
-  TAS400Connection connection;
-  const PutFilesResult one = PutFiles(connection, Login(host_, 1), paths, "ONE", "QRPGLESRC");
-  const PutFilesResult three = PutFiles(connection, Login(host_, 3), paths, "THREE", "QRPGLESRC");
+  velmora::Run run;
+  const PutFilesResult one = PutFiles(run, Login(host_, 1), paths, "ONE", "QRPGLESRC");
+  const PutFilesResult three = PutFiles(run, Login(host_, 3), paths, "THREE", "QRPGLESRC");
   Strings one_members = one.members;
   for (std::string& member : one_members) member.replace(0, 3, "THREE");
   EXPECT_EQ(three.members, one_members);
@@ -208,7 +211,7 @@ TEST_F(SeveralConnections, PutFilesGivesTheSameMembersAsOneConnection) {
   EXPECT_EQ(members_three, members_one);
   // Types and descriptions as the host reports them.
   std::filesystem::create_directories(work_.Path() + "back/");
-  TAS400Connection reader;
+  velmora::Run reader;
   GetFiles(reader, Login(host_, 1), work_.Path() + "back/", "ONE", "QRPGLESRC", {"*ALL"});
   GetFiles(reader, Login(host_, 1), work_.Path() + "back/", "THREE", "QRPGLESRC", {"*ALL"});
   const Tree back_three = TreeUnder(work_.Path() + "back/THREE/");
@@ -246,9 +249,9 @@ TEST_F(SeveralConnections, AFileThatCannotBeReadEndsPutFilesNamingIt) {
   work_.Write("src/A.RPGLE", "A\r\n");
   work_.Write("src/B.RPGLE", "B\r\n");
   const std::string missing = work_.Path() + "src/NONE.RPGLE";
-  TAS400Connection connection;
+  velmora::Run run;
   const std::optional<ItemFailedError> stopped = StoppedBy([&] {
-    PutFiles(connection, Login(host_, 3),
+    PutFiles(run, Login(host_, 3),
              {work_.Path() + "src/A.RPGLE", work_.Path() + "src/B.RPGLE", missing}, "NEWLIB",
              "QRPGLESRC");
   });
@@ -300,18 +303,16 @@ class SeveralConnectionsAtADistance : public SeveralConnections {
 };
 
 TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
-  TAS400Connection connection;
   bool first_written = false;
-  connection.Client().SetIdleHook([&] {
-    // As the window's Esc: the first connection's Cancel, from its idle hook.
-    if (first_written) connection.Client().Cancel();
+  // As the window's Esc: a cancel of the run, from its idle hook.
+  velmora::Run run([&] {
+    if (first_written) run.Cancel();
   });
-  EXPECT_THROW_MSG(
-      GetFiles(connection, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
-               [&](const Progress& progress) {
-                 if (progress.step == ProgressStep::kWritten) first_written = true;
-               }),
-      CancelledError, "Operation cancelled.");
+  EXPECT_THROW_MSG(GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+                            [&](const Progress& progress) {
+                              if (progress.step == ProgressStep::kWritten) first_written = true;
+                            }),
+                   CancelledError, "Operation cancelled.");
   // Files written stay, each whole; no temporary file is left.
   Tree expected;
   for (const SeedMember& member : ManyMembers()) {
@@ -328,30 +329,32 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
   }
 }
 
+// Esc as the first file starts, from the caller's thread: every connection
+// finishes the file it has taken and no other is sent.
 TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFile) {
   const Strings paths = NumberedSources(12);
-  TAS400Connection connection;
-  // As the window between files once Esc has come: no further file.
-  const PutFilesResult result =
-      PutFiles(connection, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC", {}, [] { return false; });
-  ASSERT_FALSE(result.members.empty());
-  EXPECT_LT(result.members.size(), paths.size());
-  for (const std::string& member : result.members) {
-    const std::string name = member.substr(member.find('.') + 1);
-    EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/" + name + ".MBR"),
-              "LINE " + name.substr(1) + "\n");
+  velmora::Run run;
+  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+                            [&](const Progress& progress) {
+                              if (progress.step == ProgressStep::kSending) run.Cancel();
+                            }),
+                   CancelledError, "Operation cancelled.");
+  const Tree members = TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/");
+  ASSERT_GE(members.size(), 2u);
+  EXPECT_LE(members.size(), 4u);
+  for (const auto& [name, bytes] : members) {
+    if (name == "file.json") continue;
+    EXPECT_EQ(bytes, "LINE " + name.substr(1, name.find('.') - 1) + "\n") << name;
   }
-  EXPECT_EQ(TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/").size(), result.members.size() + 1);
 }
 
 TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFinishTheirFile) {
   const Strings paths = NumberedSources(12);
-  TAS400Connection connection;
   bool sent = false;
-  connection.Client().SetIdleHook([&] {
-    if (sent) connection.Client().Cancel();
+  velmora::Run run([&] {
+    if (sent) run.Cancel();
   });
-  EXPECT_THROW_MSG(PutFiles(connection, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
                             [&](const Progress& progress) {
                               if (progress.step == ProgressStep::kSending && progress.index > 1) {
                                 sent = true;
@@ -372,14 +375,14 @@ TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
   for (int connections : {0, 9, -1}) {
     ConnectionProfile login{"127.0.0.1:1", "DEVUSER", "SECRET"};
     login.connections = connections;
-    TAS400Connection connection;
+    velmora::Run run;
     const std::string message =
         "The setting Connessioni in Velmora.ini must be a number from 1 "
         "to 8, not \"" +
         std::to_string(connections) + "\".";
-    EXPECT_THROW_MSG(GetFiles(connection, login, "/nonexistent/", "DEVLIB", "QRPGLESRC", {"A"}),
-                     Error, message);
-    EXPECT_THROW_MSG(PutFiles(connection, login, {}, "DEVLIB", "QRPGLESRC"), Error, message);
+    EXPECT_THROW_MSG(GetFiles(run, login, "/nonexistent/", "DEVLIB", "QRPGLESRC", {"A"}), Error,
+                     message);
+    EXPECT_THROW_MSG(PutFiles(run, login, {}, "DEVLIB", "QRPGLESRC"), Error, message);
   }
 }
 

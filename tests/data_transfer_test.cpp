@@ -309,13 +309,13 @@ TEST(DataTransferAgainstVsftpd, GetAndSetData) {
   WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
-  TAS400Connection connection;
+  velmora::Run run;
   ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
-  DataTransferResult got = GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+  DataTransferResult got = GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(got.line_count, 2);
   EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
   WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
-  SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+  SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
 }
 
@@ -324,12 +324,12 @@ TEST(DataTransferAgainstVsftpd, PassiveMode) {
   WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1\n");
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
-  TAS400Connection connection;
+  velmora::Run run;
   ConnectionProfile login{
       .host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
-  EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
+  EXPECT_EQ(GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
   WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
-  SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+  SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
   const std::string log = server.Log();
   EXPECT_NE(log.find("\"EPSV\""), std::string::npos) << log;
@@ -372,12 +372,12 @@ TEST(DataTransferAgainstVsftpd, NulBytesTravelBothWays) {
   WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", member);
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
-  TAS400Connection connection;
+  velmora::Run run;
   ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
-  EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
+  EXPECT_EQ(GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
   EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "A\0B  \r\n\0\0\r\nC\0\r\n"s);
   std::filesystem::remove(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS");
-  EXPECT_EQ(SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
+  EXPECT_EQ(SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
   EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), member);
 }
 
@@ -403,7 +403,8 @@ class DataTransferPeer : public ::testing::Test {
     return names;
   }
 
-  TAS400Connection connection_;
+  velmora::Run run_;
+  TAS400Connection& connection_ = run_.Connection();
   TempDir work_;
 };
 
@@ -429,7 +430,7 @@ TEST_F(DataTransferPeer, GetDataJoinsACrLfSplitBetweenReads) {
     session.Reply("250 File transfer completed successfully.");
     session.WaitForClose();
   });
-  EXPECT_EQ(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS").line_count, 4);
+  EXPECT_EQ(GetData(run_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS").line_count, 4);
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
   Lines lines;
@@ -463,7 +464,7 @@ TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
     for (const std::string& reply : GetParam().replies) session.Reply(reply);
     session.WaitForClose();
   });
-  EXPECT_THROW_MSG(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"), Error,
+  EXPECT_THROW_MSG(GetData(run_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"), Error,
                    GetParam().message);
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
@@ -505,8 +506,8 @@ TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
   auto cancel = [](const Progress& event) {
     if (event.bytes > 0) throw Error("Cancelled.");
   };
-  EXPECT_THROW_MSG(GetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS", cancel),
-                   Error, "Cancelled.");
+  EXPECT_THROW_MSG(GetData(run_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS", cancel), Error,
+                   "Cancelled.");
   connection_.Disconnect();
   peer.Finish();
   EXPECT_EQ(ReadFile(Path()), "older\r\n");
@@ -534,8 +535,7 @@ TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
     session.Reply("426 Connection closed; transfer aborted.");
     session.WaitForClose();
   });
-  EXPECT_THROW_MSG(SetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"),
-                   SocketError,
+  EXPECT_THROW_MSG(SetData(run_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS"), SocketError,
                    "Socket Error # 10054\r\nConnection reset by peer.\r\nThe host said: Connection "
                    "closed; transfer aborted.\r\nThe member on the host may now be incomplete; the "
                    "local file is unchanged.");
@@ -565,7 +565,7 @@ TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
     session.WaitForClose();
   });
   std::vector<Progress> events;
-  DataTransferResult result = SetData(connection_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS",
+  DataTransferResult result = SetData(run_, Login(peer), work_.Path(), "MYLIB", "CUSTOMERS",
                                       [&](const Progress& event) { events.push_back(event); });
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);

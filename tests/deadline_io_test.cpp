@@ -8,6 +8,7 @@
 
 #include <array>
 #include <asio/write.hpp>
+#include <atomic>
 #include <string_view>
 #include <thread>
 
@@ -59,10 +60,13 @@ TEST_F(DeadlineIoTest, ReadGivesUpWhenTheLimitPasses) {
 
 TEST_F(DeadlineIoTest, CancelFromTheIdleHookEndsTheWaitAndTheLaterOnes) {
   int idle_calls = 0;
-  io_.SetIdleHook([&] {
-    ++idle_calls;
-    io_.Cancel();
-  });
+  bool cancelled = false;
+  io_.SetHooks(
+      [&] {
+        ++idle_calls;
+        cancelled = true;
+      },
+      [&] { return cancelled; });
   std::array<char, 16> buffer{};
   // A limit far beyond the test's run: only the cancel can end it.
   EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 24h).has_value());
@@ -71,9 +75,23 @@ TEST_F(DeadlineIoTest, CancelFromTheIdleHookEndsTheWaitAndTheLaterOnes) {
   EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 24h).has_value());
   EXPECT_EQ(idle_calls, 1);
 
-  io_.SetIdleHook({});
-  io_.Resume();
+  cancelled = false;
   ExpectReadsOn();
+}
+
+// Without an idle hook, as on the threads of further connections and in
+// velmora-cli, the wait still asks whether to give up a few times a second.
+TEST_F(DeadlineIoTest, GiveUpIsAskedWithoutAnIdleHook) {
+  std::atomic<bool> cancelled{false};
+  io_.SetHooks({}, [&] { return cancelled.load(); });
+  std::thread cancel([&] {
+    std::this_thread::sleep_for(100ms);
+    cancelled = true;
+  });
+  std::array<char, 16> buffer{};
+  EXPECT_FALSE(channel_.ReadSome(asio::buffer(buffer), 24h).has_value());
+  cancel.join();
+  EXPECT_TRUE(io_.Cancelled());
 }
 
 // The data connection closes while the control connection's read is under

@@ -852,7 +852,7 @@ TEST(HostConnection, PasswordNeverReachesTheTrace) {
   });
   TAS400Connection connection;
   std::string trace;
-  connection.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  connection.SetHooks({.trace = [&](std::string_view line) { trace.append(line).append("\n"); }});
   PointAt(connection, peer);
   connection.Connect(1000ms);
   connection.Disconnect();
@@ -890,7 +890,7 @@ TEST(HostConnection, DataConnectionFromAnotherAddressIsRefused) {
   });
   TAS400Connection connection;
   std::string trace;
-  connection.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  connection.SetHooks({.trace = [&](std::string_view line) { trace.append(line).append("\n"); }});
   PointAt(connection, peer);
   connection.Connect(1000ms);
   Lines lines;

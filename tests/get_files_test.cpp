@@ -86,7 +86,7 @@ void ReportCommands(PeerSession& session) {
 class GetFilesPeer : public ::testing::Test {
  protected:
   GetFilesResult Run(const ScriptedPeer& peer, const Strings& members) {
-    return GetFiles(connection_, {peer.Address(), "DEVUSER", "SECRET"}, work_.Path(), "DEVLIB",
+    return GetFiles(run_, {peer.Address(), "DEVUSER", "SECRET"}, work_.Path(), "DEVLIB",
                     "QRPGLESRC", members,
                     [this](const Progress& event) { progress_.push_back(event); });
   }
@@ -94,7 +94,8 @@ class GetFilesPeer : public ::testing::Test {
     return work_.Read("DEVLIB/QRPGLESRC/" + name);
   }
 
-  TAS400Connection connection_;
+  velmora::Run run_;
+  TAS400Connection& connection_ = run_.Connection();
   TempDir work_;
   std::vector<Progress> progress_;
 };
@@ -286,13 +287,14 @@ TEST(GetFilesNames, LibraryFileAndUserAreCheckedBeforeConnecting) {
     TempDir work;
     // Nothing listens on port 1 of loopback: a connect attempt would fail
     // with a socket error instead.
-    TAS400Connection connection;
-    EXPECT_THROW_MSG(GetFiles(connection, {"127.0.0.1:1", c.user, "secret"}, work.Path(), c.lib,
-                              c.file, {"ORD001"}),
-                     ObjectNameError,
-                     c.message +
-                         "\" refused: an IBM i name has 1 to 10 characters, each a letter, a "
-                         "digit or one of $ # @ _ ., the first a letter or $ # @.");
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
+    EXPECT_THROW_MSG(
+        GetFiles(run, {"127.0.0.1:1", c.user, "secret"}, work.Path(), c.lib, c.file, {"ORD001"}),
+        ObjectNameError,
+        c.message +
+            "\" refused: an IBM i name has 1 to 10 characters, each a letter, a "
+            "digit or one of $ # @ _ ., the first a letter or $ # @.");
     EXPECT_FALSE(connection.Connected());
   }
 }
@@ -545,7 +547,7 @@ class GetFilesHost : public ::testing::Test {
   void Run(const Strings& members, int connections = 1) {
     ConnectionProfile login{host_.Address(), "DEVUSER", "SECRET"};
     login.connections = connections;
-    GetFiles(connection_, login, work_.Path(), "DEVLIB", "QRPGLESRC", members);
+    GetFiles(run_, login, work_.Path(), "DEVLIB", "QRPGLESRC", members);
   }
 
   // The RETR lines of the transcript from its line from on.
@@ -559,7 +561,8 @@ class GetFilesHost : public ::testing::Test {
   }
 
   HostSim host_{HostSimOptions{.users = {"DEVUSER:SECRET"}}};
-  TAS400Connection connection_;
+  velmora::Run run_;
+  TAS400Connection& connection_ = run_.Connection();
   TempDir work_;
 };
 

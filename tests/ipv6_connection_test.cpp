@@ -41,13 +41,14 @@ TEST(Ipv6Connection, GetAndSetDataAgainstVsftpdOnIpv6Loopback) {
     std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
     WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
     TempDir work;
-    TAS400Connection connection;
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
     const ConnectionProfile login{
         .host = server.Address(), .user = Vsftpd::kUser, .passive = c.passive};
-    EXPECT_EQ(GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 2);
+    EXPECT_EQ(GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 2);
     EXPECT_EQ(ReadFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
     WriteFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\n");
-    SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+    SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
     EXPECT_EQ(ReadFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\n");
     connection.Disconnect();
     const std::string log = server.Log();

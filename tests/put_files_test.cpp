@@ -223,18 +223,14 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
     session.WaitForClose();
   });
 
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   std::vector<Progress> progress;
-  Strings last_command_between_files;
-  PutFilesResult result = PutFiles(
-      connection, {peer.Address(), "devuser", "secret"},
-      {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
-       local.Path() + "src" + kPathSeparator + "README"},
-      "DEVLIB", "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); },
-      [&] {
-        last_command_between_files.push_back(peer.Commands().back());
-        return true;
-      });
+  PutFilesResult result =
+      PutFiles(run, {peer.Address(), "devuser", "secret"},
+               {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
+                local.Path() + "src" + kPathSeparator + "README"},
+               "DEVLIB", "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); });
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
 
@@ -245,11 +241,6 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
   EXPECT_EQ(progress, (std::vector<Progress>{{ProgressStep::kConnecting, peer.Address()},
                                              {ProgressStep::kSending, "ORD001.RPGLE", 1, 2},
                                              {ProgressStep::kSending, "README", 2, 2}}));
-  // The hook runs once a file is wholly done, the CHGPFM of a typed one included.
-  EXPECT_EQ(last_command_between_files,
-            (Strings{"RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) "
-                     "TEXT('Test it''s done')",
-                     "STOR DEVLIB/QRPGLESRC.README"}));
 }
 
 // A CHGPFM the host refuses leaves the member without its type and
@@ -282,18 +273,19 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
     session.Reply("250 Command CHGPFM successful.");
     session.WaitForClose();
   });
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   std::vector<Progress> progress;
   std::optional<std::size_t> commands_when_warned;
   const std::string src = local.Path() + "src" + kPathSeparator;
-  PutFilesResult result = PutFiles(connection, {peer.Address(), "devuser", "secret"},
-                                   {src + "A.RPGLE", src + "B.RPGLE"}, "DEVLIB", "QRPGLESRC",
-                                   [&](const Progress& event) {
-                                     progress.push_back(event);
-                                     if (event.step == ProgressStep::kLongDescription) {
-                                       commands_when_warned = peer.Commands().size();
-                                     }
-                                   });
+  PutFilesResult result =
+      PutFiles(run, {peer.Address(), "devuser", "secret"}, {src + "A.RPGLE", src + "B.RPGLE"},
+               "DEVLIB", "QRPGLESRC", [&](const Progress& event) {
+                 progress.push_back(event);
+                 if (event.step == ProgressStep::kLongDescription) {
+                   commands_when_warned = peer.Commands().size();
+                 }
+               });
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(result.members, (Strings{"DEVLIB/QRPGLESRC.A", "DEVLIB/QRPGLESRC.B"}));
@@ -330,8 +322,9 @@ TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
     SCOPED_TRACE(c.message);
     // Nothing listens on port 1 of loopback: a connect attempt would fail
     // with a socket error instead.
-    TAS400Connection connection;
-    EXPECT_THROW_MSG(PutFiles(connection, {"127.0.0.1:1", "devuser", "secret"}, {}, c.lib, c.file),
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
+    EXPECT_THROW_MSG(PutFiles(run, {"127.0.0.1:1", "devuser", "secret"}, {}, c.lib, c.file),
                      ObjectNameError, c.message + std::string(kNameRule));
     EXPECT_FALSE(connection.Connected());
   }
@@ -344,9 +337,10 @@ TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
     session.Reply("250 Command CRTLIB successful.");
     session.WaitForClose();
   });
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   PutFilesResult result =
-      PutFiles(connection, {peer.Address(), "devuser", "secret"}, {}, "NEWLIB", "QRPGLESRC");
+      PutFiles(run, {peer.Address(), "devuser", "secret"}, {}, "NEWLIB", "QRPGLESRC");
   EXPECT_TRUE(result.members.empty());
   EXPECT_TRUE(connection.Connected());
   connection.Disconnect();
@@ -360,10 +354,8 @@ TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
 // source files with their record length, member types and descriptions.
 class PutFilesOnHost : public ::testing::Test {
  protected:
-  PutFilesResult Put(const Strings& paths, const std::string& lib = "NEWLIB",
-                     const BetweenFiles& between_files = {}) {
-    return PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, paths, lib, "QRPGLESRC", {},
-                    between_files);
+  PutFilesResult Put(const Strings& paths, const std::string& lib = "NEWLIB") {
+    return PutFiles(run, {host.Address(), "TESTER", "SECRET"}, paths, lib, "QRPGLESRC");
   }
 
   std::string Member(const std::string& lib, const std::string& member) const {
@@ -392,7 +384,8 @@ class PutFilesOnHost : public ::testing::Test {
 
   HostSim host;
   TempDir local;
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
 };
 
 TEST_F(PutFilesOnHost, CreatesLibraryAndSourceFileAndSetsTypeAndDescription) {
@@ -419,7 +412,7 @@ TEST_F(PutFilesOnHost, WarnsOfLongLinesBeforeSendingAndTheHostCutsThemTo100) {
   local.Write("src/FITS.RPGLE", std::string(100, 'F') + "\r\n");
   std::vector<Progress> progress;
   Strings sent_when_warned;
-  PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, {Src("LONG.RPGLE"), Src("FITS.RPGLE")},
+  PutFiles(run, {host.Address(), "TESTER", "SECRET"}, {Src("LONG.RPGLE"), Src("FITS.RPGLE")},
            "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
              progress.push_back(event);
              if (event.step == ProgressStep::kLongLines) sent_when_warned = Sent();
@@ -446,7 +439,7 @@ TEST_F(PutFilesOnHost, FileChangedWhileItIsSentFailsNamingIt) {
     SCOPED_TRACE(cut ? "cut" : "rewritten at the same size");
     local.Write("src/A.RPGLE", lines);
     try {
-      PutFiles(connection, {host.Address(), "TESTER", "SECRET"}, {Src("A.RPGLE"), Src("A.RPGLE")},
+      PutFiles(run, {host.Address(), "TESTER", "SECRET"}, {Src("A.RPGLE"), Src("A.RPGLE")},
                "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
                  if (event.step != ProgressStep::kLongLines) return;
                  std::string changed = lines;
@@ -479,7 +472,7 @@ TEST_F(PutFilesOnHost, VelmoraWorkFilesAreNotSent) {
   local.Write("src/.velmora/record", "x\r\n");
   std::vector<Progress> warnings;
   const PutFilesResult result =
-      PutFiles(connection, {host.Address(), "TESTER", "SECRET"},
+      PutFiles(run, {host.Address(), "TESTER", "SECRET"},
                {Src("A.RPGLE.~30243-2.tmp"), Src("A.RPGLE"), Src(".velmora/record")}, "NEWLIB",
                "QRPGLESRC", [&](const Progress& event) {
                  if (IsWarning(event.step)) warnings.push_back(event);
@@ -559,7 +552,7 @@ TEST_F(PutFilesOnHost, ANameTypeOrDescriptionCommandsCannotCarryIsRefusedBeforeC
       login.connections = connections;
       std::vector<Progress> progress;
       EXPECT_THROW_MSG(
-          PutFiles(connection, login, {Src("GOOD.RPGLE"), Src(c.file), Src("C.RPGLE")}, "NEWLIB",
+          PutFiles(run, login, {Src("GOOD.RPGLE"), Src(c.file), Src("C.RPGLE")}, "NEWLIB",
                    "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); }),
           Error, c.message);
       EXPECT_TRUE(progress.empty());
@@ -595,9 +588,10 @@ TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
     session.Reply("250 Command CHKOBJ successful.");
     session.WaitForClose();
   });
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   EXPECT_THROW_MSG(
-      PutFiles(connection, {peer.Address(), "devuser", "secret"},
+      PutFiles(run, {peer.Address(), "devuser", "secret"},
                {local.Path() + "A.RPGLE", local.Path() + "B.RPGLE", local.Path() + "C.RPGLE"},
                "NEWLIB", "QRPGLESRC"),
       ItemFailedError, "Member B in file QRPGLESRC in library NEWLIB is in use.\r\n");
@@ -617,12 +611,20 @@ TEST_F(PutFilesOnHost, SameFileTwiceIsSentTwice) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.A"), 2);
 }
 
-TEST_F(PutFilesOnHost, HookAnsweringFalseEndsTheList) {
+// A cancel once the first file is on its way: it goes whole, its CHGPFM
+// included, and the list ends there.
+TEST_F(PutFilesOnHost, CancelWhileAFileIsSentEndsTheListOnceItIsWhole) {
   local.Write("src/A.RPGLE", "A\r\n");
   local.Write("src/B.RPGLE", "B\r\n");
-  PutFilesResult result = Put({Src("A.RPGLE"), Src("B.RPGLE")}, "NEWLIB", [] { return false; });
-  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.A"}));
+  EXPECT_THROW_MSG(PutFiles(run, {host.Address(), "TESTER", "SECRET"},
+                            {Src("A.RPGLE"), Src("B.RPGLE")}, "NEWLIB", "QRPGLESRC",
+                            [&](const Progress& event) {
+                              if (event.step == ProgressStep::kSending) run.Cancel();
+                            }),
+                   CancelledError, "Operation cancelled.");
+  EXPECT_EQ(Member("NEWLIB", "A"), "A\n");
   EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
 }
 
 // Every file under folder, by name relative to it, with its bytes.
@@ -638,20 +640,19 @@ TEST(PutFilesRoundTrip, GetPutGetGivesTheSameTree) {
   HostSim host(HostSimOptions{.demo = true});
   const ConnectionProfile login{host.Address(), "TESTER", "SECRET"};
   const Strings members = {"ORD001", "CUSTINQ", "CUSTBAL", "DATEUTIL"};
-  TAS400Connection connection;
+  velmora::Run run;
   TempDir first;
-  GetFilesResult fetched =
-      GetFiles(connection, login, first.Path(), "DEMOLIB", "QRPGLESRC", members);
+  GetFilesResult fetched = GetFiles(run, login, first.Path(), "DEMOLIB", "QRPGLESRC", members);
 
   Strings sources;
   for (const std::string& path : fetched.files) {
     if (!path.ends_with(".TEXT")) sources.push_back(path);
   }
   ASSERT_EQ(sources.size(), members.size());
-  PutFiles(connection, login, sources, "COPYLIB", "QRPGLESRC");
+  PutFiles(run, login, sources, "COPYLIB", "QRPGLESRC");
 
   TempDir second;
-  GetFiles(connection, login, second.Path(), "COPYLIB", "QRPGLESRC", members);
+  GetFiles(run, login, second.Path(), "COPYLIB", "QRPGLESRC", members);
   const auto before = Tree(first.Path() + "DEMOLIB/QRPGLESRC");
   EXPECT_EQ(Tree(second.Path() + "COPYLIB/QRPGLESRC"), before);
   // Types as extensions and descriptions in .TEXT files made the trip.

@@ -78,7 +78,8 @@ class SubstituteHostModes : public ::testing::Test {
   std::string Work() const { return folder_.Path() + "work/"; }
 
   TempDir folder_;
-  TAS400Connection connection_;
+  velmora::Run run_;
+  TAS400Connection& connection_ = run_.Connection();
 };
 
 TEST_F(SubstituteHostModes, PassiveModeWorksWhereActiveModeCannot) {
@@ -86,14 +87,13 @@ TEST_F(SubstituteHostModes, PassiveModeWorksWhereActiveModeCannot) {
   options.passive_only = true;
   HostSim host(options);
   ConnectionProfile login = Login(host);
-  EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), ReplyError,
+  EXPECT_THROW_MSG(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS"), ReplyError,
                    "Unable to open data connection.\r\n");
 
   login.passive = true;
-  EXPECT_EQ(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
+  EXPECT_EQ(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
   EXPECT_EQ(ReadFile(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
-  GetFilesResult files =
-      GetFiles(connection_, login, Work(), "MYLIB", "QRPGLESRC", {"ORD001", "ORD002"});
+  GetFilesResult files = GetFiles(run_, login, Work(), "MYLIB", "QRPGLESRC", {"ORD001", "ORD002"});
   EXPECT_EQ(files.member_count, 2);
   EXPECT_EQ(ReadFile(Work() + "MYLIB/QRPGLESRC/ORD001.RPGLE"), "     H\r\n     C   EVAL X = 1\r\n");
   EXPECT_EQ(ReadFile(Work() + "MYLIB/QRPGLESRC/ORD002.TEXT"), "Order list\r\n");
@@ -106,7 +106,7 @@ TEST_F(SubstituteHostModes, NamingFormatOneHostWorksAfterSiteNamefmt) {
   HostSimOptions options = Options();
   options.namefmt = "1";
   HostSim host(options);
-  EXPECT_EQ(GetData(connection_, Login(host), Work(), "MYLIB", "CUSTOMERS").line_count, 2);
+  EXPECT_EQ(GetData(run_, Login(host), Work(), "MYLIB", "CUSTOMERS").line_count, 2);
   const Commands dialogue = host.TranscriptLines();
   ASSERT_GE(dialogue.size(), 5u);
   EXPECT_EQ(dialogue[3], "SYST");
@@ -136,14 +136,14 @@ class SecureSubstituteHost : public SubstituteHostModes {
 TEST_F(SecureSubstituteHost, GetDataAndPutFilesOverTlsInBothModes) {
   HostSim host(TlsOptions());
   std::string trace;
-  connection_.Client().SetTrace([&](std::string_view line) { trace.append(line).append("\n"); });
+  connection_.SetHooks({.trace = [&](std::string_view line) { trace.append(line).append("\n"); }});
   for (bool passive : {false, true}) {
     const ConnectionProfile login = TlsLogin(host, passive);
-    EXPECT_EQ(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
+    EXPECT_EQ(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
     EXPECT_EQ(ReadFile(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
     const std::string source = Work() + "UPLOAD" + std::to_string(passive) + ".RPGLE";
     WriteFile(source, "     H NOMAIN\r\n     P X   B\r\n");
-    PutFilesResult put = PutFiles(connection_, login, {source}, "NEWLIB", "QRPGLESRC");
+    PutFilesResult put = PutFiles(run_, login, {source}, "NEWLIB", "QRPGLESRC");
     EXPECT_EQ(put.members.size(), 1u);
     EXPECT_EQ(ReadFile(host.Root() + "NEWLIB/QRPGLESRC/UPLOAD" + std::to_string(passive) + ".MBR"),
               "     H NOMAIN\n     P X   B\n");
@@ -162,7 +162,7 @@ TEST_F(SecureSubstituteHost, UntrustedCertificateFailsBeforeUser) {
   HostSim host(TlsOptions());
   ConnectionProfile login = TlsLogin(host, false);
   login.ca_file.clear();
-  EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
+  EXPECT_THROW_MSG(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is not trusted: unable to get local "
                    "issuer certificate.");
   EXPECT_FALSE(connection_.Connected());
@@ -178,7 +178,7 @@ TEST_F(SecureSubstituteHost, CertificateForAnotherAddressFailsBeforeUser) {
   HostSim host(options);
   ConnectionProfile login = TlsLogin(host, false);
   login.ca_file = other.CaCertificate();
-  EXPECT_THROW_MSG(GetData(connection_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
+  EXPECT_THROW_MSG(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is for another host: IP address "
                    "mismatch.");
   EXPECT_EQ(host.TranscriptLines(), (Commands{"AUTH TLS"}));
@@ -188,7 +188,7 @@ TEST_F(SecureSubstituteHost, CertificateForAnotherAddressFailsBeforeUser) {
 // plain FTP while TLS is asked for.
 TEST_F(SecureSubstituteHost, PlainHostRefusingAuthGetsNoUser) {
   HostSim host(Options());
-  EXPECT_THROW(GetData(connection_, TlsLogin(host, false), Work(), "MYLIB", "CUSTOMERS"), TlsError);
+  EXPECT_THROW(GetData(run_, TlsLogin(host, false), Work(), "MYLIB", "CUSTOMERS"), TlsError);
   EXPECT_EQ(host.TranscriptLines(), (Commands{"AUTH TLS"}));
 }
 
@@ -211,15 +211,16 @@ class VsftpdOverTls : public ::testing::Test {
   TestCertificates certificates_;
   testing::Vsftpd server_;
   TempDir work_;
-  TAS400Connection connection_;
+  velmora::Run run_;
+  TAS400Connection& connection_ = run_.Connection();
 };
 
 TEST_F(VsftpdOverTls, GetAndSetDataInPassiveMode) {
-  DataTransferResult got = GetData(connection_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
+  DataTransferResult got = GetData(run_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(got.line_count, 2);
   EXPECT_EQ(ReadFile(work_.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
   WriteFile(work_.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
-  SetData(connection_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
+  SetData(run_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(ReadFile(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
   // vsftpd is no IBM i: it gets no SITE subcommand.
   const std::string log = server_.Log();
@@ -231,7 +232,7 @@ TEST_F(VsftpdOverTls, GetAndSetDataInPassiveMode) {
 TEST_F(VsftpdOverTls, UntrustedCertificateFailsBeforeUser) {
   ConnectionProfile login = Login();
   login.ca_file.clear();
-  EXPECT_THROW_MSG(GetData(connection_, login, work_.Path(), "MYLIB", "CUSTOMERS"), TlsError,
+  EXPECT_THROW_MSG(GetData(run_, login, work_.Path(), "MYLIB", "CUSTOMERS"), TlsError,
                    "The certificate of host \"127.0.0.1\" is not trusted: unable to get local "
                    "issuer certificate.");
   const std::string log = server_.Log();
@@ -257,7 +258,8 @@ TEST(CaFile, OnlyASmallRegularFileIsReadAndBeforeConnecting) {
   };
   for (const Case& c : cases) {
     // Nothing listens there: a connection attempt would be refused instead.
-    TAS400Connection connection;
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
     connection.Profile.host = "127.0.0.1:1";
     connection.Profile.tls = true;
     connection.Profile.ca_file = c.path;
@@ -302,7 +304,8 @@ TEST(SecureLogin, RefusedPbszSaysItWasPartOfSettingUpTls) {
   scripts.Write("key.pem", ReadFile(certificates.ServerKey()));
   scripts.Write("refuse_pbsz.py", std::string(kPbszRefusing));
   HostSim host({.program = scripts.Path() + "refuse_pbsz.py"});
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   connection.Profile.host = host.Address();
   connection.Profile.user = "DEVUSER";
   connection.Profile.password = "Secret1";

@@ -104,15 +104,15 @@ std::string ReportLine(const std::string& label, const std::string& value) {
 // it after the login, given the TYPE line of its first text transfer.
 struct Operation {
   std::string name;
-  std::function<void(TAS400Connection&, const ConnectionProfile&, TempDir&)> run;
+  std::function<void(velmora::Run&, const ConnectionProfile&, TempDir&)> run;
   std::function<void(PeerSession&, const std::string& type)> script;
 };
 
 std::vector<Operation> Operations() {
   return {
       {"GetData",
-       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
-         GetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+       [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
+         GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
          EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), kUtf8Line + "\r\n");
        },
        [](PeerSession& session, const std::string& type) {
@@ -120,17 +120,17 @@ std::vector<Operation> Operations() {
          Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
        }},
       {"SetData",
-       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
+       [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
          work.Write("MYLIB/CUSTOMERS.DATA", kUtf8Line + "\r\n");
-         SetData(connection, login, work.Path(), "MYLIB", "CUSTOMERS");
+         SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
        },
        [](PeerSession& session, const std::string& type) {
          ExpectText(session, type);
          Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
        }},
       {"GetFiles",
-       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
-         GetFiles(connection, login, work.Path(), "DEVLIB", "QRPGLESRC", {"ORD001"});
+       [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
+         GetFiles(run, login, work.Path(), "DEVLIB", "QRPGLESRC", {"ORD001"});
          EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001.RPGLE"), kUtf8Line + "\r\n");
        },
        [](PeerSession& session, const std::string& type) {
@@ -145,9 +145,9 @@ std::vector<Operation> Operations() {
          Send(session, "RETR DEVLIB/QRPGLESRC.ORD001", kUtf8Line + "\r\n");
        }},
       {"PutFiles",
-       [](TAS400Connection& connection, const ConnectionProfile& login, TempDir& work) {
+       [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
          work.Write("ORD001", kUtf8Line + "\r\n");
-         PutFiles(connection, login, {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC");
+         PutFiles(run, login, {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC");
        },
        [](PeerSession& session, const std::string& type) {
          Accept(session);
@@ -174,13 +174,14 @@ TEST_P(TextTypeOnTheWire, FirstTransferAndLaterLogin) {
   for (const Operation& operation : Operations()) {
     SCOPED_TRACE(operation.name);
     TempDir work;
-    TAS400Connection connection;
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
     ScriptedPeer first([&](PeerSession& session) {
       session.Login();
       operation.script(session, wire.type_line);
       session.WaitForClose();
     });
-    operation.run(connection, LoginAt(first, wire.ccsid), work);
+    operation.run(run, LoginAt(first, wire.ccsid), work);
     connection.Disconnect();
     EXPECT_PEER_OK(first);
     Strings types;
@@ -194,7 +195,7 @@ TEST_P(TextTypeOnTheWire, FirstTransferAndLaterLogin) {
       Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
       session.WaitForClose();
     });
-    GetData(connection, LoginAt(later, wire.ccsid), work.Path(), "MYLIB", "CUSTOMERS");
+    GetData(run, LoginAt(later, wire.ccsid), work.Path(), "MYLIB", "CUSTOMERS");
     connection.Disconnect();
     EXPECT_PEER_OK(later);
     const Strings commands = later.Commands();
@@ -221,8 +222,9 @@ TEST(TextTypeOnTheWire, UploadSendsTheFileAsItIs) {
     Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
-  TAS400Connection connection;
-  SetData(connection, LoginAt(peer, "1208"), work.Path(), "MYLIB", "CUSTOMERS");
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
+  SetData(run, LoginAt(peer, "1208"), work.Path(), "MYLIB", "CUSTOMERS");
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_EQ(peer.ReceivedData(), kUtf8Line + "\r\n\xE0\r\n");
@@ -238,9 +240,10 @@ TEST(TextTypeOnTheWire, RefusedTypeEndsTheOperationWithTheHostsWords) {
     session.WaitForClose();
   });
   TempDir work;
-  TAS400Connection connection;
-  EXPECT_THROW_MSG(GetData(connection, LoginAt(peer, "4242"), work.Path(), "MYLIB", "CUSTOMERS"),
-                   Error, "CCSID 4242 not valid.\r\n");
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
+  EXPECT_THROW_MSG(GetData(run, LoginAt(peer, "4242"), work.Path(), "MYLIB", "CUSTOMERS"), Error,
+                   "CCSID 4242 not valid.\r\n");
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
   EXPECT_FALSE(work.Exists("MYLIB"));
@@ -267,14 +270,15 @@ TEST(CharacterWarnings, DownloadsCountTheLinesHoldingTheSubstitute) {
     session.WaitForClose();
   });
   TempDir work;
-  TAS400Connection connection;
+  velmora::Run run;
+  TAS400Connection& connection = run.Connection();
   std::vector<Progress> warnings;
   const auto keep = [&](const Progress& event) {
     if (event.step == ProgressStep::kSubstituted) warnings.push_back(event);
   };
-  GetData(connection, LoginAt(data, ""), work.Path(), "MYLIB", "CUSTOMERS", keep);
+  GetData(run, LoginAt(data, ""), work.Path(), "MYLIB", "CUSTOMERS", keep);
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), euro + "ok\r\n" + euro);
-  GetFiles(connection, LoginAt(source, ""), work.Path(), "DEVLIB", "QRPGLESRC", {"A", "B"}, keep);
+  GetFiles(run, LoginAt(source, ""), work.Path(), "DEVLIB", "QRPGLESRC", {"A", "B"}, keep);
   connection.Disconnect();
   EXPECT_PEER_OK(data);
   EXPECT_PEER_OK(source);
@@ -306,7 +310,8 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
       Take(session, "STOR DEVLIB/QRPGLESRC.ORD001");
       session.WaitForClose();
     });
-    TAS400Connection connection;
+    velmora::Run run;
+    TAS400Connection& connection = run.Connection();
     std::vector<Progress> warnings;
     // What the peer of the operation under way had received when a warning came.
     const ScriptedPeer* under_way = &data;
@@ -318,10 +323,9 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
         if (command.starts_with("STOR ")) sent_before.push_back(command);
       }
     };
-    SetData(connection, LoginAt(data, ccsid), work.Path(), "MYLIB", "CUSTOMERS", keep);
+    SetData(run, LoginAt(data, ccsid), work.Path(), "MYLIB", "CUSTOMERS", keep);
     under_way = &source;
-    PutFiles(connection, LoginAt(source, ccsid), {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC",
-             keep);
+    PutFiles(run, LoginAt(source, ccsid), {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC", keep);
     connection.Disconnect();
     EXPECT_PEER_OK(data);
     EXPECT_PEER_OK(source);
