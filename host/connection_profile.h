@@ -70,8 +70,12 @@ int ParseConnectionCount(std::string_view text, std::string_view name);
 std::string SettingName(std::string_view key);
 
 // A CCSID, whether the file, an option or the window gave it: a whole
-// number, blanks around it ignored, or nothing for 0, the host's own.
+// number, blanks around it ignored, or nothing for 0, the host's own; an
+// ASCII-based or Unicode CCSID, never an EBCDIC one.
 // "The CCSID "<text>" must be a whole number from 1 to 65533."
+// "The CCSID 37 is an EBCDIC one, which local files cannot use: choose an
+// ASCII-based or Unicode CCSID, such as 1208 (UTF-8) or 1252 (Windows
+// Latin-1)."
 std::uint16_t ParseCcsid(std::string_view text);
 
 // The check of a profile that an operation is given, before anything is

@@ -78,8 +78,15 @@ LoadedProfile LoadProfile(const IniFile& settings, const std::string& work_folde
   profile.tls = reader.Switch(kTlsKey, overrides.tls, true);
   profile.ca_file =
       overrides.ca_file ? *overrides.ca_file : CaFilePath(work_folder, reader.Text(kCaFileKey, {}));
-  profile.ccsid =
-      reader.Checked(kCcsidKey, overrides.ccsid, std::uint16_t{0}, std::uint16_t{0}, ParseCcsid);
+  profile.ccsid = reader.Checked(
+      kCcsidKey, overrides.ccsid, std::uint16_t{0}, std::uint16_t{0}, [&](std::string_view text) {
+        try {
+          return ParseCcsid(text);
+        } catch (const ProfileValueError& error) {
+          throw ProfileValueError("Settings file \"" + settings.Path() + "\", key " +
+                                  std::string(kCcsidKey) + ": " + error.what());
+        }
+      });
   profile.connections =
       reader.Checked(kConnectionsKey, overrides.connections, 1, 1, [](std::string_view text) {
         return ParseConnectionCount(text, SettingName(kConnectionsKey));

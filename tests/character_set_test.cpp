@@ -62,23 +62,36 @@ class CharacterSet : public ::testing::Test {
   std::string work_;
 };
 
+// A CCSID refused is refused before anything is sent, the option's named
+// as the option's, the file's with the file and its key; an EBCDIC one with
+// two usual choices.
 TEST_F(CharacterSet, ARefusedCcsidSendsNothing) {
   struct Case {
     std::vector<std::string> option;
     std::string setting;
-    std::string shown;
+    std::string message;
+  };
+  const std::string in_file = "Settings file \"" + work_ + "Velmora.ini\", key CCSID: ";
+  const auto number = [](const std::string& shown) {
+    return "The CCSID \"" + shown + "\" must be a whole number from 1 to 65533.";
+  };
+  const auto ebcdic = [](const std::string& ccsid) {
+    return "The CCSID " + ccsid +
+           " is an EBCDIC one, which local files cannot use: choose an ASCII-based or Unicode "
+           "CCSID, such as 1208 (UTF-8) or 1252 (Windows Latin-1).";
   };
   for (const Case& c :
-       {Case{{"--ccsid", "0"}, "", "0"}, Case{{"--ccsid", "65534"}, "", "65534"},
-        Case{{"--ccsid", "1208 UTF-8"}, "1208", "1208 UTF-8"}, Case{{}, "utf8", "utf8"}}) {
-    SCOPED_TRACE(c.shown);
+       {Case{{"--ccsid", "0"}, "", number("0")}, Case{{"--ccsid", "65534"}, "", number("65534")},
+        Case{{"--ccsid", "1208 UTF-8"}, "1208", number("1208 UTF-8")},
+        Case{{}, "utf8", in_file + number("utf8")}, Case{{"--ccsid", "37"}, "", ebcdic("37")},
+        Case{{"--ccsid", "500"}, "", ebcdic("500")}, Case{{}, "1144", in_file + ebcdic("1144")}}) {
+    SCOPED_TRACE(c.message);
     testing::WriteFileBytes(work_ + "Velmora.ini", "[PARAMS]\r\nCCSID=" + c.setting + "\r\n");
     std::vector<std::string> command = c.option;
     command.insert(command.end(), {"getdata", "MYLIB", "PREZZI"});
     ProgramResult result = Cli(command);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err,
-              "The CCSID \"" + c.shown + "\" must be a whole number from 1 to 65533.\n");
+    EXPECT_EQ(result.err, c.message + "\n");
   }
   EXPECT_TRUE(host_.TranscriptLines().empty());
   EXPECT_FALSE(std::filesystem::exists(work_ + "MYLIB"));

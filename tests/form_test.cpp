@@ -413,7 +413,8 @@ TEST_F(FormTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) 
             (std::vector<std::string>{
                 "Settings file \"" + path + "\": Passivo=yes is not allowed; Passivo takes 0 or 1.",
                 "Settings file \"" + path + "\": TLS=on is not allowed; TLS takes 0 or 1.",
-                "The CCSID \"utf8\" must be a whole number from 1 to 65533."}));
+                "Settings file \"" + path +
+                    "\", key CCSID: The CCSID \"utf8\" must be a whole number from 1 to 65533."}));
   EXPECT_FALSE(view.checks["chkPassivo"]);
   EXPECT_TRUE(view.checks["chkTLS"]);
   EXPECT_EQ(view.fields["edtCCSID"], "");

@@ -244,14 +244,14 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
                                         .passive = false,
                                         .tls = false,
                                         .ca_file = "/etc/ca.pem",
-                                        .ccsid = 37,
+                                        .ccsid = 850,
                                         .connections = 2};
   const ConnectionProfile from_overrides{.host = "other:21",
                                          .user = "DEV",
                                          .passive = false,
                                          .tls = false,
                                          .ca_file = "/etc/ca.pem",
-                                         .ccsid = 37,
+                                         .ccsid = 850,
                                          .connections = 2};
   const InvalidSetting refuse = InvalidSetting::kRefuse;
   const InvalidSetting safe = InvalidSetting::kSafeSide;
@@ -320,7 +320,17 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
        refuse,
        {},
        {},
-       "The CCSID \"65534\" must be a whole number from 1 to 65533."},
+       "Settings file \"PATH\", key CCSID: The CCSID \"65534\" must be a whole number from 1 to "
+       "65533."},
+      {"EBCDIC CCSID refused",
+       "CCSID=37\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\", key CCSID: The CCSID 37 is an EBCDIC one, which local files "
+       "cannot use: choose an ASCII-based or Unicode CCSID, such as 1208 (UTF-8) or 1252 "
+       "(Windows Latin-1)."},
       {"Connessioni refused",
        "Connessioni=0\r\n",
        {},
@@ -349,7 +359,8 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
        {.host = "AS1", .passive = false, .tls = true, .ccsid = 0, .connections = 1},
        {"Settings file \"PATH\": Passivo=yes is not allowed; Passivo takes 0 or 1.",
         "Settings file \"PATH\": TLS=on is not allowed; TLS takes 0 or 1.",
-        "The CCSID \"utf8\" must be a whole number from 1 to 65533.",
+        "Settings file \"PATH\", key CCSID: The CCSID \"utf8\" must be a whole number from 1 to "
+        "65533.",
         "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"9\"."},
        ""},
   };
