@@ -61,6 +61,10 @@ std::string ProgressLine(const Progress& progress) {
              std::to_string(progress.count) + "); the host puts 0x1A for what it cannot read";
     case ProgressStep::kWorkFileNotSent:
       return "Warning: " + progress.subject + " not sent: it is a work file of Velmora";
+    case ProgressStep::kConnectionsRefused:
+      return "Warning: the host accepted " + std::to_string(progress.index) + " of " +
+             std::to_string(progress.count) +
+             " connections: " + WithVisibleControls(progress.subject);
     case ProgressStep::kDescriptionNotWhole:
       if (progress.count == 0) {
         return "Warning: the description of " + progress.subject +

@@ -66,6 +66,10 @@ std::string StatusText(const Progress& progress) {
              " (la prima), l'host mette 0x1A per i caratteri che non legge";
     case ProgressStep::kWorkFileNotSent:
       return progress.subject + " non inviato: e' un file di lavoro di Velmora";
+    case ProgressStep::kConnectionsRefused:
+      return "L'host ha accettato " + std::to_string(progress.index) +
+             (progress.index == 1 ? " connessione di " : " connessioni di ") +
+             std::to_string(progress.count) + ": " + WithVisibleControls(progress.subject);
     case ProgressStep::kDescriptionNotWhole:
       if (progress.count == 0) {
         return progress.subject + ": descrizione non UTF-8, inviata cosi' com'e'";

@@ -10,23 +10,6 @@
 namespace velmora {
 namespace {
 
-// text on one line: every run of CR and LF becomes one blank, and blanks at
-// either end go. Host messages come as lines, each ending in CR LF.
-std::string OneLine(std::string_view text) {
-  std::string line;
-  bool in_break = false;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      in_break = true;
-      continue;
-    }
-    if (in_break && !line.empty()) line += ' ';
-    in_break = false;
-    line += c;
-  }
-  return std::string(Trim(line));
-}
-
 bool Succeeded(const Reply& reply) {
   return reply.code >= 200 && reply.code < 300;
 }
@@ -53,7 +36,7 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
                                  "/FILE1) JOB(" + job + ") SPLNBR(*LAST)");
     connection.RemoteCommand("DLTSPLF FILE(" + spooled_file + ") JOB(" + job + ") SPLNBR(*LAST)");
     connection.GetMember(work_lib, "FILE1", "FILE1", sink);
-    if (!Succeeded(copy)) return OneLine(copy.Text());
+    if (!Succeeded(copy)) return OnOneLine(copy.Text());
   } catch (const CancelledError&) {
     throw;
   } catch (const TooLargeError&) {
@@ -61,7 +44,7 @@ std::optional<std::string> FetchSpooledReport(TAS400Connection& connection, std:
     // have every member saved without its type and description unannounced.
     throw;
   } catch (const std::exception& failure) {
-    return OneLine(failure.what());
+    return OnOneLine(failure.what());
   }
   return std::nullopt;
 }

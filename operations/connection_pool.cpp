@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -52,6 +53,7 @@ class Spread {
   void Deliver(Progress event);
   void ItemDone(std::size_t item);
   void FirstShare();
+  bool LogIn(TAS400Connection& connection, std::size_t item);
   void OtherShare(int number);
 
   Run& caller_;
@@ -70,6 +72,10 @@ class Spread {
   std::atomic<std::size_t> skipped_{0};
   bool stopping_ = false;
   int others_running_ = 0;
+  // Items of refused logins, for the connections that logged in.
+  std::vector<std::size_t> returned_;
+  int refused_logins_ = 0;
+  std::string refusal_words_;  // the host's words for the first refusal, on one line
   std::optional<std::size_t> failed_item_;
   std::exception_ptr failure_;
   std::atomic<bool> cancelling_{false};
@@ -104,6 +110,12 @@ class Spread::Threads {
 std::optional<std::size_t> Spread::Take() {
   const std::lock_guard lock(mutex_);
   if (stopping_) return std::nullopt;
+  if (!returned_.empty()) {
+    const auto first = std::min_element(returned_.begin(), returned_.end());
+    const std::size_t item = *first;
+    returned_.erase(first);
+    return item;
+  }
   while (next_ != run_.items && run_.skip && run_.skip(next_)) {
     ++next_;
     ++skipped_;
@@ -190,6 +202,22 @@ void Spread::FirstShare() {
   }
 }
 
+// A further connection that the host refuses (too many from one address, a
+// login limit) takes nothing from the run: its item goes back for the
+// connections that logged in, and the refusal is told once the run is over.
+bool Spread::LogIn(TAS400Connection& connection, std::size_t item) {
+  try {
+    ConnectSession(connection, login_, run_.connect_limit, {});
+    return true;
+  } catch (const std::exception& refusal) {
+    const std::lock_guard lock(mutex_);
+    returned_.push_back(item);
+    if (!cancelling_ && refused_logins_++ == 0) refusal_words_ = OnOneLine(refusal.what());
+    changed_.notify_all();
+    return false;
+  }
+}
+
 void Spread::OtherShare(int number) {
   {
     TAS400Connection connection;
@@ -213,9 +241,9 @@ void Spread::OtherShare(int number) {
     };
     bool connected = false;
     while (const std::optional<std::size_t> item = Take()) {
+      if (!connected && !LogIn(connection, *item)) break;
+      connected = true;
       try {
-        if (!connected) ConnectSession(connection, login_, run_.connect_limit, {});
-        connected = true;
         run_.work(connection, *item, progress);
         Post([this, done = *item] { ItemDone(done); });
       } catch (...) {
@@ -260,14 +288,26 @@ std::vector<std::size_t> Spread::Work() {
     for (;;) {
       Pump();
       std::unique_lock lock(mutex_);
-      if (others_running_ == 0 && posted_.empty()) break;
+      // Items that a refused login gave back go to the first connection.
+      const bool given_back = !returned_.empty() && !stopping_;
+      if (!given_back && others_running_ == 0 && posted_.empty()) break;
       lock.unlock();
+      if (given_back) {
+        FirstShare();
+        continue;
+      }
       if (caller_.Idle()) caller_.Idle()();
       if (caller_.CancelRequested()) TakeCancel();
       lock.lock();
       changed_.wait_for(lock, kPumpSlice,
                         [this] { return !posted_.empty() || others_running_ == 0; });
     }
+  }
+  if (refused_logins_ != 0) {
+    Report(progress_, {.step = ProgressStep::kConnectionsRefused,
+                       .subject = refusal_words_,
+                       .index = static_cast<std::size_t>(connections - refused_logins_),
+                       .count = static_cast<std::size_t>(connections)});
   }
   if (failed_item_) {
     try {

@@ -81,6 +81,12 @@ enum class ProgressStep {
   // is not UTF-8 (sent as its bytes). subject: the file name; count: the
   // number of such characters, 0 when the text is not UTF-8.
   kDescriptionNotWhole,
+  // Get Files or Put Files: the host refused some of the further
+  // connections (too many from one address, say); the run went on over
+  // those it accepted. subject: the host's words for the first refusal, one
+  // line; index: the connections the host accepted, the first included;
+  // count: the connections asked for.
+  kConnectionsRefused,
 };
 
 struct Progress {
@@ -116,6 +122,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kNotUtf8:
     case ProgressStep::kWorkFileNotSent:
     case ProgressStep::kDescriptionNotWhole:
+    case ProgressStep::kConnectionsRefused:
       return true;
   }
   return true;

@@ -371,6 +371,47 @@ TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFi
   }
 }
 
+// A host that refuses the third and fourth connection: the two further ones
+// it refuses are dropped, every member goes over the two it accepted, and
+// the warning gives the host's words; no member is blamed for a login. The
+// same in Put Files, whose third and fourth connection are the run's
+// seventh and eighth.
+TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
+  HostSim host(HostSimOptions{.users = {"DEVUSER:SECRET"}, .refused_connections = {3, 4, 7, 8}});
+  testing::SeedSourceFile(host.Root(), ManyMembers());
+  TempDir work;
+  const auto refusal = [](const Progress& event) {
+    return event.step == ProgressStep::kConnectionsRefused;
+  };
+  std::vector<Progress> warnings;
+  velmora::Run run;
+  const GetFilesResult fetched =
+      GetFiles(run, Login(host, 4), work.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+               [&](const Progress& event) {
+                 if (refusal(event)) warnings.push_back(event);
+               });
+  EXPECT_EQ(fetched.member_count, static_cast<int>(ManyMembers().size())) << host.Log();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].index, 2u);
+  EXPECT_EQ(warnings[0].count, 4u);
+  EXPECT_EQ(warnings[0].subject, "There are too many connections from your internet address.");
+  EXPECT_EQ(CountOf(host.TranscriptLines(), "PASS "), 2u);
+
+  Strings paths;
+  for (const std::string& path : fetched.files) {
+    if (!path.ends_with(".TEXT")) paths.push_back(path);
+  }
+  warnings.clear();
+  const PutFilesResult sent = PutFiles(run, Login(host, 4), paths, "COPY", "QRPGLESRC",
+                                       [&](const Progress& event) {
+                                         if (refusal(event)) warnings.push_back(event);
+                                       });
+  EXPECT_EQ(sent.members.size(), paths.size());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].index, 2u);
+  EXPECT_EQ(TreeUnder(host.Root() + "COPY/QRPGLESRC/").size(), paths.size() + 1);
+}
+
 TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {
   for (int connections : {0, 9, -1}) {
     ConnectionProfile login{"127.0.0.1:1", "DEVUSER", "SECRET"};

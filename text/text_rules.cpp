@@ -35,6 +35,21 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+std::string OnOneLine(std::string_view text) {
+  std::string line;
+  bool in_break = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      in_break = true;
+      continue;
+    }
+    if (in_break && !line.empty()) line += ' ';
+    in_break = false;
+    line += c;
+  }
+  return std::string(Trim(line));
+}
+
 std::size_t MarkerPos(std::string_view text, std::string_view marker) {
   if (text.empty() || marker.empty()) return 0;
   std::size_t found = text.find(marker);

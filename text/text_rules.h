@@ -20,6 +20,10 @@ inline constexpr char kPathSeparator = '/';
 // Removes every character of code 0 to 32 from both ends.
 std::string_view Trim(std::string_view text);
 
+// text on one line: every run of CR and LF becomes one blank, and blanks at
+// either end go. Host messages come as lines, each ending in CR LF.
+std::string OnOneLine(std::string_view text);
+
 // 1-based position of the first exact occurrence of marker in text; 0 when it
 // is absent or either text is empty.
 std::size_t MarkerPos(std::string_view text, std::string_view marker);

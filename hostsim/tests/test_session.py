@@ -201,6 +201,34 @@ class PassiveOnly(HostSimTestCase):
         self.assertTrue(data.startswith(b"100001"))
 
 
+class RefusedConnections(HostSimTestCase):
+    options = ("--refuse-connections", "2,3", "--demo")
+
+    def test_the_numbered_connections_get_421_and_the_others_are_served(self):
+        first = self.connect()
+        for _ in range(2):
+            refused = socket.create_connection(("127.0.0.1", self.host.port), timeout=WAIT)
+            with refused, refused.makefile("rb") as lines:
+                self.assertEqual(lines.readline(), b"421 There are too many connections from your internet address.\r\n")
+                self.assertEqual(lines.readline(), b"")
+        fourth = self.connect()
+        self.assertEqual(fourth.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+        self.assertEqual(first.sendcmd("NOOP"), "200 NOOP subcommand successful.")
+
+    def test_a_list_that_is_not_of_numbers_from_one_is_refused(self):
+        for value in ("0", "a,b", "3,"):
+            with self.subTest(value=value):
+                process = subprocess.run(
+                    ["/usr/bin/python3", EXECUTABLE, "--root", self.host.root, "--user", "A:B",
+                     "--refuse-connections", value],
+                    capture_output=True,
+                    text=True,
+                    timeout=WAIT,
+                )
+                self.assertEqual(process.returncode, 2)
+                self.assertIn("--refuse-connections", process.stderr)
+
+
 class ReplyDelay(HostSimTestCase):
     """--reply-delay: the host as if it were far away. Only lower bounds on the time are checked:
     a held reply can be late on a busy machine, never early."""

@@ -193,6 +193,10 @@ class HostSession(FTPHandler):
     # Seconds every reply is held, as from a host that far away: the greeting, each subcommand
     # (handled that long after it arrives, in order) and the reply that ends a transfer.
     reply_delay = 0.0
+    # The connections, counted from 1 over the server's run, that get 421 in place of the
+    # greeting, as from a host past its limit of connections for one address.
+    refused_connections = frozenset()
+    connections_made = 0
 
     def __init__(self, conn, server, ioloop=None):
         self.job = None
@@ -207,6 +211,11 @@ class HostSession(FTPHandler):
         super().__init__(conn, server, ioloop)
 
     def handle(self):
+        HostSession.connections_made += 1
+        if HostSession.connections_made in self.refused_connections:
+            self.respond("421 There are too many connections from your internet address.")
+            self.close_when_done()
+            return
         if self.reply_delay:
             self.call_later(self.reply_delay, self._greet)
         else:
@@ -462,6 +471,16 @@ def _milliseconds(text):
     return int(text)
 
 
+def _numbers(text):
+    try:
+        numbers = frozenset(int(part) for part in text.split(","))
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a list of numbers such as 3,4") from None
+    if min(numbers) < 1:
+        raise argparse.ArgumentTypeError(f"{text!r}: connections are counted from 1")
+    return numbers
+
+
 def _arguments(argv):
     parser = argparse.ArgumentParser(
         prog="velmora-hostsim", description="A substitute IBM i host: FTP server with RCMD, for tests and demos."
@@ -478,6 +497,8 @@ def _arguments(argv):
     parser.add_argument("--passive-only", action="store_true", help="refuse PORT with 425, as behind a firewall")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="offer explicit TLS with this certificate")
     parser.add_argument("--tls-required", action="store_true", help="with --tls: refuse USER and PASS before AUTH")
+    parser.add_argument("--refuse-connections", type=_numbers, default=frozenset(), metavar="N,M,...",
+                        help="answer the Nth, Mth... connection of the run with 421, as a host past its limit")
     parser.add_argument("--reply-delay", type=_milliseconds, default=0, metavar="MS",
                         help="hold every reply and the first byte sent on each data connection MS milliseconds")
     args = parser.parse_args(argv)
@@ -519,6 +540,7 @@ def main(argv):
     HostSession.passive_only = args.passive_only
     HostSession.initial_namefmt = args.namefmt
     HostSession.reply_delay = args.reply_delay / 1000
+    HostSession.refused_connections = args.refuse_connections
     session = _tls_session(*args.tls, args.tls_required) if args.tls else HostSession
     stopping = []
     for signum in (signal.SIGTERM, signal.SIGINT):

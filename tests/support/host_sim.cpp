@@ -37,6 +37,14 @@ HostSim::HostSim(HostSimOptions options) {
     args.insert(args.end(), {"--tls", options.tls_certificate, options.tls_key});
   }
   if (options.tls_required) args.push_back("--tls-required");
+  if (!options.refused_connections.empty()) {
+    std::string numbers;
+    for (int number : options.refused_connections) {
+      if (!numbers.empty()) numbers += ',';
+      numbers += std::to_string(number);
+    }
+    args.insert(args.end(), {"--refuse-connections", numbers});
+  }
   if (options.reply_delay_ms != 0) {
     args.insert(args.end(), {"--reply-delay", std::to_string(options.reply_delay_ms)});
   }

@@ -30,6 +30,9 @@ struct HostSimOptions {
   std::string tls_key{};
   bool tls_required = false;  // USER refused before AUTH TLS
   int reply_delay_ms = 0;     // every reply held this long, as from a host at a distance
+  // The connections, counted from 1 over the host's run, that it answers with
+  // 421 "There are too many connections from your internet address.".
+  std::vector<int> refused_connections{};
 };
 
 class HostSim {
