@@ -53,6 +53,10 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
                 " members written, stopped at " + stopped.At());
       throw;
+    } catch (const ListCancelledError& cancelled) {
+      PrintLine(std::to_string(cancelled.Done()) + " of " + std::to_string(cancelled.Total()) +
+                " members written");
+      throw;
     }
     PrintLine("GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
               std::to_string(result.member_count) + " members, " +

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/interruption.h"
 #include "cli/standard_output.h"
 #include "settings/settings.h"
 #include "text/text_rules.h"
@@ -26,6 +27,25 @@ void PrintFailure(const std::exception& error) {
   std::string message = velmora::WithVisibleControls(velmora::MessageForDisplay(error.what()));
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   std::cerr << message << std::endl;
+}
+
+// Runs the command with the interruptions cancelling its run. Interrupted,
+// the program says so and exits with the interruption's status, once the
+// operation has ended as a cancel does and left no temporary file.
+int RunInterruptibly(const velmora::CommandRun& command, velmora::Session& session) {
+  const velmora::Interruption interruption(session.run);
+  const auto interrupted = [&] {
+    std::cerr << "Interrupted by " << interruption.Name() << "." << std::endl;
+    return interruption.ExitStatus();
+  };
+  try {
+    command(session);
+  } catch (...) {
+    if (interruption.Came()) return interrupted();
+    throw;
+  }
+  if (interruption.Came()) return interrupted();
+  return EXIT_SUCCESS;
 }
 
 }  // namespace
@@ -104,7 +124,7 @@ int main(int argc, char** argv) {
     for (auto& [sub, run] : commands) {
       if (sub->parsed()) {
         velmora::Session session(options);
-        run(session);
+        return RunInterruptibly(run, session);
       }
     }
     return EXIT_SUCCESS;

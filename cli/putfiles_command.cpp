@@ -40,6 +40,10 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
                 " files sent, stopped at " + stopped.At());
       throw;
+    } catch (const ListCancelledError& cancelled) {
+      PrintLine(std::to_string(cancelled.Done()) + " of " + std::to_string(cancelled.Total()) +
+                " files sent");
+      throw;
     }
     PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
               std::to_string(result.members.size()) + " members)");

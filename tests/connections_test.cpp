@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -410,6 +412,43 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].index, 2u);
   EXPECT_EQ(TreeUnder(host.Root() + "COPY/QRPGLESRC/").size(), paths.size() + 1);
+}
+
+// velmora-cli stopped by a signal in the middle of a run over four
+// connections ends as Esc ends the window's: the files written are whole,
+// no temporary file is left, and the exit status is the signal's.
+TEST_F(SeveralConnectionsAtADistance, ASignalCancelsTheRunAndLeavesNoTemporaryFile) {
+  struct Case {
+    int signal;
+    const char* name;
+    int status;
+  };
+  for (const Case& c :
+       {Case{SIGTERM, "SIGTERM", 143}, Case{SIGINT, "SIGINT", 130}, Case{SIGHUP, "SIGHUP", 129}}) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    const std::string folder = work.Path() + "DEVLIB/QRPGLESRC/";
+    testing::ChildProcess cli(
+        VELMORA_CLI_PATH,
+        {"--host", host_.Address(), "--user", "DEVUSER", "--work-dir", work.Path(), "--connections",
+         "4", "getfiles", "DEVLIB", "QRPGLESRC", "*ALL"},
+        work.Path() + "out", work.Path() + "err", {{"VELMORA_PASSWORD", "SECRET"}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TreeUnder(folder).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(TreeUnder(folder).empty()) << work.Read("err");
+    cli.Signal(c.signal);
+    EXPECT_EQ(cli.WaitForExit(std::chrono::seconds(60)), c.status) << work.Read("err");
+    const std::string err = work.Read("err");
+    EXPECT_TRUE(err.ends_with(std::string("Interrupted by ") + c.name + ".\n")) << err;
+    const Tree written = TreeUnder(folder);
+    EXPECT_LT(written.size(), 2 * ManyMembers().size());
+    for (const auto& [name, bytes] : written) {
+      EXPECT_FALSE(IsVelmoraWorkFile(name)) << name;
+      EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
+    }
+  }
 }
 
 TEST(ConnectionCount, OutsideOneToEightIsRefusedBeforeConnecting) {

@@ -207,13 +207,25 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
 }
 
 ChildProcess::ChildProcess(const std::string& path, const std::vector<std::string>& args,
-                           const std::string& out_path, const std::string& err_path) {
+                           const std::string& out_path, const std::string& err_path,
+                           const std::map<std::string, std::string>& env) {
   SpawnSetup setup;
   constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
   posix_spawn_file_actions_addopen(setup.Actions(), 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(setup.Actions(), 1, out_path.c_str(), kCreate, 0644);
   posix_spawn_file_actions_addopen(setup.Actions(), 2, err_path.c_str(), kCreate, 0644);
-  pid_ = setup.Spawn(path, args, {});
+  pid_ = setup.Spawn(path, args, env);
+}
+
+void ChildProcess::Signal(int signal) {
+  if (pid_ >= 0) ::kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds limit) {
+  if (pid_ < 0) return std::nullopt;
+  const std::optional<int> exit_code = WaitUntil(pid_, Clock::now() + limit);
+  if (exit_code) pid_ = -1;
+  return exit_code;
 }
 
 bool ChildProcess::Running() {

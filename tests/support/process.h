@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +32,19 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
 class ChildProcess {
  public:
   ChildProcess(const std::string& path, const std::vector<std::string>& args,
-               const std::string& out_path, const std::string& err_path);
+               const std::string& out_path, const std::string& err_path,
+               const std::map<std::string, std::string>& env = {});
   ~ChildProcess() { Stop(); }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Running();
   void Stop();
+  // Sends signal to the program alone, not to its group.
+  void Signal(int signal);
+  // Its exit code (128 + the signal's number when a signal ended it) once
+  // it has ended within limit; nothing while it runs on.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit);
 
  private:
   int pid_ = -1;
