@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """velmora-cli.exe under Wine against the substitute host on loopback: GetData and SetData
 with a Windows work folder, the settings file, the password prompt on the Windows console,
-the Windows socket error texts and the host's own words for a refused login.
+the Windows socket error texts, the host's own words for a refused login and Ctrl+C.
 
 Run by ctest in the Windows cross build:
   cli_under_wine.py --emulator WINE --cli velmora-cli.exe --hostsim hostsim/velmora-hostsim
@@ -10,6 +10,7 @@ Run by ctest in the Windows cross build:
 import argparse
 import os
 import pty
+import signal
 import select
 import socket
 import subprocess
@@ -57,12 +58,12 @@ def read_file(path):
 class HostSim:
     """velmora-hostsim on 127.0.0.1, port 0, with its store under root."""
 
-    def __init__(self, root, log_folder):
+    def __init__(self, root, log_folder, *options):
         self.transcript = os.path.join(log_folder, "transcript")
-        self.log = open(os.path.join(log_folder, "hostsim.log"), "wb")
+        self.log = open(os.path.join(log_folder, "hostsim.log"), "ab")
         self.process = subprocess.Popen(
             ["/usr/bin/python3", HOSTSIM, "--root", root, "--listen", "127.0.0.1:0",
-             "--user", USER + ":" + PASSWORD, "--transcript", self.transcript],
+             "--user", USER + ":" + PASSWORD, "--transcript", self.transcript, *options],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self.log)
         line = self._first_line()
         prefix = b"listening on 127.0.0.1:"
@@ -163,6 +164,28 @@ def run_cli_on_console(args, cwd, typed, prompt):
             os.close(master)
         err.seek(0)
         return Result(code, b"", err.read()), shown
+
+
+def interrupt_cli(args, cwd, until):
+    """Runs velmora-cli.exe and, once until() holds, sends SIGINT to it as the terminal does for
+    Ctrl+C; Wine turns it into the console's CTRL_C_EVENT. Returns the result."""
+    env = dict(os.environ, VELMORA_PASSWORD=PASSWORD)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([EMULATOR, CLI] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err)
+        try:
+            deadline = time.monotonic() + RUN_LIMIT
+            while not until() and process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            process.send_signal(signal.SIGINT)
+            code = process.wait(timeout=RUN_LIMIT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        out.seek(0)
+        err.seek(0)
+        return Result(code, out.read(), err.read())
 
 
 def closed_port():
@@ -270,6 +293,17 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(result.code, 1)
         self.assertTrue(result.err.endswith(
             text_mode(b"Log on attempt by user DEVUSER rejected.\n")), result.err)
+
+    def test_ctrl_c_during_getdata_cancels_it_and_leaves_no_file(self):
+        # A host far enough away that the transfer is still waiting for its data when Ctrl+C comes.
+        self.host.stop()
+        self.host = HostSim(self.root, self.folder.name, "--reply-delay", "400")
+        args = ["--host", self.host.address, "--user", "devuser", "--work-dir", windows_path(self.work),
+                "getdata", "MYLIB", "CUSTOMERS"]
+        result = interrupt_cli(args, self.work, lambda: "RETR MYLIB/CUSTOMERS.CUSTOMERS" in self.host.commands())
+        self.assertEqual(result.code, 130, result.err)
+        self.assertTrue(result.err.endswith(text_mode(b"Interrupted by Ctrl+C.\n")), result.err)
+        self.assertEqual([name for _, _, names in os.walk(self.work) for name in names], [])
 
 
 def main():
