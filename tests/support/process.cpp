@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -57,6 +58,10 @@ class SpawnSetup {
 
   int Spawn(const std::string& path, const std::vector<std::string>& args,
             const std::map<std::string, std::string>& env) {
+    if (std::getenv("VELMORA_UNIT_TEST") != nullptr) {
+      throw std::logic_error("A test labelled unit starts no program, and this one starts " + path +
+                             ": name its suite among its program's HOST_SUITES.");
+    }
     posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     std::vector<std::string> argv_text{path};
     argv_text.insert(argv_text.end(), args.begin(), args.end());

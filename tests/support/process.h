@@ -1,6 +1,8 @@
 // Starting other programs from tests: one run to its end with its output
 // captured, or a server kept running for the length of a test. POSIX only
-// for now: this file and its users are not built for Windows.
+// for now: this file and its users are not built for Windows. Neither starts
+// anything where VELMORA_UNIT_TEST is set, as ctest sets it for the tests
+// labelled unit: it throws std::logic_error instead.
 #pragma once
 
 #include <chrono>
