@@ -37,21 +37,9 @@ using testing::ProgramResult;
 using testing::RunProgram;
 using testing::SeedMember;
 using testing::TempDir;
+using testing::TreeUnder;
 using Strings = std::vector<std::string>;
 using Tree = std::map<std::string, std::string>;
-
-// Every regular file under folder by its path relative to it, with its bytes.
-Tree TreeUnder(const std::string& folder) {
-  Tree tree;
-  if (!std::filesystem::exists(folder)) return tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      tree[std::filesystem::relative(entry.path(), folder).generic_string()] =
-          testing::ReadFileBytes(entry.path().string());
-    }
-  }
-  return tree;
-}
 
 // The seed's four members and 26 more, some with descriptions and types.
 std::vector<SeedMember> ManyMembers() {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,29 +30,20 @@ using testing::HostSim;
 using testing::HostSimOptions;
 using testing::PeerSession;
 using testing::ProgramResult;
+using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::ScriptedPeer;
 using testing::TempDir;
+using testing::WriteFileBytes;
 using Commands = std::vector<std::string>;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A data physical file MYLIB/CUSTOMERS with one member of the same name.
 std::string SeededHost(const TempDir& folder, const std::string& records) {
   const std::string root = folder.Path() + "host/";
-  WriteFile(root + "MYLIB/CUSTOMERS/file.json", R"({"type": "*DATA", "rcdlen": 40})");
-  WriteFile(root + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", records);
+  WriteFileBytes(root + "MYLIB/CUSTOMERS/file.json", R"({"type": "*DATA", "rcdlen": 40})");
+  WriteFileBytes(root + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", records);
   return root;
 }
 
@@ -77,7 +67,7 @@ class DataCommandTest : public ::testing::Test {
   }
 
   std::string HostMember() const {
-    return ReadFile(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR");
+    return ReadFileBytes(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR");
   }
 
   TempDir folder_;
@@ -88,7 +78,7 @@ class DataCommandTest : public ::testing::Test {
 TEST_F(DataCommandTest, GetDataWritesTheMemberWithCrLf) {
   ProgramResult result = Cli({"getdata", "MYLIB", "CUSTOMERS"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(ReadFile(work_ + "MYLIB/CUSTOMERS.DATA"),
+  EXPECT_EQ(ReadFileBytes(work_ + "MYLIB/CUSTOMERS.DATA"),
             "000001 ROSSI MARIO\r\n\xC8"
             "2 VERDI\r\n");
   EXPECT_NE(result.err.find("GetData MYLIB/CUSTOMERS.CUSTOMERS -> MYLIB/CUSTOMERS.DATA (2 lines)"),
@@ -109,7 +99,7 @@ TEST_F(DataCommandTest, GetDataWritesTheMemberWithCrLf) {
 }
 
 TEST_F(DataCommandTest, SetDataReplacesTheMember) {
-  WriteFile(work_ + "MYLIB/CUSTOMERS.DATA", "000009 BIANCHI\r\n000010 NERI\n000011 GIALLI");
+  WriteFileBytes(work_ + "MYLIB/CUSTOMERS.DATA", "000009 BIANCHI\r\n000010 NERI\n000011 GIALLI");
   ProgramResult result = Cli({"setdata", "MYLIB", "CUSTOMERS"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(HostMember(), "000009 BIANCHI\n000010 NERI\n000011 GIALLI\n");
@@ -138,20 +128,20 @@ TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
 }
 
 TEST_F(DataCommandTest, FailedDownloadWritesNothing) {
-  WriteFile(work_ + "MYLIB/NOPE.DATA", "older\r\n");
+  WriteFileBytes(work_ + "MYLIB/NOPE.DATA", "older\r\n");
   ProgramResult result = Cli({"getdata", "MYLIB", "NOPE"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_NE(result.err.find("Specified file NOPE in library MYLIB not found."), std::string::npos)
       << result.err;
-  EXPECT_EQ(ReadFile(work_ + "MYLIB/NOPE.DATA"), "older\r\n");
+  EXPECT_EQ(ReadFileBytes(work_ + "MYLIB/NOPE.DATA"), "older\r\n");
 }
 
 TEST_F(DataCommandTest, EmptyMemberAndEmptyFile) {
-  WriteFile(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "");
+  WriteFileBytes(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "");
   ASSERT_EQ(Cli({"getdata", "MYLIB", "CUSTOMERS"}).exit_code, 0);
   EXPECT_TRUE(std::filesystem::exists(work_ + "MYLIB/CUSTOMERS.DATA"));
   EXPECT_EQ(std::filesystem::file_size(work_ + "MYLIB/CUSTOMERS.DATA"), 0u);
-  WriteFile(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "OLD\n");
+  WriteFileBytes(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "OLD\n");
   ASSERT_EQ(Cli({"setdata", "MYLIB", "CUSTOMERS"}).exit_code, 0);
   EXPECT_EQ(HostMember(), "");
 }
@@ -172,8 +162,8 @@ TEST_F(DataCommandTest, TraceShowsTheDialogueButNotThePassword) {
 }
 
 TEST_F(DataCommandTest, HostAndUserComeFromTheSettingsFile) {
-  WriteFile(work_ + "Velmora.ini",
-            "[PARAMS]\r\nSistema=" + host_.Address() + "\r\nUtente=devuser\r\n");
+  WriteFileBytes(work_ + "Velmora.ini",
+                 "[PARAMS]\r\nSistema=" + host_.Address() + "\r\nUtente=devuser\r\n");
   ProgramResult result =
       RunProgram(VELMORA_CLI_PATH, {"--work-dir", work_, "getdata", "MYLIB", "CUSTOMERS"},
                  {{"VELMORA_PASSWORD", "Secret1"}});
@@ -209,7 +199,7 @@ TEST_F(DataCommandTest, OptionsOverrideTheSettingsFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
-    WriteFile(work_ + "Velmora.ini", "[PARAMS]\r\n" + c.settings);
+    WriteFileBytes(work_ + "Velmora.ini", "[PARAMS]\r\n" + c.settings);
     std::vector<std::string> args = {"--work-dir", work_};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"getdata", "MYLIB", "CUSTOMERS"});
@@ -249,7 +239,7 @@ TEST_F(DataCommandTest, NamesAreCheckedBeforeConnecting) {
       {{"setdata", "../ESCAPED", "F"}, "Library \"../ESCAPED" + rule},
       {{"setdata", "MYLIB", "F/../../X"}, "File \"F/../../X" + rule},
   };
-  WriteFile(folder_.Path() + "ESCAPED/F.DATA", "outside\r\n");
+  WriteFileBytes(folder_.Path() + "ESCAPED/F.DATA", "outside\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ProgramResult result = Cli(c.command);
@@ -257,7 +247,7 @@ TEST_F(DataCommandTest, NamesAreCheckedBeforeConnecting) {
     EXPECT_EQ(result.err, c.message + "\n");
   }
   EXPECT_TRUE(host_.TranscriptLines().empty());
-  EXPECT_EQ(ReadFile(folder_.Path() + "ESCAPED/F.DATA"), "outside\r\n");
+  EXPECT_EQ(ReadFileBytes(folder_.Path() + "ESCAPED/F.DATA"), "outside\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(work_));
 }
 
@@ -280,7 +270,7 @@ TEST_F(DataCommandTest, SwitchValuesOtherThanZeroOrOneAreRefusedBeforeConnecting
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    WriteFile(path, "[PARAMS]\r\n" + c.line + "\r\n");
+    WriteFileBytes(path, "[PARAMS]\r\n" + c.line + "\r\n");
     ProgramResult result = Cli({"getdata", "MYLIB", "CUSTOMERS"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "Settings file \"" + path + "\": " + c.message + "\n");
@@ -306,31 +296,31 @@ TEST(DataCommandUsage, BadUsageExitsWithTwo) {
 // in the folder LIB, anonymous users get 230 for USER and no PASS.
 TEST(DataTransferAgainstVsftpd, GetAndSetData) {
   testing::Vsftpd server;
-  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
+  WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   velmora::Run run;
   ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
   DataTransferResult got = GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(got.line_count, 2);
-  EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
-  WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
+  EXPECT_EQ(ReadFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
+  WriteFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
   SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
-  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
+  EXPECT_EQ(ReadFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
 }
 
 TEST(DataTransferAgainstVsftpd, PassiveMode) {
   testing::Vsftpd server;
-  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1\n");
+  WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1\n");
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   velmora::Run run;
   ConnectionProfile login{
       .host = server.Address(), .user = testing::Vsftpd::kUser, .passive = true};
   EXPECT_EQ(GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 1);
-  WriteFile(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
+  WriteFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\n");
   SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
-  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
+  EXPECT_EQ(ReadFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\n");
   const std::string log = server.Log();
   EXPECT_NE(log.find("\"EPSV\""), std::string::npos) << log;
   EXPECT_EQ(log.find("\"PORT"), std::string::npos) << log;
@@ -343,8 +333,8 @@ TEST(DataTransferAgainstVsftpd, PassiveMode) {
 TEST_F(DataCommandTest, FailedWriteKeepsTheOldFile) {
   std::string records;
   for (int i = 0; i < 20000; ++i) records += "RECORD " + std::to_string(i) + "\n";
-  WriteFile(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", records);
-  WriteFile(work_ + "MYLIB/CUSTOMERS.DATA", "older\r\n");
+  WriteFileBytes(host_.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", records);
+  WriteFileBytes(work_ + "MYLIB/CUSTOMERS.DATA", "older\r\n");
   // ulimit -f counts blocks of 512 bytes: 64 KiB.
   std::vector<std::string> args = {"-c",
                                    "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\"",
@@ -361,7 +351,7 @@ TEST_F(DataCommandTest, FailedWriteKeepsTheOldFile) {
   ProgramResult result = RunProgram("/bin/sh", args, {{"VELMORA_PASSWORD", "Secret1"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_NE(result.err.find("\nStream write error.\n"), std::string::npos) << result.err;
-  EXPECT_EQ(ReadFile(work_ + "MYLIB/CUSTOMERS.DATA"), "older\r\n");
+  EXPECT_EQ(ReadFileBytes(work_ + "MYLIB/CUSTOMERS.DATA"), "older\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_ + "MYLIB"), {}), 1);
 }
 
@@ -369,16 +359,16 @@ TEST_F(DataCommandTest, FailedWriteKeepsTheOldFile) {
 TEST(DataTransferAgainstVsftpd, NulBytesTravelBothWays) {
   testing::Vsftpd server;
   const std::string member = "A\0B  \n\0\0\nC\0\n"s;
-  WriteFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", member);
+  WriteFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", member);
   std::filesystem::permissions(server.Root() + "MYLIB", std::filesystem::perms::all);
   TempDir work;
   velmora::Run run;
   ConnectionProfile login{server.Address(), testing::Vsftpd::kUser, "unused"};
   EXPECT_EQ(GetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
-  EXPECT_EQ(ReadFile(work.Path() + "MYLIB/CUSTOMERS.DATA"), "A\0B  \r\n\0\0\r\nC\0\r\n"s);
+  EXPECT_EQ(ReadFileBytes(work.Path() + "MYLIB/CUSTOMERS.DATA"), "A\0B  \r\n\0\0\r\nC\0\r\n"s);
   std::filesystem::remove(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS");
   EXPECT_EQ(SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS").line_count, 3);
-  EXPECT_EQ(ReadFile(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), member);
+  EXPECT_EQ(ReadFileBytes(server.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), member);
 }
 
 // Against the scripted peer: an upload's exact bytes, and downloads that
@@ -435,8 +425,8 @@ TEST_F(DataTransferPeer, GetDataJoinsACrLfSplitBetweenReads) {
   EXPECT_PEER_OK(peer);
   Lines lines;
   lines.SetText("A\0\r\nB\n\rC"s);
-  EXPECT_EQ(ReadFile(Path()), lines.GetText());
-  EXPECT_EQ(ReadFile(Path()), "A\0\r\nB\r\n\r\nC\r\n"s);
+  EXPECT_EQ(ReadFileBytes(Path()), lines.GetText());
+  EXPECT_EQ(ReadFileBytes(Path()), "A\0\r\nB\r\n\r\nC\r\n"s);
 }
 
 struct BreakCase {
@@ -449,7 +439,7 @@ struct BreakCase {
 class GetDataBroken : public DataTransferPeer, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
-  WriteFile(Path(), "older\r\n");
+  WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
     StartRetrieve(session);
     DataLink data = session.OpenData();
@@ -468,7 +458,7 @@ TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
                    GetParam().message);
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(ReadFile(Path()), "older\r\n");
+  EXPECT_EQ(ReadFileBytes(Path()), "older\r\n");
   EXPECT_EQ(NamesInLib(), std::vector<std::string>{"CUSTOMERS.DATA"});
 }
 
@@ -488,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The window's cancel will come as an exception from inside the transfer; the
 // progress callback is such a place.
 TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
-  WriteFile(Path(), "older\r\n");
+  WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
     StartRetrieve(session);
     DataLink data = session.OpenData();
@@ -510,7 +500,7 @@ TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
                    "Cancelled.");
   connection_.Disconnect();
   peer.Finish();
-  EXPECT_EQ(ReadFile(Path()), "older\r\n");
+  EXPECT_EQ(ReadFileBytes(Path()), "older\r\n");
   EXPECT_EQ(NamesInLib(), std::vector<std::string>{"CUSTOMERS.DATA"});
 }
 
@@ -521,7 +511,7 @@ TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
   std::string text;
   while (text.size() < (std::size_t{16} << 20))
     text += "RECORD " + std::to_string(text.size()) + "\r\n";
-  WriteFile(Path(), text);
+  WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
     session.Expect("TYPE A");
@@ -542,7 +532,7 @@ TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
   EXPECT_TRUE(connection_.Connected());
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(ReadFile(Path()), text);
+  EXPECT_EQ(ReadFileBytes(Path()), text);
 }
 
 // SetData reads the file a piece at a time and sends what Lines.LoadFromFile
@@ -552,7 +542,7 @@ TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
   std::string text = "REC1\nREC2\r\n\0X\r\r"s;
   for (int i = 0; i < 30000; ++i) text += "RECORD " + std::to_string(i) + "\r";
   text += "LAST WITHOUT LINE END";
-  WriteFile(Path(), text);
+  WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
     session.Expect("TYPE A");

@@ -32,6 +32,7 @@ namespace velmora {
 namespace {
 
 using testing::DataLink;
+using testing::FilesUnder;
 using testing::PeerSession;
 using testing::ScriptedPeer;
 using testing::TempDir;
@@ -44,18 +45,6 @@ std::string ReportLine(const std::string& label, const std::string& value) {
   std::string line = label;
   line.resize(60, ' ');
   return line + value + "\r\n";
-}
-
-// Every file under folder, as paths relative to it, in name order.
-Strings FilesUnder(const std::string& folder) {
-  Strings files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 void Accept(PeerSession& session) {

@@ -6,8 +6,6 @@
 // had.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@ namespace velmora {
 namespace {
 
 using testing::Crlf;
+using testing::FilesUnder;
 using testing::HostSim;
 using testing::HostSimOptions;
 using testing::ProgramResult;
@@ -28,17 +27,6 @@ using testing::RunProgram;
 using testing::SeedMembers;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
-
-Strings FilesUnder(const std::string& folder) {
-  Strings files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 class GetFilesCommand : public ::testing::Test {
  protected:

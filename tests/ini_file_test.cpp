@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "tests/support/temp_dir.h"
 #include "text/error.h"
 
 namespace velmora {
@@ -27,27 +26,11 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("velmora-ini-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "Velmora.ini").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void Write(const std::string& bytes) { testing::WriteFileBytes(path_, bytes); }
+  std::string Read() const { return testing::ReadFileBytes(path_); }
 
-  void Write(const std::string& bytes) {
-    std::ofstream out(path_, std::ios::binary);
-    out << bytes;
-  }
-  std::string Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  std::filesystem::path folder_;
-  std::string path_;
+  testing::TempDir folder_;
+  std::string path_ = folder_.Path() + "Velmora.ini";
 };
 
 TEST_F(IniFileTest, ReadsValuesWithoutRegardToCase) {
@@ -140,7 +123,7 @@ TEST_F(IniFileTest, UnwritableFileRaisesAndStaysWhole) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(path_));
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
-  IniFile nowhere((folder_ / "missing" / "Velmora.ini").string());
+  IniFile nowhere(folder_.Path() + "missing/Velmora.ini");
   nowhere.WriteString("PARAMS", "Sistema", "x");
   EXPECT_THROW(nowhere.Save(), Error);
 }

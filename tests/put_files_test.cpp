@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -627,15 +626,6 @@ TEST_F(PutFilesOnHost, CancelWhileAFileIsSentEndsTheListOnceItIsWhole) {
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
 }
 
-// Every file under folder, by name relative to it, with its bytes.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = testing::ReadFileBytes(entry.path().string());
-  }
-  return files;
-}
-
 TEST(PutFilesRoundTrip, GetPutGetGivesTheSameTree) {
   HostSim host(HostSimOptions{.demo = true});
   const ConnectionProfile login{host.Address(), "TESTER", "SECRET"};
@@ -653,8 +643,8 @@ TEST(PutFilesRoundTrip, GetPutGetGivesTheSameTree) {
 
   TempDir second;
   GetFiles(run, login, second.Path(), "COPYLIB", "QRPGLESRC", members);
-  const auto before = Tree(first.Path() + "DEMOLIB/QRPGLESRC");
-  EXPECT_EQ(Tree(second.Path() + "COPYLIB/QRPGLESRC"), before);
+  const auto before = testing::TreeUnder(first.Path() + "DEMOLIB/QRPGLESRC");
+  EXPECT_EQ(testing::TreeUnder(second.Path() + "COPYLIB/QRPGLESRC"), before);
   // Types as extensions and descriptions in .TEXT files made the trip.
   EXPECT_EQ(before.at("ORD001.TEXT"), "Order entry\r\n");
   EXPECT_EQ(before.at("CUSTBAL.TEXT"), "Customer's balance report\r\n");

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,21 +27,12 @@ namespace {
 
 using testing::HostSim;
 using testing::HostSimOptions;
+using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::TestCertificates;
+using testing::WriteFileBytes;
 using Commands = std::vector<std::string>;
 using namespace std::chrono_literals;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 bool Holds(const Commands& commands, const std::string& command) {
   return std::find(commands.begin(), commands.end(), command) != commands.end();
@@ -52,13 +42,14 @@ bool Holds(const Commands& commands, const std::string& command) {
 // MYLIB/QRPGLESRC of two members.
 std::string SeededRoot(const TempDir& folder) {
   const std::string root = folder.Path() + "host/";
-  WriteFile(root + "MYLIB/CUSTOMERS/file.json", R"({"type": "*DATA", "rcdlen": 40})");
-  WriteFile(root + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "000001 ROSSI\n000002 VERDI\n");
-  WriteFile(root + "MYLIB/QRPGLESRC/file.json",
-            R"({"type": "*SRC", "rcdlen": 112, "members": {"ORD001": {"srctype": "RPGLE",)"
-            R"( "text": "Order entry"}, "ORD002": {"srctype": "RPGLE", "text": "Order list"}}})");
-  WriteFile(root + "MYLIB/QRPGLESRC/ORD001.MBR", "     H\n     C   EVAL X = 1\n");
-  WriteFile(root + "MYLIB/QRPGLESRC/ORD002.MBR", "     H DFTACTGRP(*NO)\n");
+  WriteFileBytes(root + "MYLIB/CUSTOMERS/file.json", R"({"type": "*DATA", "rcdlen": 40})");
+  WriteFileBytes(root + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "000001 ROSSI\n000002 VERDI\n");
+  WriteFileBytes(
+      root + "MYLIB/QRPGLESRC/file.json",
+      R"({"type": "*SRC", "rcdlen": 112, "members": {"ORD001": {"srctype": "RPGLE",)"
+      R"( "text": "Order entry"}, "ORD002": {"srctype": "RPGLE", "text": "Order list"}}})");
+  WriteFileBytes(root + "MYLIB/QRPGLESRC/ORD001.MBR", "     H\n     C   EVAL X = 1\n");
+  WriteFileBytes(root + "MYLIB/QRPGLESRC/ORD002.MBR", "     H DFTACTGRP(*NO)\n");
   return root;
 }
 
@@ -92,11 +83,12 @@ TEST_F(SubstituteHostModes, PassiveModeWorksWhereActiveModeCannot) {
 
   login.passive = true;
   EXPECT_EQ(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
-  EXPECT_EQ(ReadFile(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
+  EXPECT_EQ(ReadFileBytes(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
   GetFilesResult files = GetFiles(run_, login, Work(), "MYLIB", "QRPGLESRC", {"ORD001", "ORD002"});
   EXPECT_EQ(files.member_count, 2);
-  EXPECT_EQ(ReadFile(Work() + "MYLIB/QRPGLESRC/ORD001.RPGLE"), "     H\r\n     C   EVAL X = 1\r\n");
-  EXPECT_EQ(ReadFile(Work() + "MYLIB/QRPGLESRC/ORD002.TEXT"), "Order list\r\n");
+  EXPECT_EQ(ReadFileBytes(Work() + "MYLIB/QRPGLESRC/ORD001.RPGLE"),
+            "     H\r\n     C   EVAL X = 1\r\n");
+  EXPECT_EQ(ReadFileBytes(Work() + "MYLIB/QRPGLESRC/ORD002.TEXT"), "Order list\r\n");
   EXPECT_TRUE(Holds(host.TranscriptLines(), "PASV"));
 }
 
@@ -140,13 +132,14 @@ TEST_F(SecureSubstituteHost, GetDataAndPutFilesOverTlsInBothModes) {
   for (bool passive : {false, true}) {
     const ConnectionProfile login = TlsLogin(host, passive);
     EXPECT_EQ(GetData(run_, login, Work(), "MYLIB", "CUSTOMERS").line_count, 2);
-    EXPECT_EQ(ReadFile(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
+    EXPECT_EQ(ReadFileBytes(Work() + "MYLIB/CUSTOMERS.DATA"), "000001 ROSSI\r\n000002 VERDI\r\n");
     const std::string source = Work() + "UPLOAD" + std::to_string(passive) + ".RPGLE";
-    WriteFile(source, "     H NOMAIN\r\n     P X   B\r\n");
+    WriteFileBytes(source, "     H NOMAIN\r\n     P X   B\r\n");
     PutFilesResult put = PutFiles(run_, login, {source}, "NEWLIB", "QRPGLESRC");
     EXPECT_EQ(put.members.size(), 1u);
-    EXPECT_EQ(ReadFile(host.Root() + "NEWLIB/QRPGLESRC/UPLOAD" + std::to_string(passive) + ".MBR"),
-              "     H NOMAIN\n     P X   B\n");
+    EXPECT_EQ(
+        ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/UPLOAD" + std::to_string(passive) + ".MBR"),
+        "     H NOMAIN\n     P X   B\n");
   }
   const Commands dialogue = host.TranscriptLines();
   ASSERT_GE(dialogue.size(), 4u);
@@ -196,7 +189,7 @@ class VsftpdOverTls : public ::testing::Test {
  protected:
   VsftpdOverTls()
       : server_(testing::VsftpdTls{certificates_.ServerCertificate(), certificates_.ServerKey()}) {
-    WriteFile(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
+    WriteFileBytes(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \nREC2\n");
     std::filesystem::permissions(server_.Root() + "MYLIB", std::filesystem::perms::all);
   }
   ConnectionProfile Login() const {
@@ -218,10 +211,10 @@ class VsftpdOverTls : public ::testing::Test {
 TEST_F(VsftpdOverTls, GetAndSetDataInPassiveMode) {
   DataTransferResult got = GetData(run_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
   EXPECT_EQ(got.line_count, 2);
-  EXPECT_EQ(ReadFile(work_.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
-  WriteFile(work_.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
+  EXPECT_EQ(ReadFileBytes(work_.Path() + "MYLIB/CUSTOMERS.DATA"), "REC1  \r\nREC2\r\n");
+  WriteFileBytes(work_.Path() + "MYLIB/CUSTOMERS.DATA", "NEW1\r\nNEW2\r\nNEW3\r\n");
   SetData(run_, Login(), work_.Path(), "MYLIB", "CUSTOMERS");
-  EXPECT_EQ(ReadFile(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
+  EXPECT_EQ(ReadFileBytes(server_.Root() + "MYLIB/CUSTOMERS.CUSTOMERS"), "NEW1\nNEW2\nNEW3\n");
   // vsftpd is no IBM i: it gets no SITE subcommand.
   const std::string log = server_.Log();
   EXPECT_NE(log.find("\"AUTH TLS\""), std::string::npos) << log;
@@ -246,7 +239,7 @@ TEST(CaFile, OnlyASmallRegularFileIsReadAndBeforeConnecting) {
   const std::string fifo = folder.Path() + "ca.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string large = folder.Path() + "large.pem";
-  WriteFile(large, std::string((std::size_t{1} << 20) + 1, 'A'));
+  WriteFileBytes(large, std::string((std::size_t{1} << 20) + 1, 'A'));
   struct Case {
     std::string path;
     std::string message;
@@ -300,8 +293,8 @@ for line in lines:
 TEST(SecureLogin, RefusedPbszSaysItWasPartOfSettingUpTls) {
   const TestCertificates certificates;
   TempDir scripts;
-  scripts.Write("cert.pem", ReadFile(certificates.ServerCertificate()));
-  scripts.Write("key.pem", ReadFile(certificates.ServerKey()));
+  scripts.Write("cert.pem", ReadFileBytes(certificates.ServerCertificate()));
+  scripts.Write("key.pem", ReadFileBytes(certificates.ServerKey()));
   scripts.Write("refuse_pbsz.py", std::string(kPbszRefusing));
   HostSim host({.program = scripts.Path() + "refuse_pbsz.py"});
   velmora::Run run;

@@ -2,6 +2,7 @@
 // names, and byte-exact file access in binary mode.
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,27 @@ std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> files;
+  const std::filesystem::path root(folder);
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::map<std::string, std::string> TreeUnder(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  for (const std::string& file : FilesUnder(folder)) {
+    tree[file] = ReadFileBytes((std::filesystem::path(folder) / file).string());
+  }
+  return tree;
 }
 
 TempDir::TempDir() {

@@ -1,9 +1,11 @@
 // A temporary folder for one test, removed with everything in it at the end,
-// and helpers to write and read a file's exact bytes.
+// and helpers to write and read a file's exact bytes and to list a folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -11,6 +13,11 @@ namespace velmora::testing {
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The file's bytes unchanged; throws std::runtime_error when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// Every regular file under `folder` at any depth, by its path relative to it
+// with '/' between names, in name order; none when the folder does not exist.
+std::vector<std::string> FilesUnder(const std::string& folder);
+// The same files, each with its bytes.
+std::map<std::string, std::string> TreeUnder(const std::string& folder);
 
 class TempDir {
  public:
