@@ -92,18 +92,6 @@ class SeveralConnections : public ::testing::Test {
                     progress);
   }
 
-  // src/F1.RPGLE to src/FN.RPGLE in the work folder, file i holding the one
-  // line "LINE i"; their full paths in order.
-  Strings NumberedSources(int count) {
-    Strings paths;
-    for (int i = 1; i <= count; ++i) {
-      const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
-      work_.Write(name, "LINE " + std::to_string(i) + "\r\n");
-      paths.push_back(work_.Path() + name);
-    }
-    return paths;
-  }
-
   HostSim host_;
   TempDir work_;
 };
@@ -322,7 +310,7 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
 // Esc as the first file starts, from the caller's thread: every connection
 // finishes the file it has taken and no other is sent.
 TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFile) {
-  const Strings paths = NumberedSources(12);
+  const Strings paths = testing::NumberedSources(work_, 12);
   velmora::Run run;
   EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
                             [&](const Progress& progress) {
@@ -339,7 +327,7 @@ TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFi
 }
 
 TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFinishTheirFile) {
-  const Strings paths = NumberedSources(12);
+  const Strings paths = testing::NumberedSources(work_, 12);
   bool sent = false;
   velmora::Run run([&] {
     if (sent) run.Cancel();
@@ -491,7 +479,7 @@ TEST(FailedListCommand, CountsExactlyWhatWasDoneAndNamesTheFailedItem) {
           "QRPGLESRC in library DEMOLIB.\n"))
           << got.err;
 
-      const Strings paths = testing::NineSourcesButTheFifth(work);
+      const Strings paths = testing::NumberedSources(work, 9, 5);
       const std::string lib = "PUT" + connections;
       Strings command{"putfiles", lib, "QRPGLESRC"};
       command.insert(command.end(), paths.begin(), paths.end());

@@ -561,13 +561,7 @@ TEST(FormConnections, EscDuringPutFilesLetsEveryConnectionFinishItsFile) {
   view.fields["edtLibDest"] = "DEVLIB";
   view.fields["EdtFileDest"] = "QRPGLESRC";
   view.fields["edtConnessioni"] = "3";
-  std::vector<std::string> paths;
-  for (int i = 1; i <= 9; ++i) {
-    const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
-    work.Write(name, "LINE " + std::to_string(i) + "\r\n");
-    paths.push_back(work.Path() + name);
-  }
-  form.AddFiles(paths);
+  form.AddFiles(testing::NumberedSources(work, 9));
   bool escaped = false;
   view.on_paint = [&] {
     escaped = escaped ||
@@ -646,7 +640,7 @@ TEST(FormConnections, AFailedListsSummaryCountsExactlyWhatWasDoneAndNamesTheFail
                                               " di 5 membri scritti, fermato a nosuch, 1 avviso");
 
       FormOnHost put(host, connections);
-      const std::vector<std::string> paths = testing::NineSourcesButTheFifth(put.work);
+      const std::vector<std::string> paths = testing::NumberedSources(put.work, 9, 5);
       const std::string lib = "PUT" + connections;
       put.view.fields["edtLibDest"] = lib;
       put.view.fields["EdtFileDest"] = "QRPGLESRC";

@@ -1,6 +1,7 @@
-// What Get Files and Put Files leave behind when one member or file of the
-// list fails: the demo library's members written to the work folder, and the
-// members a Put Files left on the substitute host, each typed by its CHGPFM.
+// The numbered local sources that Put Files tests send, and what Get Files
+// and Put Files leave behind when one member or file of the list fails: the
+// demo library's members written to the work folder, and the members a Put
+// Files left on the substitute host, each typed by its CHGPFM.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,13 +31,13 @@ inline std::vector<std::string> DemoMembersWritten(const std::string& work_folde
   return written;
 }
 
-// src/F1.RPGLE to src/F9.RPGLE in work, file i holding the line "LINE i",
-// all but F5, which is missing; the nine full paths in order.
-inline std::vector<std::string> NineSourcesButTheFifth(const TempDir& work) {
+// src/F1.RPGLE to src/F<count>.RPGLE in work, file i holding the one line
+// "LINE i", all but F<missing> when one is given; the full paths in order.
+inline std::vector<std::string> NumberedSources(const TempDir& work, int count, int missing = 0) {
   std::vector<std::string> paths;
-  for (int i = 1; i <= 9; ++i) {
+  for (int i = 1; i <= count; ++i) {
     const std::string name = "src/F" + std::to_string(i) + ".RPGLE";
-    if (i != 5) work.Write(name, "LINE " + std::to_string(i) + "\r\n");
+    if (i != missing) work.Write(name, "LINE " + std::to_string(i) + "\r\n");
     paths.push_back(work.Path() + name);
   }
   return paths;
