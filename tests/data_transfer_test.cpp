@@ -15,6 +15,7 @@
 #include "host/as400_connection.h"
 #include "host/host_error.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
@@ -25,14 +26,18 @@
 namespace velmora {
 namespace {
 
+using testing::BeginRetrieve;
+using testing::BeginUpload;
 using testing::DataLink;
 using testing::HostSim;
 using testing::HostSimOptions;
+using testing::LoginThenType;
 using testing::PeerSession;
 using testing::ProgramResult;
 using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::ScriptedPeer;
+using testing::TakeUpload;
 using testing::TempDir;
 using testing::WriteFileBytes;
 using Commands = std::vector<std::string>;
@@ -398,20 +403,12 @@ class DataTransferPeer : public ::testing::Test {
   TempDir work_;
 };
 
-void StartRetrieve(PeerSession& session) {
-  session.Login();
-  session.Expect("TYPE A");
-  session.Reply("200 Representation type is ASCII nonprint.");
-  session.ExpectPort();
-  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
-  session.Reply("150 Retrieving member CUSTOMERS in file CUSTOMERS in library MYLIB.");
-}
-
 // A CR that ends one network read and the LF that starts the next are one
 // line end; the bytes written are those that Lines gives.
 TEST_F(DataTransferPeer, GetDataJoinsACrLfSplitBetweenReads) {
   ScriptedPeer peer([](PeerSession& session) {
-    StartRetrieve(session);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send("A\0\r"s);
     std::this_thread::sleep_for(100ms);
@@ -441,7 +438,8 @@ class GetDataBroken : public DataTransferPeer, public ::testing::WithParamInterf
 TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
   WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    StartRetrieve(session);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send(std::string(600000, 'x') + "\n");
     // The client has written part of the member by now.
@@ -480,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
   WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    StartRetrieve(session);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send("REC1\n");
     std::this_thread::sleep_for(TransferProgress::kInterval + 100ms);
@@ -513,12 +512,8 @@ TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
     text += "RECORD " + std::to_string(text.size()) + "\r\n";
   WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
-    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
+    LoginThenType(session);
+    BeginUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Receive(64 * 1024);
     data.Reset();
@@ -544,14 +539,8 @@ TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
   text += "LAST WITHOUT LINE END";
   WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
-    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
-    session.OpenData().ReceiveAll();
-    session.Reply("226 File transfer completed successfully.");
+    LoginThenType(session);
+    TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
   std::vector<Progress> events;

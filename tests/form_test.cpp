@@ -24,6 +24,7 @@
 #include "form/window_place.h"
 #include "host/as400_connection.h"
 #include "tests/list_results.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +35,6 @@
 namespace velmora {
 namespace {
 
-using testing::DataLink;
 using testing::HostSim;
 using testing::HostSimOptions;
 using testing::PeerSession;
@@ -136,27 +136,6 @@ class FormTest : public ::testing::Test {
   MainForm form{work.Path(), view};
 };
 
-// GetData of MYLIB/CUSTOMERS from a host that takes its time over TYPE A
-// and over the data, so that the form waits and lets the window paint; when
-// the client gives up, the host waits for it to close the connection.
-void SlowGetData(PeerSession& session) {
-  using std::chrono_literals::operator""ms;
-  session.Login();
-  session.Expect("TYPE A");
-  session.Stall(150ms);
-  session.Reply("200 Representation type is ASCII nonprint.");
-  session.ExpectPort();
-  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
-  session.Reply("150 File status okay; about to open data connection.");
-  DataLink data = session.OpenData();
-  data.Send("R1\r\n");
-  session.Stall(150ms);
-  data.Send("R2\r\n");
-  data.Close();
-  session.Reply("226 File transfer completed successfully.");
-  session.WaitForClose();
-}
-
 class SlowHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,7 +147,12 @@ class SlowHostTest : public ::testing::Test {
     view.fields["EdtFileData"] = "CUSTOMERS";
   }
 
-  ScriptedPeer peer{SlowGetData};
+  // A host that takes its time over TYPE A and over the data, so that the
+  // form waits and lets the window paint.
+  ScriptedPeer peer{[](PeerSession& session) {
+    using std::chrono_literals::operator""ms;
+    testing::SlowGetData(session, {.before_type_reply = 150ms, .before_second_record = 150ms});
+  }};
   TempDir work;
   FakeView view;
   MainForm form{work.Path(), view};

@@ -15,15 +15,22 @@
 #include "host/host_error.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/full_backlog_listener.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/wine.h"
 
 namespace velmora {
 namespace {
 
+using testing::AcceptCommand;
+using testing::BeginRetrieve;
+using testing::BeginUpload;
 using testing::DataLink;
+using testing::LoginThenType;
 using testing::PeerSession;
 using testing::ScriptedPeer;
+using testing::SendMember;
+using testing::TakeUpload;
 using Commands = std::vector<std::string>;
 using namespace std::chrono_literals;
 
@@ -47,16 +54,6 @@ void PointAt(TAS400Connection& connection, const ScriptedPeer& peer) {
   connection.Profile.password = "secret";
 }
 
-void SendMember(PeerSession& session, std::string_view bytes) {
-  session.ExpectPort();
-  session.ExpectPrefix("RETR ");
-  session.Reply(kRetrieving);
-  DataLink data = session.OpenData();
-  data.Send(bytes);
-  data.Close();
-  session.Reply(kRetrieved);
-}
-
 std::vector<std::string> All(const Lines& lines) {
   std::vector<std::string> all;
   for (int i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Get(i));
@@ -65,10 +62,8 @@ std::vector<std::string> All(const Lines& lines) {
 
 TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   ScriptedPeer first([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    SendMember(session, "REC1  \r\nREC2\r\n");
+    LoginThenType(session);
+    SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", "REC1  \r\nREC2\r\n");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -93,7 +88,7 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   // The next login of the run ends with TYPE A, and its transfers send none.
   ScriptedPeer second([](PeerSession& session) {
     session.Login();
-    SendMember(session, "X\r\n");
+    SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", "X\r\n");
     session.WaitForClose();
   });
   PointAt(connection, second);
@@ -110,10 +105,8 @@ TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
 
 TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    SendMember(session, "");
+    LoginThenType(session);
+    SendMember(session, "RETR L/F.M", "");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -154,21 +147,9 @@ TEST(HostConnection, UserAnsweredWith230GetsNoPassword) {
 
 TEST(HostConnection, UploadSendsEveryLineWithCrLf) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("STOR MYLIB/CUSTOMERS.CUSTOMERS");
-    session.Reply("150 Sending file to member CUSTOMERS in file CUSTOMERS in library MYLIB.");
-    DataLink data = session.OpenData();
-    data.ReceiveAll();
-    session.Reply("226 File transfer completed successfully.");
-    session.ExpectPort();
-    session.Expect("APPE MYLIB/CUSTOMERS.CUSTOMERS");
-    session.Reply("150 Sending file.");
-    DataLink empty = session.OpenData();
-    empty.ReceiveAll();
-    session.Reply("226 File transfer completed successfully.");
+    LoginThenType(session);
+    TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    TakeUpload(session, "APPE MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -188,16 +169,9 @@ TEST(HostConnection, LargeMembersTravelWhole) {
   std::string text;
   for (int i = 0; i < 100000; ++i) text += "RECORD " + std::to_string(i) + "\r\n";
   ScriptedPeer peer([&](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    SendMember(session, text);
-    session.ExpectPort();
-    session.ExpectPrefix("STOR ");
-    session.Reply("150 Sending file.");
-    DataLink data = session.OpenData();
-    data.ReceiveAll();
-    session.Reply("226 File transfer completed successfully.");
+    LoginThenType(session);
+    SendMember(session, "RETR L/F.M", text);
+    TakeUpload(session, "STOR L/F.M");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -219,9 +193,7 @@ TEST(HostConnection, LargeMembersTravelWhole) {
 // command's reply, an error here, is dropped in its turn.
 TEST(HostConnection, CommandsGoAheadOfTheRepliesTheyDoNotNeed) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
+    LoginThenType(session);
     session.ExpectPrefix("PORT ");
     session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
     session.Reply("200 PORT subcommand request successful.");
@@ -321,8 +293,7 @@ TEST_P(PipelinedFailureTest, IsTheHostsWordsAndLeavesTheConnectionInStepOrClosed
 // Once the failure is raised the host is asked to check a library: the
 // connection is still in step.
 void ChecksTheLibrary(PeerSession& session) {
-  session.Expect("RCMD CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)");
-  session.Reply("250 Command CHKOBJ successful.");
+  AcceptCommand(session, "RCMD CHKOBJ OBJ(MYLIB) OBJTYPE(*LIB)");
   session.WaitForClose();
 }
 
@@ -489,15 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostConnection, MissingMemberRaisesTheHostTextAndKeepsLines) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
+    LoginThenType(session);
     session.ExpectPort();
     session.Expect("RETR MYLIB/QRPGLESRC.NOPE");
     session.Reply("550-Specified member NOPE not found in file QRPGLESRC in library MYLIB.");
     session.Reply("550 Member NOPE not found.");
-    session.Expect("RCMD DSPLIB MYLIB");
-    session.Reply("250 Command DSPLIB MYLIB successful.");
+    AcceptCommand(session, "RCMD DSPLIB MYLIB");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -626,11 +594,9 @@ TEST(HostConnection, SilenceAfterTheGreetingTimesOut) {
 
 TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
+    LoginThenType(session);
     session.ExpectPort();
-    session.ExpectPrefix("RETR ");
+    session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
     // The data connection made, used and closed before a word on the
     // control connection, whose replies then come in one piece: the 426 is
     // held before the client takes the data connection.
@@ -639,8 +605,7 @@ TEST(HostConnection, BrokenTransferReportedWith426RaisesAndStaysInStep) {
     data.Close();
     session.Send(std::string(kRetrieving) +
                  "\r\n426 Connection closed; transfer aborted.\r\n226 Abort successful.\r\n");
-    session.Expect("RCMD DSPLIB MYLIB");
-    session.Reply("250 Command DSPLIB MYLIB successful.");
+    AcceptCommand(session, "RCMD DSPLIB MYLIB");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -664,18 +629,13 @@ TEST_P(DataConnectionResetTest, RaisesAndStaysInStep) {
   if (testing::RunningUnderWine()) GTEST_SKIP() << "Wine does not report the reset as 10054";
   const std::vector<std::string> replies = GetParam();
   ScriptedPeer peer([&](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    session.ExpectPort();
-    session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send(std::string(100000, 'x'));
     data.Reset();
     for (const std::string& reply : replies) session.Reply(reply);
-    session.Expect("RCMD DSPLIB MYLIB");
-    session.Reply("250 Command DSPLIB MYLIB successful.");
+    AcceptCommand(session, "RCMD DSPLIB MYLIB");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -700,11 +660,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
+    LoginThenType(session);
     session.ExpectPort();
-    session.ExpectPrefix("RETR ");
+    session.Expect("RETR L/F.M");
     // Both replies in one piece, so that the 425 is already held when the
     // wait for the data connection begins.
     session.Send(std::string(kRetrieving) + "\r\n425 Unable to open data connection.\r\n");
@@ -726,17 +684,14 @@ TEST(HostConnection, HostThatCannotOpenTheDataConnectionSaysSo) {
 // both had, and the connection stays in step.
 TEST(HostConnection, ConfirmationBeforeTheDataConnectionIsTakenIsKept) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
+    LoginThenType(session);
     session.ExpectPort();
-    session.ExpectPrefix("RETR ");
+    session.Expect("RETR L/F.M");
     DataLink data = session.OpenData();
     data.Send("REC1\r\n");
     data.Close();
     session.Send(std::string(kRetrieving) + "\r\n" + kRetrieved + "\r\n");
-    session.Expect("RCMD CHKOBJ OBJ(L) OBJTYPE(*LIB)");
-    session.Reply("250 Command CHKOBJ successful.");
+    AcceptCommand(session, "RCMD CHKOBJ OBJ(L) OBJTYPE(*LIB)");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -753,12 +708,8 @@ TEST(HostConnection, ConfirmationBeforeTheDataConnectionIsTakenIsKept) {
 
 TEST(HostConnection, DataConnectionNeverOpenedTimesOut) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    session.ExpectPort();
-    session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR L/F.M");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -774,12 +725,8 @@ TEST(HostConnection, DataConnectionNeverOpenedTimesOut) {
 
 TEST(HostConnection, StalledDataTimesOut) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    session.ExpectPort();
-    session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR L/F.M");
     DataLink data = session.OpenData();
     data.Send("REC1\r\n");
     session.WaitForClose();
@@ -810,8 +757,7 @@ TEST(HostConnection, OverlongReplyLineIsRefused) {
 TEST(HostConnection, CommandWithALineBreakIsNeverSent) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
-    session.Expect("RCMD DSPLIB MYLIB");
-    session.Reply("250 Command DSPLIB MYLIB successful.");
+    AcceptCommand(session, "RCMD DSPLIB MYLIB");
     session.WaitForClose();
   });
   TAS400Connection connection;
@@ -866,12 +812,8 @@ TEST(HostConnection, PasswordNeverReachesTheTrace) {
 // the host: its connection is closed and the host's own is taken.
 TEST(HostConnection, DataConnectionFromAnotherAddressIsRefused) {
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    session.Expect("TYPE A");
-    session.Reply("200 ok");
-    session.ExpectPort();
-    session.ExpectPrefix("RETR ");
-    session.Reply(kRetrieving);
+    LoginThenType(session);
+    BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink thief = session.OpenData("127.0.0.2");
     thief.Send("STOLEN\r\n");
     thief.Close();
@@ -879,9 +821,7 @@ TEST(HostConnection, DataConnectionFromAnotherAddressIsRefused) {
     data.Send("REAL\r\n");
     data.Close();
     session.Reply(kRetrieved);
-    session.ExpectPort();
-    session.ExpectPrefix("STOR ");
-    session.Reply("150 Sending file.");
+    BeginUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink listener = session.OpenData("127.0.0.2");
     EXPECT_EQ(listener.ReceiveAll(), "");
     session.OpenData().ReceiveAll();
@@ -929,9 +869,7 @@ TEST(HostConnection, EndlessMultiLineReplyFails) {
 // Downloads and then uploads one member in passive mode; open_data is the
 // peer's side of the passive command before each transfer.
 void PassiveRoundTrip(PeerSession& session, const std::function<void(int)>& open_data) {
-  session.Login();
-  session.Expect("TYPE A");
-  session.Reply("200 ok");
+  LoginThenType(session);
   open_data(0);
   session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
   DataLink data = session.AcceptData();
@@ -1011,9 +949,7 @@ TEST(HostConnection, PassiveRepliesThatNameNoPortAreRefused) {
   };
   for (const Case& c : cases) {
     ScriptedPeer peer([&c](PeerSession& session) {
-      session.Login();
-      session.Expect("TYPE A");
-      session.Reply("200 ok");
+      LoginThenType(session);
       for (const auto& [command, reply] : c.dialogue) {
         session.Expect(command);
         session.Reply(reply);

@@ -21,6 +21,7 @@
 #include "operations/object_name.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_scripts.h"
 #ifndef _WIN32
 #include "tests/support/host_sim.h"
 #endif
@@ -31,45 +32,24 @@
 namespace velmora {
 namespace {
 
+using testing::BeginRetrieve;
 using testing::DataLink;
 using testing::FilesUnder;
 using testing::PeerSession;
+using testing::ReportCommands;
+using testing::ReportLine;
+using testing::ReportUnavailable;
 using testing::ScriptedPeer;
+using testing::SendMember;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
-constexpr char kDspfd[] = "RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)";
-
-// A report line whose value starts at column 61.
-std::string ReportLine(const std::string& label, const std::string& value) {
-  std::string line = label;
-  line.resize(60, ' ');
-  return line + value + "\r\n";
-}
-
-void Accept(PeerSession& session) {
-  session.ReadCommand();
-  session.Reply("250 Command successful.");
-}
-
-void Send(PeerSession& session, const std::string& retr, const std::string& bytes) {
-  session.ExpectPort();
-  session.Expect(retr);
-  session.Reply("150 Retrieving member.");
-  DataLink data = session.OpenData();
-  data.Send(bytes);
-  data.Close();
-  session.Reply("250 File transfer completed successfully.");
-}
-
-// DSPFD, the four commands of the spooled report and TYPE A, all accepted.
-void ReportCommands(PeerSession& session) {
+// The login, the member report's commands for DEVLIB/QRPGLESRC and TYPE A:
+// the dialogue before the report is downloaded.
+void UpToTheReport(PeerSession& session) {
   session.Login();
-  session.Expect(kDspfd);
-  session.Reply("250 Command DSPFD successful.");
-  for (int i = 0; i < 4; ++i) Accept(session);
-  session.Expect("TYPE A");
-  session.Reply("200 Representation type is ASCII nonprint.");
+  ReportCommands(session, "DEVLIB/QRPGLESRC");
+  session.ExpectType("TYPE A");
 }
 
 class GetFilesPeer : public ::testing::Test {
@@ -96,11 +76,11 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
                              ReportLine("  Membro . . . . . : MBR", "M2") +
                              ReportLine("  Tipo origine . . :", "");
   ScriptedPeer peer([&](PeerSession& session) {
-    ReportCommands(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", report);
-    Send(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\nB\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.m2", "");
-    Send(session, "RETR DEVLIB/QRPGLESRC.M3", "\xE0\r\n");
+    UpToTheReport(session);
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", report);
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\nB\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.m2", "");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M3", "\xE0\r\n");
     session.WaitForClose();
   });
   // m2 is listed without a description line: its older .TEXT file stays.
@@ -147,12 +127,10 @@ TEST_F(GetFilesPeer, DownloadsEachMemberThenWritesItWithTypeAndDescription) {
 
 TEST_F(GetFilesPeer, WithoutTheReportSavesEveryMemberWithoutExtensionOrDescription) {
   ScriptedPeer peer([](PeerSession& session) {
-    ReportCommands(session);
-    session.ExpectPort();
-    session.Expect("RETR QTEMP/FILE1.FILE1");
-    session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
-    Send(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.M2", "B\r\n");
+    UpToTheReport(session);
+    ReportUnavailable(session);
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M2", "B\r\n");
     session.WaitForClose();
   });
   GetFilesResult result = Run(peer, {"M1", "M2"});
@@ -187,11 +165,11 @@ TEST_F(GetFilesPeer, MembersWhoseFilesWouldMeetAreSkippedWithAWarning) {
       ReportLine("  Tipo origine . . :", "RPGLE") +
       ReportLine("  Membro . . . . . : MBR", "X.TEXT") + ReportLine("  Tipo origine . . :", "");
   ScriptedPeer peer([&](PeerSession& session) {
-    ReportCommands(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", report);
-    Send(session, "RETR DEVLIB/QRPGLESRC.M1", "source of M1\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.A", "source of A\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.X", "source of X\r\n");
+    UpToTheReport(session);
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", report);
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M1", "source of M1\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.A", "source of A\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.X", "source of X\r\n");
     session.WaitForClose();
   });
   GetFilesResult result = Run(peer, {"*ALL"});
@@ -223,12 +201,12 @@ TEST_F(GetFilesPeer, MembersWhoseFilesWouldMeetAreSkippedWithAWarning) {
 // TRAIL there, and CON the console. Linux keeps three files.
 TEST_F(GetFilesPeer, NamesThePlatformTakesForOneFileOrADevice) {
   ScriptedPeer peer([&](PeerSession& session) {
-    ReportCommands(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", "");
-    Send(session, "RETR DEVLIB/QRPGLESRC.TRAIL", "first\r\n");
+    UpToTheReport(session);
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", "");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.TRAIL", "first\r\n");
 #ifndef _WIN32
-    Send(session, "RETR DEVLIB/QRPGLESRC.TRAIL.", "second\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.CON", "console\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.TRAIL.", "second\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.CON", "console\r\n");
 #endif
     session.WaitForClose();
   });
@@ -292,10 +270,10 @@ TEST(GetFilesNames, LibraryFileAndUserAreCheckedBeforeConnecting) {
 // as LIB/FILE. and its refusal ended the list).
 TEST_F(GetFilesPeer, BlankLinesOfTheListAreSkipped) {
   ScriptedPeer peer([](PeerSession& session) {
-    ReportCommands(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", "");
-    Send(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.M2", "B\r\n");
+    UpToTheReport(session);
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", "");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M1", "A\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.M2", "B\r\n");
     session.WaitForClose();
   });
   GetFilesResult result = Run(peer, {"", "M1", " \t", "", "M2", " "});
@@ -314,10 +292,10 @@ TEST_F(GetFilesPeer, AllFetchesEveryMemberOfTheReportInItsOrder) {
                              ReportLine("  Membro . . . . . : MBR", "ALFA") +
                              ReportLine("  Testo 'descrizione' : TEXT", "Prima");
   ScriptedPeer peer([&](PeerSession& session) {
-    ReportCommands(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", report);
-    Send(session, "RETR DEVLIB/QRPGLESRC.ZETA", "Z\r\n");
-    Send(session, "RETR DEVLIB/QRPGLESRC.ALFA", "A\r\n");
+    UpToTheReport(session);
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", report);
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.ZETA", "Z\r\n");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.ALFA", "A\r\n");
     session.WaitForClose();
   });
   GetFilesResult result = Run(peer, {" *all "});
@@ -332,10 +310,8 @@ TEST_F(GetFilesPeer, AllFetchesEveryMemberOfTheReportInItsOrder) {
 
 TEST_F(GetFilesPeer, AllWithoutTheReportFailsBeforeFetchingAnything) {
   ScriptedPeer peer([](PeerSession& session) {
-    ReportCommands(session);
-    session.ExpectPort();
-    session.Expect("RETR QTEMP/FILE1.FILE1");
-    session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+    UpToTheReport(session);
+    ReportUnavailable(session);
     session.WaitForClose();
   });
   EXPECT_THROW_MSG(Run(peer, {"M1", "*ALL"}), Error,
@@ -495,10 +471,8 @@ TEST(MemberFilesPlanningRefusal, CarriesTheMessageOfTheUnsafeName) {
 // bound, not swallowed as a missing report would be.
 TEST_F(GetFilesPeer, AReportWhoseTablesPassTheirBoundIsRefused) {
   ScriptedPeer peer([](PeerSession& session) {
-    ReportCommands(session);
-    session.ExpectPort();
-    session.Expect("RETR QTEMP/FILE1.FILE1");
-    session.Reply("150 Retrieving member.");
+    UpToTheReport(session);
+    BeginRetrieve(session, "RETR QTEMP/FILE1.FILE1");
     DataLink data = session.OpenData();
     std::string member_lines;
     while (member_lines.size() < (1 << 20)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/source_file_seed.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
@@ -205,28 +206,10 @@ TEST_F(GetFilesCommand, SkipsBlankLinesOfStandardInput) {
 TEST(GetFilesCommandReport, UnavailableGivesAWarningAndTheMembers) {
   testing::ScriptedPeer peer([](testing::PeerSession& session) {
     session.Login();
-    for (int i = 0; i < 3; ++i) {
-      session.ReadCommand();
-      session.Reply("250 Command successful.");
-    }
-    session.ExpectPrefix("RCMD CPYSPLF ");
-    session.Reply("550-Error occurred on command CPYSPLF.");
-    session.Reply("550 CPF3309: No files named QPDSPFD are \x1b[2Jactive.");
-    session.ReadCommand();
-    session.Reply("250 Command successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    const auto send = [&](const std::string& retr, const std::string& bytes) {
-      session.ExpectPort();
-      session.Expect(retr);
-      session.Reply("150 Retrieving member.");
-      testing::DataLink data = session.OpenData();
-      data.Send(bytes);
-      data.Close();
-      session.Reply("250 File transfer completed successfully.");
-    };
-    send("RETR QTEMP/FILE1.FILE1", "");
-    send("RETR DEVLIB/QRPGLESRC.ORD001", "A\r\n");
+    testing::ReportCommandsWithTheCopyRefused(session, "DEVLIB/QRPGLESRC");
+    session.ExpectType("TYPE A");
+    testing::SendMember(session, "RETR QTEMP/FILE1.FILE1", "");
+    testing::SendMember(session, "RETR DEVLIB/QRPGLESRC.ORD001", "A\r\n");
     session.WaitForClose();
   });
   TempDir work;

@@ -10,6 +10,7 @@
 
 #include "operations/member_list.h"
 #include "tests/source_file_seed.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
@@ -133,22 +134,9 @@ TEST(MembersCommandFailure, AFileWithoutMembersIsAFailureNotAnEmptyList) {
 TEST(MembersCommandFailure, WithoutTheReportExitsWithTheHostsWords) {
   testing::ScriptedPeer peer([](testing::PeerSession& session) {
     session.Login();
-    for (int i = 0; i < 3; ++i) {
-      session.ReadCommand();
-      session.Reply("250 Command successful.");
-    }
-    session.ExpectPrefix("RCMD CPYSPLF ");
-    session.Reply("550-Error occurred on command CPYSPLF.");
-    session.Reply("550 CPF3309: No files named QPDSPFD are \x1b[2Jactive.");
-    session.ReadCommand();
-    session.Reply("250 Command successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("RETR QTEMP/FILE1.FILE1");
-    session.Reply("150 Retrieving member.");
-    session.OpenData().Close();
-    session.Reply("250 File transfer completed successfully.");
+    testing::ReportCommandsWithTheCopyRefused(session, "DEVLIB/QRPGLESRC");
+    session.ExpectType("TYPE A");
+    testing::SendMember(session, "RETR QTEMP/FILE1.FILE1", "");
     session.WaitForClose();
   });
   const ProgramResult result = Members(peer.Address());

@@ -19,6 +19,7 @@
 #include "operations/get_files.h"
 #include "operations/object_name.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
@@ -30,13 +31,15 @@
 namespace velmora {
 namespace {
 
-using testing::DataLink;
+using testing::AcceptCommand;
+using testing::BeginUpload;
 using testing::HostSim;
 using testing::HostSimOptions;
 using testing::PeerSession;
 using testing::ProgramResult;
 using testing::RunProgram;
 using testing::ScriptedPeer;
+using testing::TakeUpload;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
@@ -156,16 +159,6 @@ TEST(PutFilesNames, DescriptionFromTheTextFileBeside) {
   }
 }
 
-// The host accepts the data of one STOR and records it.
-void TakeUpload(PeerSession& session, const std::string& command) {
-  session.ExpectPort();
-  session.Expect(command);
-  session.Reply("150 Sending file to member in file.");
-  DataLink data = session.OpenData();
-  data.ReceiveAll();
-  session.Reply("226 File transfer completed successfully.");
-}
-
 TEST(PutFilesLongLines, CountsLinesTheHostCutsHoweverTheTextIsSplit) {
   const std::string hundred(100, 'x');
   // Over 100: the 101 characters, the 120, the one whose last letter follows
@@ -201,11 +194,8 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
     session.Reply("550-Error occurred on command CRTSRCPF FILE(DEVLIB/QRPGLESRC).");
     session.Reply("550-CPF5813: File QRPGLESRC in library DEVLIB already exists.");
     session.Reply("550 CPF7302: File QRPGLESRC not created in library DEVLIB.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("STOR DEVLIB/QRPGLESRC.ORD001");
-    session.Reply("150 Sending file to member in file.");
+    session.ExpectType("TYPE A");
+    BeginUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
     session.OpenData().ReceiveAll();
     session.Expect(
         "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(ORD001) SRCTYPE(RPGLE) TEXT('Test it''s done')");
@@ -254,22 +244,17 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
   local.Write("src/B.RPGLE", "B\r\n");
   ScriptedPeer peer([&](PeerSession& session) {
     session.Login();
-    session.Expect("RCMD CRTLIB LIB(DEVLIB)");
-    session.Reply("250 Command CRTLIB successful.");
-    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
+    AcceptCommand(session, "RCMD CRTLIB LIB(DEVLIB)");
+    AcceptCommand(session, "RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
+    session.ExpectType("TYPE A");
     TakeUpload(session, "STOR DEVLIB/QRPGLESRC.A");
     session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT('" + sixty +
                    "')");
     session.Reply("550-Error occurred on command CHGPFM.");
     session.Reply("550 CPD0074 Value for TEXT exceeds 50 characters.");
-    session.Expect("RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
+    AcceptCommand(session, "RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
     TakeUpload(session, "STOR DEVLIB/QRPGLESRC.B");
-    session.Expect("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(B) SRCTYPE(RPGLE) TEXT(' ')");
-    session.Reply("250 Command CHGPFM successful.");
+    AcceptCommand(session, "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(B) SRCTYPE(RPGLE) TEXT(' ')");
     session.WaitForClose();
   });
   velmora::Run run;
@@ -332,8 +317,7 @@ TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
 TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
-    session.Expect("RCMD CRTLIB LIB(NEWLIB)");
-    session.Reply("250 Command CRTLIB successful.");
+    AcceptCommand(session, "RCMD CRTLIB LIB(NEWLIB)");
     session.WaitForClose();
   });
   velmora::Run run;
@@ -569,22 +553,16 @@ TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
   local.Write("C.RPGLE", "NOT SENT\r\n");
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
-    session.Expect("RCMD CRTLIB LIB(NEWLIB)");
-    session.Reply("250 Command CRTLIB successful.");
-    session.Expect("RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
+    AcceptCommand(session, "RCMD CRTLIB LIB(NEWLIB)");
+    AcceptCommand(session, "RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(A) RCDLEN(112)");
+    session.ExpectType("TYPE A");
     TakeUpload(session, "STOR NEWLIB/QRPGLESRC.A");
-    session.Expect("RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
-    session.Reply("250 Command CHGPFM successful.");
-    session.Expect("RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
-    session.Reply("250 Command CRTSRCPF successful.");
+    AcceptCommand(session, "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+    AcceptCommand(session, "RCMD CRTSRCPF FILE(NEWLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
     session.ExpectPort();
     session.Expect("STOR NEWLIB/QRPGLESRC.B");
     session.Reply("550 Member B in file QRPGLESRC in library NEWLIB is in use.");
-    session.Expect("RCMD CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
-    session.Reply("250 Command CHKOBJ successful.");
+    AcceptCommand(session, "RCMD CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
     session.WaitForClose();
   });
   velmora::Run run;

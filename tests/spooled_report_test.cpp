@@ -13,15 +13,20 @@
 #include <vector>
 
 #include "host/as400_connection.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/wine.h"
 
 namespace velmora {
 namespace {
 
+using testing::AcceptCommand;
+using testing::BeginRetrieve;
 using testing::DataLink;
 using testing::PeerSession;
+using testing::ReportUnavailable;
 using testing::ScriptedPeer;
+using testing::SendMember;
 using Commands = std::vector<std::string>;
 using namespace std::chrono_literals;
 
@@ -32,21 +37,15 @@ constexpr char kCpysplf[] =
 constexpr char kDltsplf[] = "RCMD DLTSPLF FILE(QPDSPFD) JOB(DEVUSER/QPRTJOB) SPLNBR(*LAST)";
 constexpr char kRetr[] = "RETR QTEMP/FILE1.FILE1";
 
-void Succeed(PeerSession& session, const std::string& command) {
-  session.Expect(command);
-  session.Reply("250 Command " + command.substr(5) + " successful.");
-}
-
 // The four commands as the host answers them when no work file is left over.
 void SpooledCommands(PeerSession& session) {
   session.Expect(kDltf);
   session.Reply("550-Error occurred on command DLTF FILE(QTEMP/FILE1).");
   session.Reply("550 CPF2105: Object FILE1 in QTEMP type *FILE not found.");
-  Succeed(session, kCrtpf);
-  Succeed(session, kCpysplf);
-  Succeed(session, kDltsplf);
-  session.Expect("TYPE A");
-  session.Reply("200 Representation type is ASCII nonprint.");
+  AcceptCommand(session, kCrtpf);
+  AcceptCommand(session, kCpysplf);
+  AcceptCommand(session, kDltsplf);
+  session.ExpectType("TYPE A");
 }
 
 class SpooledReport : public ::testing::Test {
@@ -75,13 +74,7 @@ TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
     SpooledCommands(session);
-    session.ExpectPort();
-    session.Expect(kRetr);
-    session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
-    DataLink data = session.OpenData();
-    data.Send("  Membro . . . : MBR        ORD001\r\n\r\n  Tipo origine\r\n");
-    data.Close();
-    session.Reply("250 File transfer completed successfully.");
+    SendMember(session, kRetr, "  Membro . . . : MBR        ORD001\r\n\r\n  Tipo origine\r\n");
     session.WaitForClose();
   });
   Connect(peer);
@@ -143,18 +136,13 @@ TEST_F(SpooledReport, ARefusedCopyGivesTheEmptyWorkFileAndTheHostsWords) {
     session.Login();
     session.Expect(kDltf);
     session.Reply("250 Command DLTF successful.");
-    Succeed(session, kCrtpf);
+    AcceptCommand(session, kCrtpf);
     session.Expect(kCpysplf);
     session.Reply("550-Error occurred on command CPYSPLF.");
     session.Reply("550 CPF3309: No files named QPDSPFD are active.");
-    Succeed(session, kDltsplf);
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect(kRetr);
-    session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
-    session.OpenData().Close();
-    session.Reply("250 File transfer completed successfully.");
+    AcceptCommand(session, kDltsplf);
+    session.ExpectType("TYPE A");
+    SendMember(session, kRetr, "");
     session.WaitForClose();
   });
   Connect(peer);
@@ -172,10 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WorkFileDownloadRefused",
                     [](PeerSession& session) {
                       SpooledCommands(session);
-                      session.ExpectPort();
-                      session.Expect(kRetr);
-                      session.Reply(
-                          "550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+                      ReportUnavailable(session);
                       session.WaitForClose();
                     },
                     "Specified member FILE1 not found in file FILE1 in library QTEMP."},
@@ -190,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DataConnectionResetMidReport",
                     [](PeerSession& session) {
                       SpooledCommands(session);
-                      session.ExpectPort();
-                      session.Expect(kRetr);
-                      session.Reply("150 Retrieving member FILE1 in file FILE1 in library QTEMP.");
+                      BeginRetrieve(session, kRetr);
                       DataLink data = session.OpenData();
                       data.Send("  Membro . . . : MBR        ORD001\r\n");
                       data.Reset();

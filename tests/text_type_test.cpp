@@ -15,6 +15,7 @@
 #include "operations/progress.h"
 #include "operations/put_files.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
@@ -23,9 +24,14 @@
 namespace velmora {
 namespace {
 
-using testing::DataLink;
+using testing::AcceptAnyCommand;
+using testing::LoginThenType;
 using testing::PeerSession;
+using testing::ReportCommands;
+using testing::ReportLine;
 using testing::ScriptedPeer;
+using testing::SendMember;
+using testing::TakeUpload;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
 
@@ -58,47 +64,9 @@ ConnectionProfile LoginAt(const ScriptedPeer& peer, const std::string& ccsid) {
       .host = peer.Address(), .user = "DEVUSER", .password = "SECRET", .ccsid = ParseCcsid(ccsid)};
 }
 
-constexpr char kRetrieved[] = "250 File transfer completed successfully.";
-
-void Accept(PeerSession& session) {
-  session.ReadCommand();
-  session.Reply("250 Command successful.");
-}
-
-void Send(PeerSession& session, const std::string& retr, const std::string& bytes) {
-  session.ExpectPort();
-  session.Expect(retr);
-  session.Reply("150 Retrieving member.");
-  DataLink data = session.OpenData();
-  data.Send(bytes);
-  data.Close();
-  session.Reply(kRetrieved);
-}
-
-void Take(PeerSession& session, const std::string& stor) {
-  session.ExpectPort();
-  session.Expect(stor);
-  session.Reply("150 Sending file to member.");
-  DataLink data = session.OpenData();
-  data.ReceiveAll();
-  data.Close();
-  session.Reply("226 File transfer completed successfully.");
-}
-
-void ExpectText(PeerSession& session, const std::string& type) {
-  session.Expect(type);
-  session.Reply("200 Representation type set.");
-}
-
 // Characters that no single 8-bit CCSID holds together, in UTF-8, and the
 // host's substitution character: the client passes them on as bytes.
 const std::string kUtf8Line = "// caff\xC3\xA8 \xE2\x82\xAC 5 \xE2\x80\x94 \x1A";
-
-std::string ReportLine(const std::string& label, const std::string& value) {
-  std::string line = label;
-  line.resize(60, ' ');
-  return line + value + "\r\n";
-}
 
 // One operation as the first of a run: what it runs, and the host's side of
 // it after the login, given the TYPE line of its first text transfer.
@@ -116,8 +84,8 @@ std::vector<Operation> Operations() {
          EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), kUtf8Line + "\r\n");
        },
        [](PeerSession& session, const std::string& type) {
-         ExpectText(session, type);
-         Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
+         session.ExpectType(type);
+         SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
        }},
       {"SetData",
        [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
@@ -125,8 +93,8 @@ std::vector<Operation> Operations() {
          SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
        },
        [](PeerSession& session, const std::string& type) {
-         ExpectText(session, type);
-         Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
+         session.ExpectType(type);
+         TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
        }},
       {"GetFiles",
        [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
@@ -134,15 +102,13 @@ std::vector<Operation> Operations() {
          EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001.RPGLE"), kUtf8Line + "\r\n");
        },
        [](PeerSession& session, const std::string& type) {
-         session.Expect("RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)");
-         session.Reply("250 Command DSPFD successful.");
-         for (int i = 0; i < 4; ++i) Accept(session);
+         ReportCommands(session, "DEVLIB/QRPGLESRC");
          // The member report is the first text transfer.
-         ExpectText(session, type);
-         Send(session, "RETR QTEMP/FILE1.FILE1",
-              ReportLine("  Membro . . . . . : MBR", "ORD001") +
-                  ReportLine("  Tipo origine . . :", "RPGLE"));
-         Send(session, "RETR DEVLIB/QRPGLESRC.ORD001", kUtf8Line + "\r\n");
+         session.ExpectType(type);
+         SendMember(session, "RETR QTEMP/FILE1.FILE1",
+                    ReportLine("  Membro . . . . . : MBR", "ORD001") +
+                        ReportLine("  Tipo origine . . :", "RPGLE"));
+         SendMember(session, "RETR DEVLIB/QRPGLESRC.ORD001", kUtf8Line + "\r\n");
        }},
       {"PutFiles",
        [](velmora::Run& run, const ConnectionProfile& login, TempDir& work) {
@@ -150,10 +116,10 @@ std::vector<Operation> Operations() {
          PutFiles(run, login, {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC");
        },
        [](PeerSession& session, const std::string& type) {
-         Accept(session);
-         Accept(session);
-         ExpectText(session, type);
-         Take(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+         AcceptAnyCommand(session);
+         AcceptAnyCommand(session);
+         session.ExpectType(type);
+         TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
        }},
   };
 }
@@ -192,7 +158,7 @@ TEST_P(TextTypeOnTheWire, FirstTransferAndLaterLogin) {
 
     ScriptedPeer later([&](PeerSession& session) {
       session.Login();
-      Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
+      SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
       session.WaitForClose();
     });
     GetData(run, LoginAt(later, wire.ccsid), work.Path(), "MYLIB", "CUSTOMERS");
@@ -217,9 +183,8 @@ TEST(TextTypeOnTheWire, UploadSendsTheFileAsItIs) {
   TempDir work;
   work.Write("MYLIB/CUSTOMERS.DATA", kUtf8Line + "\n\xE0\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    session.Login();
-    ExpectText(session, "TYPE C 1208");
-    Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
+    LoginThenType(session, "TYPE C 1208");
+    TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
   velmora::Run run;
@@ -254,19 +219,16 @@ TEST(TextTypeOnTheWire, RefusedTypeEndsTheOperationWithTheHostsWords) {
 TEST(CharacterWarnings, DownloadsCountTheLinesHoldingTheSubstitute) {
   const std::string euro = "prezzo 5 \x1A, citt\xE0 \x1A\r\n";
   ScriptedPeer data([&](PeerSession& session) {
-    session.Login();
-    ExpectText(session, "TYPE A");
-    Send(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", euro + "ok\r\n" + euro);
+    LoginThenType(session);
+    SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", euro + "ok\r\n" + euro);
     session.WaitForClose();
   });
   ScriptedPeer source([&](PeerSession& session) {
     session.Login();
-    session.Expect("RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)");
-    session.Reply("250 Command DSPFD successful.");
-    for (int i = 0; i < 4; ++i) Accept(session);
-    Send(session, "RETR QTEMP/FILE1.FILE1", "");
-    Send(session, "RETR DEVLIB/QRPGLESRC.A", euro);
-    Send(session, "RETR DEVLIB/QRPGLESRC.B", "no substitute\r\n");
+    ReportCommands(session, "DEVLIB/QRPGLESRC");
+    SendMember(session, "RETR QTEMP/FILE1.FILE1", "");
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.A", euro);
+    SendMember(session, "RETR DEVLIB/QRPGLESRC.B", "no substitute\r\n");
     session.WaitForClose();
   });
   TempDir work;
@@ -298,16 +260,15 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
     work.Write("MYLIB/CUSTOMERS.DATA", "citt\xC3\xA0\r\ncitt\xE0\r\n\xFF\r\n");
     work.Write("ORD001", "ok\r\n\xE2\x82\xAC\r\n\xE2\x82\r\n");
     ScriptedPeer data([&](PeerSession& session) {
-      session.Login();
-      ExpectText(session, type);
-      Take(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
+      LoginThenType(session, type);
+      TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
       session.WaitForClose();
     });
     ScriptedPeer source([&](PeerSession& session) {
       session.Login();
-      Accept(session);
-      Accept(session);
-      Take(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+      AcceptAnyCommand(session);
+      AcceptAnyCommand(session);
+      TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
       session.WaitForClose();
     });
     velmora::Run run;

@@ -32,6 +32,7 @@
 #include "form/form_log.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -39,7 +40,6 @@
 namespace velmora {
 namespace {
 
-using testing::DataLink;
 using testing::HostSim;
 using testing::PeerSession;
 using testing::RecordingDesktop;
@@ -49,27 +49,9 @@ using namespace std::chrono_literals;
 
 using Async = QWindowSystemInterface::AsynchronousDelivery;
 
-// GetData of MYLIB/CUSTOMERS from a host slow over the data: the window waits
-// long enough for input to arrive meanwhile.
-// A login ends with the TYPE of the transfer before it: a window that has
-// already run a GetData is in TYPE A after its login, and sends no second one.
-void SlowGetData(PeerSession& session, bool type_sent_after_login = true) {
-  session.Login();
-  if (type_sent_after_login) {
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-  }
-  session.ExpectPort();
-  session.Expect("RETR MYLIB/CUSTOMERS.CUSTOMERS");
-  session.Reply("150 File status okay; about to open data connection.");
-  DataLink data = session.OpenData();
-  data.Send("R1\r\n");
-  session.Stall(400ms);
-  data.Send("R2\r\n");
-  data.Close();
-  session.Reply("226 File transfer completed successfully.");
-  session.WaitForClose();
-}
+// The host of a slow GetData holds its data long enough for input to arrive
+// meanwhile.
+constexpr testing::SlowHost kSlowOverTheData{.before_second_record = 400ms};
 
 // The window on screen on the GetData tab, pointed at host.
 class WindowBusyTest : public ::testing::Test {
@@ -120,7 +102,7 @@ class WindowBusyTest : public ::testing::Test {
 };
 
 TEST_F(WindowBusyTest, ThreeClicksOnEseguiDuringASlowGetDataGiveOneRetrieve) {
-  ScriptedPeer peer([](PeerSession& session) { SlowGetData(session); });
+  ScriptedPeer peer([](PeerSession& session) { testing::SlowGetData(session, kSlowOverTheData); });
   Show(peer.Address());
   OnStatus("Scarico", [&] {
     for (int click = 0; click < 3; ++click) PostClick(form.Button3);
@@ -147,7 +129,13 @@ TEST_F(WindowBusyTest, EscOrAnnullaDuringGetDataCancelsItAndLeavesTheOldFile) {
   bool first_run = true;
   for (const auto& [name, cancel] : cancels) {
     SCOPED_TRACE(name);
-    ScriptedPeer peer([first_run](PeerSession& session) { SlowGetData(session, first_run); });
+    // A window that has already run a GetData is in TYPE A after its login,
+    // and sends no second one.
+    ScriptedPeer peer([first_run](PeerSession& session) {
+      testing::SlowHost host = kSlowOverTheData;
+      host.type_after_login = first_run;
+      testing::SlowGetData(session, host);
+    });
     first_run = false;
     work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
     Show(peer.Address());

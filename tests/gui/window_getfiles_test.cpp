@@ -21,6 +21,7 @@
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/source_file_seed.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -192,22 +193,10 @@ TEST_F(WindowGetFilesEnglishHostTest, GivesTheSameTypesAndDescriptionsAsAnItalia
 TEST(WindowGetFilesReportTest, UnavailableIsSaidInTheStatusLine) {
   testing::ScriptedPeer peer([](testing::PeerSession& session) {
     session.Login();
-    for (int i = 0; i < 5; ++i) {
-      session.ReadCommand();
-      session.Reply("250 Command successful.");
-    }
-    session.Expect("TYPE A");
-    session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("RETR QTEMP/FILE1.FILE1");
-    session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
-    session.ExpectPort();
-    session.Expect("RETR DEVLIB/QRPGLESRC.ORD001");
-    session.Reply("150 Retrieving member.");
-    testing::DataLink data = session.OpenData();
-    data.Send("A\r\n");
-    data.Close();
-    session.Reply("250 File transfer completed successfully.");
+    testing::ReportCommands(session, "DEVLIB/QRPGLESRC");
+    session.ExpectType("TYPE A");
+    testing::ReportUnavailable(session);
+    testing::SendMember(session, "RETR DEVLIB/QRPGLESRC.ORD001", "A\r\n");
     session.WaitForClose();
   });
   TempDir work;

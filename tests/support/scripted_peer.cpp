@@ -170,6 +170,24 @@ void PeerSession::Login() {
   ExpectPrefix("PASS ");
   Reply("230 " + user + " logged on.");
   const std::string type = ReadCommand();
+  if (!AnswerType(type)) {
+    Fail("expected \"TYPE A\", \"TYPE C n\" or \"TYPE I\", received \"" + type + "\"");
+  }
+  Expect("SYST");
+  Reply("215  OS/400 is the remote operating system. The TCP/IP version is \"V7R5M0\".");
+  Expect("SITE NAMEFMT 0");
+  Reply("250  Now using naming format \"0\".");
+}
+
+void PeerSession::ExpectType(std::string_view type) {
+  const std::string received = ReadCommand();
+  if (received != type) {
+    Fail("expected \"" + std::string(type) + "\", received \"" + received + "\"");
+  }
+  AnswerType(received);
+}
+
+bool PeerSession::AnswerType(const std::string& type) {
   if (type == "TYPE A") {
     Reply("200 Representation type is ASCII nonprint.");
   } else if (type == "TYPE I") {
@@ -177,13 +195,10 @@ void PeerSession::Login() {
   } else if (type.starts_with("TYPE C ")) {
     Reply("200 Representation type is CCSID " + type.substr(7) + ".");
   } else {
-    Fail("expected \"TYPE A\", \"TYPE C n\" or \"TYPE I\", received \"" + type + "\"");
     Reply("501 Unknown type.");
+    return false;
   }
-  Expect("SYST");
-  Reply("215  OS/400 is the remote operating system. The TCP/IP version is \"V7R5M0\".");
-  Expect("SITE NAMEFMT 0");
-  Reply("250  Now using naming format \"0\".");
+  return true;
 }
 
 void PeerSession::ExpectPort() {

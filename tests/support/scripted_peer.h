@@ -73,6 +73,8 @@ class PeerSession {
   // Greeting, USER (331), PASS (230), TYPE A, TYPE C n or TYPE I (200), SYST (215
   // naming OS/400), SITE NAMEFMT 0 (250), with the host's own reply texts.
   void Login();
+  // Exactly `type` ("TYPE A", "TYPE C n" or "TYPE I"), answered 200 as in Login().
+  void ExpectType(std::string_view type);
   // A PORT command, answered "200 PORT subcommand request successful.".
   void ExpectPort();
   // Connects to the address of the last PORT command received, from the
@@ -95,6 +97,8 @@ class PeerSession {
 
  private:
   void Fail(std::string message);
+  // Answers a TYPE command with the host's words; false when it names no type the host knows.
+  bool AnswerType(const std::string& type);
 
   detail::PeerRecord& record_;
   asio::ip::tcp::socket control_;

@@ -1,0 +1,106 @@
+// The shared pieces of host scripts, in the words of the IBM i host.
+#include "tests/support/host_scripts.h"
+
+#include <algorithm>
+#include <string>
+
+namespace velmora::testing {
+
+namespace {
+
+// The CL command's name: the word after "RCMD ".
+std::string_view CommandName(std::string_view command) {
+  command.remove_prefix(std::min(command.find(' ') + 1, command.size()));
+  return command.substr(0, command.find(' '));
+}
+
+}  // namespace
+
+void LoginThenType(PeerSession& session, std::string_view type) {
+  session.Login();
+  session.ExpectType(type);
+}
+
+void AcceptCommand(PeerSession& session, std::string_view command) {
+  session.Expect(command);
+  session.Reply("250 Command " + std::string(CommandName(command)) + " successful.");
+}
+
+void AcceptAnyCommand(PeerSession& session) {
+  session.ReadCommand();
+  session.Reply("250 Command successful.");
+}
+
+void BeginRetrieve(PeerSession& session, std::string_view retr) {
+  session.ExpectPort();
+  session.Expect(retr);
+  session.Reply("150 Retrieving member.");
+}
+
+void SendMember(PeerSession& session, std::string_view retr, std::string_view member) {
+  BeginRetrieve(session, retr);
+  DataLink data = session.OpenData();
+  data.Send(member);
+  data.Close();
+  session.Reply("250 File transfer completed successfully.");
+}
+
+void BeginUpload(PeerSession& session, std::string_view stor) {
+  session.ExpectPort();
+  session.Expect(stor);
+  session.Reply("150 Sending file to member.");
+}
+
+void TakeUpload(PeerSession& session, std::string_view stor) {
+  BeginUpload(session, stor);
+  session.OpenData().ReceiveAll();
+  session.Reply("226 File transfer completed successfully.");
+}
+
+std::string ReportLine(std::string_view label, std::string_view value) {
+  std::string line(label);
+  line.resize(60, ' ');
+  return line.append(value).append("\r\n");
+}
+
+void ReportCommands(PeerSession& session, std::string_view lib_file) {
+  AcceptCommand(session,
+                "RCMD DSPFD FILE(" + std::string(lib_file) + ") TYPE(*MBR) OUTPUT(*PRINT)");
+  for (int i = 0; i < 4; ++i) AcceptAnyCommand(session);
+}
+
+void ReportCommandsWithTheCopyRefused(PeerSession& session, std::string_view lib_file) {
+  AcceptCommand(session,
+                "RCMD DSPFD FILE(" + std::string(lib_file) + ") TYPE(*MBR) OUTPUT(*PRINT)");
+  AcceptAnyCommand(session);
+  AcceptAnyCommand(session);
+  session.ExpectPrefix("RCMD CPYSPLF ");
+  session.Reply("550-Error occurred on command CPYSPLF.");
+  session.Reply("550 CPF3309: No files named QPDSPFD are \x1b[2Jactive.");
+  AcceptAnyCommand(session);
+}
+
+void ReportUnavailable(PeerSession& session) {
+  session.ExpectPort();
+  session.Expect("RETR QTEMP/FILE1.FILE1");
+  session.Reply("550 Specified member FILE1 not found in file FILE1 in library QTEMP.");
+}
+
+void SlowGetData(PeerSession& session, const SlowHost& host) {
+  session.Login();
+  if (host.type_after_login) {
+    session.Expect("TYPE A");
+    session.Stall(host.before_type_reply);
+    session.Reply("200 Representation type is ASCII nonprint.");
+  }
+  BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  DataLink data = session.OpenData();
+  data.Send("R1\r\n");
+  session.Stall(host.before_second_record);
+  data.Send("R2\r\n");
+  data.Close();
+  session.Reply("226 File transfer completed successfully.");
+  session.WaitForClose();
+}
+
+}  // namespace velmora::testing
