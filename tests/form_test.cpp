@@ -113,13 +113,27 @@ class FakeView final : public FormView {
   MainForm* form = nullptr;
 };
 
-class FormTest : public ::testing::Test {
+// The form on its fake view with the user and password of the AS400 tab
+// filled in, and no host: what the form does before and without one.
+class FormWithoutHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     view.form = &form;
-    view.fields["edtSistema"] = host.Address();
     view.fields["edtUtente"] = "TESTER";
     view.fields["edtPassword"] = "SECRET";
+  }
+
+  TempDir work;
+  FakeView view;
+  MainForm form{work.Path(), view};
+};
+
+// The form pointed at the substitute host, which holds MYLIB/CUSTOMERS.
+class FormTest : public FormWithoutHostTest {
+ protected:
+  void SetUp() override {
+    FormWithoutHostTest::SetUp();
+    view.fields["edtSistema"] = host.Address();
     WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
     WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", "R1\nR2\n");
   }
@@ -131,31 +145,24 @@ class FormTest : public ::testing::Test {
   }
 
   HostSim host;
-  TempDir work;
-  FakeView view;
-  MainForm form{work.Path(), view};
 };
 
-class SlowHostTest : public ::testing::Test {
+// The form pointed at a scripted host that takes its time over TYPE A and
+// over the data of MYLIB/CUSTOMERS, so that the form waits and lets the
+// window paint.
+class SlowHostTest : public FormWithoutHostTest {
  protected:
   void SetUp() override {
-    view.form = &form;
+    FormWithoutHostTest::SetUp();
     view.fields["edtSistema"] = peer.Address();
-    view.fields["edtUtente"] = "TESTER";
-    view.fields["edtPassword"] = "SECRET";
     view.fields["EdtLibData"] = "MYLIB";
     view.fields["EdtFileData"] = "CUSTOMERS";
   }
 
-  // A host that takes its time over TYPE A and over the data, so that the
-  // form waits and lets the window paint.
   ScriptedPeer peer{[](PeerSession& session) {
     using std::chrono_literals::operator""ms;
     testing::SlowGetData(session, {.before_type_reply = 150ms, .before_second_record = 150ms});
   }};
-  TempDir work;
-  FakeView view;
-  MainForm form{work.Path(), view};
 };
 
 struct RequiredCase {
@@ -352,7 +359,7 @@ TEST_F(FormTest, HostTextInTheErrorBoxAndTheLogHasItsControlCharactersVisible) {
   EXPECT_EQ(view.statuses.back(), "GetData: non riuscito");
 }
 
-TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
+TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\n");
   // Missing keys uncheck the boxes: active mode over plain FTP.
   view.checks = {{"chkPassivo", true}, {"chkTLS", true}};
@@ -369,7 +376,7 @@ TEST_F(FormTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
             "Connessioni=1\r\n");
 }
 
-TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
+TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
   work.Write("Velmora.ini",
              "[PARAMS]\r\nPassivo=1\r\nTLS=0\r\nCertificatoCA=certs/ca.pem\r\n"
              "Sistema=host1\r\n");
@@ -387,7 +394,7 @@ TEST_F(FormTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
 // A value the keys do not allow is told and shown on its safe side, TLS
 // checked, passive mode unchecked and the host's own CCSID, and the save
 // writes what the controls show.
-TEST_F(FormTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) {
+TEST_F(FormWithoutHostTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) {
   work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\nCCSID=utf8\r\n");
   view.checks = {{"chkPassivo", true}, {"chkTLS", false}};
   view.fields["edtCCSID"] = "1208 UTF-8";
@@ -499,7 +506,7 @@ TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBa
   EXPECT_NE(saved.find("\r\nCCSID=37\r\nConnessioni=5\r\n"), std::string::npos) << saved;
 }
 
-TEST_F(FormTest, AConnectionCountTheBoxCannotShowIsToldAndShownAsOne) {
+TEST_F(FormWithoutHostTest, AConnectionCountTheBoxCannotShowIsToldAndShownAsOne) {
   work.Write("Velmora.ini", "[PARAMS]\r\nConnessioni=9\r\n");
   form.FormCreate();
   EXPECT_EQ(view.errors, std::vector<std::string>{
@@ -649,14 +656,11 @@ TEST(FormConnections, AFailedListsSummaryCountsExactlyWhatWasDoneAndNamesTheFail
 
 // The form against a substitute host started with the test's options: the
 // AS400 tab filled in for it and the GetData tab for MYLIB/CUSTOMERS.
-class ConnectionModeTest : public ::testing::Test {
+class ConnectionModeTest : public FormWithoutHostTest {
  protected:
   void Start(HostSimOptions options) {
     host.emplace(std::move(options));
-    view.form = &form;
     view.fields["edtSistema"] = host->Address();
-    view.fields["edtUtente"] = "TESTER";
-    view.fields["edtPassword"] = "SECRET";
     view.fields["EdtLibData"] = "MYLIB";
     view.fields["EdtFileData"] = "CUSTOMERS";
     WriteFileBytes(host->Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
@@ -664,9 +668,6 @@ class ConnectionModeTest : public ::testing::Test {
   }
 
   std::optional<HostSim> host;
-  TempDir work;
-  FakeView view;
-  MainForm form{work.Path(), view};
 };
 
 TEST_F(ConnectionModeTest, ThePassiveBoxReachesAHostThatCannotConnectBack) {
@@ -709,7 +710,7 @@ TEST_F(ConnectionModeTest, TheTlsBoxTrustsTheCaFileNamedRelativeToTheWorkFolder)
   EXPECT_EQ(commands.front(), "AUTH TLS");
 }
 
-TEST_F(FormTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {
+TEST_F(FormWithoutHostTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {
   view.chosen = {"/a/ONE.RPGLE", "/a/TWO.CLLE"};
   form.Button4Click();
   form.AddFiles({"/b/THREE.PF"});
@@ -729,7 +730,7 @@ TEST_F(FormTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {
   EXPECT_EQ(view.fields["edtFilesDest"], "");
 }
 
-TEST_F(FormTest, TheCreditLabelOpensTheHomePage) {
+TEST_F(FormWithoutHostTest, TheCreditLabelOpensTheHomePage) {
   form.Label6Click();
   EXPECT_EQ(view.addresses, std::vector<std::string>{"https://velmora.invalid/"});
 }
