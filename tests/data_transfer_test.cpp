@@ -26,6 +26,7 @@
 namespace velmora {
 namespace {
 
+using testing::AfterLogin;
 using testing::BeginRetrieve;
 using testing::BeginUpload;
 using testing::DataLink;
@@ -89,16 +90,11 @@ TEST_F(DataCommandTest, GetDataWritesTheMemberWithCrLf) {
   EXPECT_NE(result.err.find("GetData MYLIB/CUSTOMERS.CUSTOMERS -> MYLIB/CUSTOMERS.DATA (2 lines)"),
             std::string::npos)
       << result.err;
-  std::vector<std::string> dialogue = host_.TranscriptLines();
-  ASSERT_EQ(dialogue.size(), 8u);
-  EXPECT_EQ(dialogue[0], "USER devuser");
-  EXPECT_EQ(dialogue[1], "PASS ****");
-  EXPECT_EQ(dialogue[2], "TYPE I");
-  EXPECT_EQ(dialogue[3], "SYST");
-  EXPECT_EQ(dialogue[4], "SITE NAMEFMT 0");
-  EXPECT_EQ(dialogue[5], "TYPE A");
-  EXPECT_EQ(dialogue[6].substr(0, 5), "PORT ");
-  EXPECT_EQ(dialogue[7], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  std::vector<std::string> dialogue = AfterLogin(host_.TranscriptLines());
+  ASSERT_EQ(dialogue.size(), 3u);
+  EXPECT_EQ(dialogue[0], "TYPE A");
+  EXPECT_EQ(dialogue[1].substr(0, 5), "PORT ");
+  EXPECT_EQ(dialogue[2], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
   EXPECT_EQ(result.out.find("Secret1"), std::string::npos);
   EXPECT_EQ(result.err.find("Secret1"), std::string::npos);
 }
@@ -128,8 +124,7 @@ TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
   EXPECT_NE(result.err.find("Cannot open file \"" + path + "\". No such file or directory."),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(host_.TranscriptLines(),
-            (Commands{"USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"}));
+  EXPECT_EQ(AfterLogin(host_.TranscriptLines()), Commands{});
 }
 
 TEST_F(DataCommandTest, FailedDownloadWritesNothing) {

@@ -23,6 +23,7 @@ namespace velmora {
 namespace {
 
 using testing::AcceptCommand;
+using testing::AfterLogin;
 using testing::BeginRetrieve;
 using testing::BeginUpload;
 using testing::DataLink;
@@ -60,6 +61,8 @@ std::vector<std::string> All(const Lines& lines) {
   return all;
 }
 
+// The whole login, word for word: the other tests check what follows it
+// (AfterLogin).
 TEST(HostConnection, FirstTransferOfARunSwitchesToAscii) {
   ScriptedPeer first([](PeerSession& session) {
     LoginThenType(session);
@@ -118,7 +121,7 @@ TEST(HostConnection, PortNamesTheListenerOfTheControlAddress) {
   EXPECT_EQ(lines.Count(), 0);
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
-  const std::string port = peer.Commands().at(6);
+  const std::string port = AfterLogin(peer.Commands()).at(1);
   unsigned h1, h2, h3, h4, p1, p2;
   ASSERT_EQ(std::sscanf(port.c_str(), "PORT %u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2), 6);
   EXPECT_EQ((std::vector<unsigned>{h1, h2, h3, h4}), (std::vector<unsigned>{127, 0, 0, 1}));

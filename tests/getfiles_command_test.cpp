@@ -19,6 +19,7 @@
 namespace velmora {
 namespace {
 
+using testing::AfterLogin;
 using testing::Crlf;
 using testing::FilesUnder;
 using testing::HostSim;
@@ -78,9 +79,9 @@ TEST_F(GetFilesCommand, WritesSourceTypesAsExtensionsAndDescriptionsInTextFiles)
   EXPECT_EQ(Local("NOTES"), Crlf(members[3].records));
   EXPECT_EQ(Local("NOTES.TEXT"), "Appunti di sviluppo: citt\xE0\r\n");
 
-  Strings dialogue = host_.TranscriptLines();
-  ASSERT_GE(dialogue.size(), 11u);
-  EXPECT_EQ(Strings(dialogue.begin() + 5, dialogue.begin() + 11),
+  Strings dialogue = AfterLogin(host_.TranscriptLines());
+  ASSERT_GE(dialogue.size(), 6u);
+  EXPECT_EQ(Strings(dialogue.begin(), dialogue.begin() + 6),
             (Strings{"RCMD DSPFD FILE(DEVLIB/QRPGLESRC) TYPE(*MBR) OUTPUT(*PRINT)",
                      "RCMD DLTF FILE(QTEMP/FILE1)",
                      "RCMD CRTPF FILE(QTEMP/FILE1) RCDLEN(170) SIZE(1000000 10000)",

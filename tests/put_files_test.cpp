@@ -32,6 +32,7 @@ namespace velmora {
 namespace {
 
 using testing::AcceptCommand;
+using testing::AfterLogin;
 using testing::BeginUpload;
 using testing::HostSim;
 using testing::HostSimOptions;
@@ -328,7 +329,7 @@ TEST(PutFilesDialogue, EmptyListConnectsAndCreatesTheLibraryOnly) {
   EXPECT_TRUE(connection.Connected());
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(peer.Commands().size(), 6u);
+  EXPECT_EQ(AfterLogin(peer.Commands()), Strings{"RCMD CRTLIB LIB(NEWLIB)"});
 }
 
 #ifndef _WIN32

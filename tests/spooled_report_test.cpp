@@ -21,6 +21,7 @@ namespace velmora {
 namespace {
 
 using testing::AcceptCommand;
+using testing::AfterLogin;
 using testing::BeginRetrieve;
 using testing::DataLink;
 using testing::PeerSession;
@@ -83,11 +84,10 @@ TEST_F(SpooledReport, CopiesTheLastSpooledFileIntoTheWorkFileAndDownloadsIt) {
   EXPECT_TRUE(connection_.Connected());
   connection_.Disconnect();
   EXPECT_PEER_OK(peer);
-  Commands commands = peer.Commands();
-  ASSERT_EQ(commands.size(), 12u);
-  EXPECT_EQ(Commands(commands.begin() + 5, commands.end()),
-            (Commands{kDltf, kCrtpf, kCpysplf, kDltsplf, "TYPE A", commands[10], kRetr}));
-  EXPECT_TRUE(commands[10].starts_with("PORT 127,0,0,1,")) << commands[10];
+  Commands commands = AfterLogin(peer.Commands());
+  ASSERT_EQ(commands.size(), 7u);
+  EXPECT_EQ(commands, (Commands{kDltf, kCrtpf, kCpysplf, kDltsplf, "TYPE A", commands[5], kRetr}));
+  EXPECT_TRUE(commands[5].starts_with("PORT 127,0,0,1,")) << commands[5];
 }
 
 TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
@@ -100,8 +100,7 @@ TEST_F(SpooledReport, DoesNothingWhenTheConnectionIsClosed) {
   EXPECT_EQ(Fetch(), "");
   EXPECT_EQ(failure_, "Socket is not connected.");
   EXPECT_PEER_OK(peer);
-  EXPECT_EQ(peer.Commands(),
-            (Commands{"USER DEVUSER", "PASS secret", "TYPE I", "SYST", "SITE NAMEFMT 0"}));
+  EXPECT_EQ(AfterLogin(peer.Commands()), Commands{});
 }
 
 struct FailureCase {

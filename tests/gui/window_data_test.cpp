@@ -22,6 +22,7 @@
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/full_backlog_listener.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,9 +73,8 @@ TEST_F(WindowDataTest, GetDataWritesTheMemberAsLibFileDotData) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"),
             "000001Rossi Mario   Milano\r\n000002Bianchi \xC8\r\n\r\n000004X\r\n");
-  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
-                                                  "SITE NAMEFMT 0", "TYPE A", "PORT",
-                                                  "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
+  EXPECT_EQ(testing::AfterLogin(Dialogue()),
+            (std::vector<std::string>{"TYPE A", "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
   const QString address = QString::fromStdString(host.Address());
   EXPECT_EQ(status.messages,
             (QStringList{"Connessione a " + address + "...", "Scarico MYLIB/CUSTOMERS.CUSTOMERS...",
@@ -106,9 +106,8 @@ TEST_F(WindowDataTest, SetDataSendsTheLocalFileAsTheMember) {
 
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "MYLIB/ORDERS/ORDERS.MBR"), "A0001 12,50 \xC8\n");
-  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
-                                                  "SITE NAMEFMT 0", "TYPE A", "PORT",
-                                                  "STOR MYLIB/ORDERS.ORDERS"}));
+  EXPECT_EQ(testing::AfterLogin(Dialogue()),
+            (std::vector<std::string>{"TYPE A", "PORT", "STOR MYLIB/ORDERS.ORDERS"}));
   EXPECT_EQ(status.messages.last(), "SetData: 1 riga in MYLIB/ORDERS.ORDERS");
 }
 
@@ -120,8 +119,7 @@ TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsAfterConnectingBeforeAnyTr
   EXPECT_EQ(desktop.ErrorTexts(),
             QStringList{QString::fromStdString("Cannot open file \"" + work.Path() +
                                                "MYLIB/NONE.DATA\". No such file or directory.")});
-  EXPECT_EQ(Dialogue(), (std::vector<std::string>{"USER TESTER", "PASS ****", "TYPE I", "SYST",
-                                                  "SITE NAMEFMT 0"}));
+  EXPECT_EQ(testing::AfterLogin(Dialogue()), std::vector<std::string>{});
   EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: non riuscito");
 }
 

@@ -31,6 +31,7 @@
 #include "app/qt/unit1.h"
 #include "host/as400_connection.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
@@ -272,8 +273,7 @@ TEST_F(WindowPutFilesTest, EmptyListStillConnectsAndCreatesTheLibrary) {
   form.Button2->click();
 
   EXPECT_TRUE(desktop.errors.empty());
-  EXPECT_EQ(host.TranscriptLines(), (Strings{"USER TESTER", "PASS ****", "TYPE I", "SYST",
-                                             "SITE NAMEFMT 0", "RCMD CRTLIB LIB(NEWLIB)"}));
+  EXPECT_EQ(testing::AfterLogin(host.TranscriptLines()), Strings{"RCMD CRTLIB LIB(NEWLIB)"});
   EXPECT_TRUE(form.AS400Connection1.Connected());
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 0 membri in NEWLIB/QRPGLESRC");
 }

@@ -1,8 +1,11 @@
 // The shared pieces of host scripts, in the words of the IBM i host.
 #include "tests/support/host_scripts.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -15,6 +18,18 @@ std::string_view CommandName(std::string_view command) {
 }
 
 }  // namespace
+
+std::vector<std::string> AfterLogin(const std::vector<std::string>& dialogue) {
+  const bool logged_in = dialogue.size() >= 5 && dialogue[0].starts_with("USER ") &&
+                         dialogue[1].starts_with("PASS ") && dialogue[2] == "TYPE I" &&
+                         dialogue[3] == "SYST" && dialogue[4] == "SITE NAMEFMT 0";
+  if (!logged_in) {
+    ADD_FAILURE() << "the dialogue does not begin with a login: "
+                  << ::testing::PrintToString(dialogue);
+    return dialogue;
+  }
+  return {dialogue.begin() + 5, dialogue.end()};
+}
 
 void LoginThenType(PeerSession& session, std::string_view type) {
   session.Login();

@@ -3,15 +3,25 @@
 // sent, an upload taken, CL commands accepted, the commands that print the
 // member report with the report missing or its copy refused, and a GetData
 // from a host that takes its time. The replies are the IBM i host's words.
+// AfterLogin reads a recorded dialogue from where its login ends.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/scripted_peer.h"
 
 namespace velmora::testing {
+
+// The lines of a recorded dialogue after its login: the USER and PASS lines,
+// then TYPE I, SYST and SITE NAMEFMT 0, as the client logs in to the IBM i
+// host. The login itself is checked word for word by the one test of the
+// client's first transfer; the other tests check what follows it. A
+// dialogue that does not begin with a login fails the test, and is returned
+// whole.
+std::vector<std::string> AfterLogin(const std::vector<std::string>& dialogue);
 
 // PeerSession::Login(), then the TYPE line that the first text transfer of
 // a run sends ("TYPE A", or "TYPE C n" under a CCSID), answered 200.

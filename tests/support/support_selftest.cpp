@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/bounded_io.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/full_backlog_listener.h"
+#include "tests/support/host_scripts.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
@@ -278,6 +281,28 @@ TEST(ExpectThrowMsgTest, PassesOnlyForTheTypeAndExactMessage) {
   EXPECT_NONFATAL_FAILURE(EXPECT_THROW_MSG(throw 1, std::runtime_error, "x"),
                           "not a std::exception");
   EXPECT_NONFATAL_FAILURE(EXPECT_THROW_MSG((void)0, std::runtime_error, "x"), "it throws nothing");
+}
+
+TEST(AfterLoginTest, GivesWhatFollowsTheLoginAndFailsADialogueWithoutOne) {
+  using Lines = std::vector<std::string>;
+  const Lines login{"USER TESTER", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"};
+  Lines dialogue = login;
+  dialogue.push_back("RCMD CRTLIB LIB(NEWLIB)");
+  EXPECT_EQ(AfterLogin(dialogue), Lines{"RCMD CRTLIB LIB(NEWLIB)"});
+  EXPECT_EQ(AfterLogin(login), Lines{});
+
+  const Lines without_a_login[] = {
+      {},
+      {"USER TESTER", "PASS ****"},                                     // refused
+      {"USER TESTER", "TYPE I", "SYST", "SITE NAMEFMT 0", "TYPE A"},    // no password
+      {"USER TESTER", "PASS ****", "TYPE I", "SYST", "RCMD DSPLIB X"},  // not an IBM i host
+      {"AUTH TLS", "USER TESTER", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"},
+  };
+  for (const Lines& lines : without_a_login) {
+    Lines rest;
+    EXPECT_NONFATAL_FAILURE(rest = AfterLogin(lines), "does not begin with a login");
+    EXPECT_EQ(rest, lines);
+  }
 }
 
 #ifndef _WIN32
