@@ -30,7 +30,11 @@ bool DeadlineIo::RunUntil(const std::function<bool()>& done, milliseconds limit)
     // control read) only the one that completes must end the wait.
     io_.restart();
     io_.run_one_for(slice);
-    if (idle_ && !done() && Clock::now() - last_idle_ >= kIdleSlice) {
+    // Also when the operation has just completed: the reads and writes of a
+    // fast transfer complete at once, one after the other, and a window
+    // asked only while something is still awaited would never repaint or
+    // take Esc until the transfer ends.
+    if (idle_ && Clock::now() - last_idle_ >= kIdleSlice) {
       last_idle_ = Clock::now();
       idle_();
     }

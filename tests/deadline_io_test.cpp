@@ -9,6 +9,7 @@
 #include <array>
 #include <asio/write.hpp>
 #include <atomic>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -77,6 +78,24 @@ TEST_F(DeadlineIoTest, CancelFromTheIdleHookEndsTheWaitAndTheLaterOnes) {
 
   cancelled = false;
   ExpectReadsOn();
+}
+
+// Reads that complete at once, as those of a transfer faster than its
+// reader do, still let the window paint once a slice has passed: the idle
+// hook is called after each read that comes more than a slice after the
+// last call, though none of them ever waited.
+TEST_F(DeadlineIoTest, ReadsThatCompleteAtOnceStillCallTheIdleHook) {
+  int idle_calls = 0;
+  io_.SetHooks([&] { ++idle_calls; }, {});
+  asio::write(peer_, asio::buffer(std::string(4096, 'x')));
+  std::array<char, 16> buffer{};
+  for (int read = 0; read < 5; ++read) {
+    std::this_thread::sleep_for(30ms);
+    const std::optional<Transferred> got = channel_.ReadSome(asio::buffer(buffer), 5s);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->count, buffer.size());
+  }
+  EXPECT_GE(idle_calls, 5);
 }
 
 // Without an idle hook, as on the threads of further connections and in
