@@ -38,11 +38,11 @@ DataTransferResult SetData(Run& run, const ConnectionProfile& login, const std::
   TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
-  ConnectSession(connection, login, kConnectLimit, progress);
   DataTransferResult result{MemberPath(lib, file, file), DataFilePath(work_folder, lib, file)};
-  // Opened after connecting and before anything is sent: a missing file
-  // fails with the connection made and no upload begun.
+  // Opened before logging on: a missing or unreadable file fails without a
+  // sign-on to the host.
   TextFileReader local(result.local_path);
+  ConnectSession(connection, login, kConnectLimit, progress);
   WarnUnlessUtf8(progress, connection, result.local_path,
                  [&] { return FirstLineNotUtf8InFile(result.local_path); });
   TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});

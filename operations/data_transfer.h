@@ -23,7 +23,8 @@ struct DataTransferResult {
 // and the local file throw. GetData writes nothing when the host refuses the
 // download and replaces LIB/FILE.DATA only once the download is complete: any
 // failure leaves the older file as it was and no temporary file behind.
-// SetData sends nothing when the local file cannot be opened, and sends the
+// SetData opens the local file before it connects: when it cannot, nothing
+// is sent, not even the login. It sends the
 // bytes that Lines::LoadFromFile followed by PutMember would send. GetData
 // warns (kSubstituted) of the member's lines that hold the host's
 // substitution character; SetData under CCSID 1208 reads the local file once

@@ -117,6 +117,7 @@ TEST_F(DataCommandTest, RoundTripKeepsEveryByte) {
             "2 VERDI\n");
 }
 
+// The local file is opened before the login: a missing one costs no sign-on.
 TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
   ProgramResult result = Cli({"setdata", "MYLIB", "CUSTOMERS"});
   EXPECT_EQ(result.exit_code, 1);
@@ -124,7 +125,7 @@ TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
   EXPECT_NE(result.err.find("Cannot open file \"" + path + "\". No such file or directory."),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(AfterLogin(host_.TranscriptLines()), Commands{});
+  EXPECT_TRUE(host_.TranscriptLines().empty()) << ::testing::PrintToString(host_.TranscriptLines());
 }
 
 TEST_F(DataCommandTest, FailedDownloadWritesNothing) {

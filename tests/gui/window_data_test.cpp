@@ -111,7 +111,7 @@ TEST_F(WindowDataTest, SetDataSendsTheLocalFileAsTheMember) {
   EXPECT_EQ(status.messages.last(), "SetData: 1 riga in MYLIB/ORDERS.ORDERS");
 }
 
-TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsAfterConnectingBeforeAnyTransfer) {
+TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsBeforeLoggingOn) {
   form.EdtLibSData->setText("MYLIB");
   form.EdtFileSData->setText("NONE");
   form.Button5Click();
@@ -119,7 +119,7 @@ TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsAfterConnectingBeforeAnyTr
   EXPECT_EQ(desktop.ErrorTexts(),
             QStringList{QString::fromStdString("Cannot open file \"" + work.Path() +
                                                "MYLIB/NONE.DATA\". No such file or directory.")});
-  EXPECT_EQ(testing::AfterLogin(Dialogue()), std::vector<std::string>{});
+  EXPECT_TRUE(Dialogue().empty()) << ::testing::PrintToString(Dialogue());
   EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: non riuscito");
 }
 

@@ -275,9 +275,8 @@ class CliUnderWine(unittest.TestCase):
         result = self.cli(["setdata", "MYLIB", "CUSTOMERS"])
         self.assertEqual(result.code, 1)
         expected = ('Cannot open file "%s\\MYLIB\\CUSTOMERS.DATA". ' % windows_path(self.work))
-        self.assertIn(b"\r\n" + expected.encode(), result.err)
-        self.assertEqual(self.host.commands(),
-                         ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0"])
+        self.assertTrue(result.err.startswith(expected.encode()), result.err)
+        self.assertEqual(self.host.commands(), [])
 
     def test_refused_connection_has_the_windows_socket_error_number_and_text(self):
         port = closed_port()
