@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -43,6 +44,9 @@ class Spread {
 
   std::optional<std::size_t> Take();
   void Fail(std::size_t item, std::exception_ptr failure);
+  // The items left once the run has ended: the failed one first, then those
+  // neither done nor passed over, in order.
+  std::vector<std::string> Rest() const;
   void Cancel();
   // A cancel of the caller's run ends the spread as the spread asks.
   void TakeCancel();
@@ -122,6 +126,18 @@ std::optional<std::size_t> Spread::Take() {
   }
   if (next_ == run_.items) return std::nullopt;
   return next_++;
+}
+
+std::vector<std::string> Spread::Rest() const {
+  const auto& name = run_.resumed_as ? run_.resumed_as : run_.label;
+  std::vector<std::string> rest;
+  if (failed_item_) rest.push_back(name(*failed_item_));
+  const std::set<std::size_t> done(done_.begin(), done_.end());
+  for (std::size_t item = 0; item < run_.items; ++item) {
+    if (item == failed_item_ || done.contains(item) || (run_.skip && run_.skip(item))) continue;
+    rest.push_back(name(item));
+  }
+  return rest;
 }
 
 void Spread::Fail(std::size_t item, std::exception_ptr failure) {
@@ -315,10 +331,11 @@ std::vector<std::size_t> Spread::Work() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& failure) {
-      throw ItemFailedError(failure.what(), done_.size(), run_.items, run_.label(*failed_item_));
+      throw ItemFailedError(failure.what(), done_.size(), run_.items, run_.label(*failed_item_),
+                            Rest());
     }
   }
-  if (cancelling_ || cancel_taken_) throw ListCancelledError(done_.size(), run_.items);
+  if (cancelling_ || cancel_taken_) throw ListCancelledError(done_.size(), run_.items, Rest());
   std::sort(done_.begin(), done_.end());
   return done_;
 }

@@ -33,6 +33,9 @@ struct SpreadRun {
   std::function<bool(std::size_t item)> skip;
   // How a failure names its item: the member or the file name.
   std::function<std::string(std::size_t item)> label;
+  // How a run that resumes the list names an item it did not do: the member,
+  // the file's full path; label when not given.
+  std::function<std::string(std::size_t item)> resumed_as;
   // The connect limit of the further connections (see ConnectSession).
   std::optional<std::chrono::milliseconds> connect_limit;
   // A cancel of the caller's run lets every connection finish the item it
@@ -54,11 +57,13 @@ struct SpreadRun {
 // A failure of an item ends the run: the other connections finish the item
 // they are on and take no other; then ItemFailedError gives the failure's
 // message, the items done (those finished after the failure too), the
-// number of items and the failed item's label. Running out of memory is
+// number of items, the failed item's label and the items left, as
+// resumed_as names them. Running out of memory is
 // rethrown as it is. A cancel of the caller's run, in its idle hook or
 // between two waits, makes every connection give up its wait at once (or,
 // with finish_items_on_cancel, finish its item), and the spread ends with
-// ListCancelledError once the items under way are done. After each item
+// ListCancelledError, with the items left, once the items under way are
+// done. After each item
 // done the run's idle hook is called on the caller's thread, so that a
 // window handles its pending events between items. Returns the items done,
 // in order.

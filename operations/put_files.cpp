@@ -243,6 +243,7 @@ void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<So
     members[item] = SendSourceFile(on, files[item], lib, file, item + 1, spread.items, events);
   };
   spread.label = [&](std::size_t item) { return files[item].name; };
+  spread.resumed_as = [&](std::size_t item) { return files[item].path; };
   spread.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
     result.members.push_back(members[item]);

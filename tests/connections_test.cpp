@@ -216,6 +216,7 @@ TEST_F(SeveralConnections, AFailureEndsTheRunNamingItsMemberAndTheOthersFinishTh
   EXPECT_EQ(stopped->Done(), 26u);
   EXPECT_EQ(stopped->Total(), 27u);
   EXPECT_EQ(stopped->At(), "MISSING");
+  EXPECT_EQ(stopped->Rest(), Strings{"MISSING"});
   // Every member before it was under way or done: each finished, and whole.
   const Tree written = TreeUnder(work_.Path() + "DEVLIB/QRPGLESRC/");
   members.pop_back();
@@ -239,6 +240,8 @@ TEST_F(SeveralConnections, AFileThatCannotBeReadEndsPutFilesNamingIt) {
   EXPECT_EQ(stopped->Done(), 2u);
   EXPECT_EQ(stopped->Total(), 3u);
   EXPECT_EQ(stopped->At(), "NONE.RPGLE");
+  // What a run that resumes the list is given: the file's full path.
+  EXPECT_EQ(stopped->Rest(), Strings{missing});
   EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "A\n");
   EXPECT_EQ(testing::ReadFileBytes(host_.Root() + "NEWLIB/QRPGLESRC/B.MBR"), "B\n");
   EXPECT_FALSE(std::filesystem::exists(host_.Root() + "NEWLIB/QRPGLESRC/NONE.MBR"));
@@ -273,6 +276,18 @@ TEST_F(SeveralConnections, ASkippedMemberCountsTowardTheStepsAsWithOneConnection
   }
 }
 
+// What is left of a list that a member ended: the failed one first, then
+// those not taken, never one passed over (a resumed run would fetch it
+// without the member whose file it is, and write over that file).
+TEST_F(SeveralConnections, TheRestOfAStoppedListLeavesOutWhatWasDoneOrPassedOver) {
+  const std::optional<ItemFailedError> stopped = StoppedBy([&] {
+    Get(1, work_.Path(), {"ORD001", "CUSTBAL", "ORD001", "MISSING", "NOTES", "DATEUTIL"});
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->Done(), 2u);
+  EXPECT_EQ(stopped->Rest(), (Strings{"MISSING", "NOTES", "DATEUTIL"}));
+}
+
 // A host 100 ms away: a member takes several times that, so the run is
 // still far from its end when Esc comes.
 class SeveralConnectionsAtADistance : public SeveralConnections {
@@ -286,11 +301,17 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
   velmora::Run run([&] {
     if (first_written) run.Cancel();
   });
-  EXPECT_THROW_MSG(GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
-                            [&](const Progress& progress) {
-                              if (progress.step == ProgressStep::kWritten) first_written = true;
-                            }),
-                   CancelledError, "Operation cancelled.");
+  std::optional<ListCancelledError> cancelled;
+  try {
+    GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+             [&](const Progress& progress) {
+               if (progress.step == ProgressStep::kWritten) first_written = true;
+             });
+  } catch (const ListCancelledError& error) {
+    cancelled = error;
+  }
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(std::string(cancelled->what()), "Operation cancelled.");
   // Files written stay, each whole; no temporary file is left.
   Tree expected;
   for (const SeedMember& member : ManyMembers()) {
@@ -305,6 +326,17 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
     ASSERT_TRUE(expected.contains(name)) << name;
     EXPECT_EQ(bytes, expected.at(name)) << name;
   }
+  // The rest is every member whose files were not written, in the list's
+  // order, which is the report's: by name.
+  Strings rest;
+  for (const SeedMember& member : ManyMembers()) {
+    if (!written.contains(member.type.empty() ? member.name : member.name + "." + member.type)) {
+      rest.push_back(member.name);
+    }
+  }
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(cancelled->Rest(), rest);
+  EXPECT_EQ(cancelled->Done() + rest.size(), cancelled->Total());
 }
 
 // Esc as the first file starts, from the caller's thread: every connection
