@@ -104,6 +104,19 @@ void LogWindow::Flush() {
   pending_.clear();
 }
 
+bool LogWindow::Holds(HWND window) const {
+  return window_ != nullptr && window != nullptr && (window == window_ || IsChild(window_, window));
+}
+
+bool LogWindow::PreTranslate(MSG& message) {
+  if (!Holds(message.hwnd)) return false;
+  if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+    SendMessageA(window_, WM_CLOSE, 0, 0);
+    return true;
+  }
+  return IsDialogMessageA(window_, &message);
+}
+
 void LogWindow::Layout() {
   RECT client{};
   GetClientRect(window_, &client);

@@ -33,6 +33,12 @@ class LogWindow {
   void Append(const std::string& line);
   // Adds the lines not yet added.
   void Flush();
+  // Whether window is the log window or one of its controls.
+  bool Holds(HWND window) const;
+  // Gives a message of the message loop for the log window the keyboard of
+  // a dialog: Esc closes it, Tab moves between the log and "Copia". True
+  // when the message was used.
+  bool PreTranslate(MSG& message);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

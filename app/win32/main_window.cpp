@@ -502,21 +502,25 @@ std::vector<std::string> MainWindow::ChooseFiles() {
   return desktop_.ChooseFiles(window_);
 }
 
-std::vector<std::string> MainWindow::ChooseMembers(const std::vector<MemberRow>& rows) {
-  return ChooseMembersIn(window_, font_, dpi_, Title(), rows);
+std::vector<std::string> MainWindow::ChooseMembers(const std::vector<MemberRow>& rows,
+                                                   const std::string& subtitle) {
+  return ChooseMembersIn(window_, font_, dpi_, Title() + kTitleSeparator + subtitle, rows);
 }
 
 void MainWindow::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(address);
 }
 
-void MainWindow::OpenFolder(const std::string& folder) {
-  desktop_.OpenFolder(folder);
+bool MainWindow::OpenFolder(const std::string& folder) {
+  return desktop_.OpenFolder(folder);
 }
 
 // Paint, timer and other window messages are handled; user input is thrown
-// away, not kept for later, but for Esc, which cancels, and the close
-// requests of Alt+F4 and the title bar's close button.
+// away, not kept for later, but for Esc, which cancels, the close requests of
+// Alt+F4 and the title bar's close button, the status bar's buttons, the
+// mouse's moves over the status line and the progress bar (which bring up
+// their tips) and the log window, which is not busy. With every control disabled no window has the
+// focus, and Windows then sends the keys to the active window as system keys.
 void MainWindow::LetWindowPaint() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -630,8 +634,8 @@ LRESULT CALLBACK MainWindow::PageProc(HWND page, UINT message, WPARAM wparam, LP
 }
 
 // The lists let Tab and Shift+Tab move on to the next control instead of
-// typing a tab character; the Put Files list has its menu and takes files
-// dropped on it.
+// typing a tab character, and keep their text unselected when tabbed into;
+// the Put Files list has its menu and takes files dropped on it.
 LRESULT CALLBACK MainWindow::ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam,
                                       UINT_PTR, DWORD_PTR self_data) {
   auto* self = reinterpret_cast<MainWindow*>(self_data);
@@ -645,8 +649,11 @@ LRESULT CALLBACK MainWindow::ListProc(HWND list, UINT message, WPARAM wparam, LP
     return 0;
   }
   LRESULT result = DefSubclassProc(list, message, wparam, lparam);
-  if (message == WM_GETDLGCODE && wparam == VK_TAB) {
-    result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+  if (message == WM_GETDLGCODE) {
+    // Tabbing into a list places the caret and keeps the list as it is: a
+    // list selected whole would be replaced by the next name typed.
+    result &= ~DLGC_HASSETSEL;
+    if (wparam == VK_TAB) result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
   }
   return result;
 }
@@ -826,7 +833,7 @@ void MainWindow::OnClose() {
 int RunMessageLoop(MainWindow& window) {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    if (window.PreTranslate(message)) continue;
+    if (window.PreTranslate(message) || window.LogWindow1().PreTranslate(message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

@@ -47,6 +47,7 @@ class MainWindow final : private FormView {
   // of the status bar or a control of a page.
   HWND Control(ControlId id) const;
   HWND LogHandle() const;
+  LogWindow& LogWindow1() { return *log_; }
 
   MainForm& Form() { return form_; }
   // A field's text as the form sees it: lines separated by "\n".
