@@ -27,10 +27,18 @@ ConnectionProfile LoginFor(const GlobalOptions& options, const std::string& work
   ConnectionProfile login = LoadProfile(settings, work_folder, options.profile).profile;
   if (login.host.empty()) throw UsageError("No host: give --host or set Sistema in Velmora.ini.");
   if (login.user.empty()) throw UsageError("No user: give --user or set Utente in Velmora.ini.");
+  // An empty password is refused before anything is sent: the host would
+  // count the sign-on it refuses, and enough of them disable the profile.
   if (const char* password = std::getenv("VELMORA_PASSWORD")) {
     login.password = password;
+    if (login.password.empty()) {
+      throw UsageError("VELMORA_PASSWORD is empty: an empty password is not sent to the host.");
+    }
   } else if (auto asked = AskPassword("Password for " + login.user + "@" + login.host + ": ")) {
     login.password = *asked;
+    if (login.password.empty()) {
+      throw UsageError("No password typed: an empty password is not sent to the host.");
+    }
   } else {
     throw UsageError("No password: set VELMORA_PASSWORD or run on a terminal.");
   }

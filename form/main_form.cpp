@@ -373,6 +373,9 @@ void MainForm::AddToLog(std::string_view text) {
 ConnectionProfile MainForm::Login() {
   Require(ControlId::kEdtSistema, "Sistema", "AS400");
   Require(ControlId::kEdtUtente, "ID Utente", "AS400");
+  // An empty password would still be sent, and the host counts each sign-on
+  // it refuses: enough of them disable the user profile.
+  Require(ControlId::kEdtPassword, "Parola d'ordine", "AS400");
   ProfileOverrides controls;
   controls.host = Text(ControlId::kEdtSistema);
   controls.user = Text(ControlId::kEdtUtente);

@@ -113,8 +113,8 @@ class MainForm {
   void OnProgress(const Progress& progress);
   std::string Text(ControlId control) const { return view_.FieldText(control); }
   // The host, user, password, connection mode, CCSID and connection count of
-  // the AS400 tab, with the settings file's CA file; Sistema and ID Utente
-  // required.
+  // the AS400 tab, with the settings file's CA file; Sistema, ID Utente and
+  // Parola d'ordine required.
   ConnectionProfile Login();
   // Velmora.ini as FormCreate read it, or as it is at the first use when
   // FormCreate has not run; written only when the window opens and closes.

@@ -128,6 +128,29 @@ TEST_F(DataCommandTest, SetDataWithoutTheLocalFileSendsNothing) {
   EXPECT_TRUE(host_.TranscriptLines().empty()) << ::testing::PrintToString(host_.TranscriptLines());
 }
 
+// An empty password, given or typed at the prompt, is refused before
+// anything reaches the host, which would count a refused sign-on.
+TEST_F(DataCommandTest, AnEmptyPasswordIsRefusedBeforeAnythingIsSent) {
+  ProgramResult given = Cli({"getdata", "MYLIB", "CUSTOMERS"}, "");
+  EXPECT_EQ(given.exit_code, 2);
+  EXPECT_NE(given.err.find("VELMORA_PASSWORD is empty: an empty password is not sent to the host."),
+            std::string::npos)
+      << given.err;
+  if (std::filesystem::exists("/usr/bin/script")) {
+    // The prompt reads the terminal: script gives the program one, and an
+    // empty line as the answer.
+    const std::string command = "env -u VELMORA_PASSWORD " + std::string(VELMORA_CLI_PATH) +
+                                " --host " + host_.Address() + " --user devuser --work-dir " +
+                                work_ + " getdata MYLIB CUSTOMERS";
+    ProgramResult typed = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, {}, "\n");
+    EXPECT_NE(typed.out.find("No password typed: an empty password is not sent to the host."),
+              std::string::npos)
+        << typed.out << typed.err;
+  }
+  EXPECT_TRUE(host_.TranscriptLines().empty()) << ::testing::PrintToString(host_.TranscriptLines());
+  EXPECT_FALSE(std::filesystem::exists(work_ + "MYLIB/CUSTOMERS.DATA"));
+}
+
 TEST_F(DataCommandTest, FailedDownloadWritesNothing) {
   WriteFileBytes(work_ + "MYLIB/NOPE.DATA", "older\r\n");
   ProgramResult result = Cli({"getdata", "MYLIB", "NOPE"});

@@ -234,6 +234,14 @@ TEST_F(FormTest, ABlankRequiredFieldStopsTheOperationBeforeItConnectsAndGetsTheF
         {"edtUtente", ""}},
        "Indicare ID Utente nella scheda AS400.",
        "edtUtente"},
+      // An empty password is never sent: the host counts each sign-on it
+      // refuses, and enough of them disable the user profile.
+      {&MainForm::Button3Click,
+       "EdtLibData",
+       "EdtFileData",
+       {{"edtSistema", host.Address()}, {"edtUtente", "TESTER"}, {"edtPassword", ""}},
+       "Indicare Parola d'ordine nella scheda AS400.",
+       "edtPassword"},
   };
   for (const RequiredCase& required : cases) {
     SCOPED_TRACE(required.message);

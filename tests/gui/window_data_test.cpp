@@ -161,6 +161,7 @@ class WindowWaitingTest : public ::testing::Test {
   void SetUp() override {
     form.edtSistema->setText(QString::fromStdString(silent.Address()));
     form.edtUtente->setText("TESTER");
+    form.edtPassword->setText("SECRET");
     form.EdtLibData->setText("MYLIB");
     form.EdtFileData->setText("CUSTOMERS");
     form.show();

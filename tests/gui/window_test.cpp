@@ -436,6 +436,7 @@ TEST(ProgramTitle, IsTheFileNameBeforeItsFirstDotWithTheRestInLowerCase) {
 TEST_F(WindowTest, AFailingOperationShowsItsMessageUnderTheProgramsTitle) {
   Edit("edtSistema")->setText("127.0.0.1:0");
   Edit("edtUtente")->setText("DEVUSER");
+  Find<QLineEdit>("edtPassword")->setText("SECRET");
   Edit("EdtLibData")->setText("MYLIB");
   Edit("EdtFileData")->setText("CUSTOMERS");
   form.Button3Click();
