@@ -13,10 +13,13 @@
 namespace velmora {
 
 // How far an operation has come: done of total, in members or bytes; a
-// total of 0 when the host does not tell it.
+// total of 0 when the host does not tell it. text is what the bar says of
+// it ("12/40", "40,6 MB di 246 MB, 45,2 MB/s"), the whole of it also the
+// bar's tip.
 struct ProgressBar {
   std::uint64_t done = 0;
   std::uint64_t total = 0;
+  std::string text{};
 
   bool operator==(const ProgressBar&) const = default;
 };
@@ -52,19 +55,24 @@ class FormView {
   virtual void ShowProgress(const ProgressBar& bar) = 0;
   // The status bar's "Apri cartella" link: shown or hidden.
   virtual void ShowFolderLink(bool shown) = 0;
+  // The status bar's "Riprendi", in the place of "Apri cartella", which the
+  // form never shows with it.
+  virtual void ShowResume(bool shown) = 0;
   // Runs the Put Files file chooser and gives the full paths of the files
   // chosen, with the platform's separators, in the order the chooser gives
   // them; nothing on cancel.
   virtual std::vector<std::string> ChooseFiles() = 0;
-  // Runs the member chooser, a modal box over the window with the program's
-  // title, over rows, the members of a source file in the report's order,
-  // and gives the names the user chose, in the chooser's order; nothing on
-  // "Annulla".
-  virtual std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) = 0;
+  // Runs the member chooser, a modal box over the window titled with the
+  // program's title, " — " and subtitle ("LIB/FILE — 3 membri"), over rows,
+  // the members of a source file in the report's order, and gives the names
+  // the user chose, in the chooser's order; nothing on "Annulla".
+  virtual std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows,
+                                                 const std::string& subtitle) = 0;
   // Asks the desktop to open a web address in the default browser.
   virtual void OpenAddress(const std::string& address) = 0;
-  // Asks the desktop's shell to open a local folder (full path).
-  virtual void OpenFolder(const std::string& folder) = 0;
+  // Asks the desktop's shell to open a local folder (full path); false when
+  // the system says it could not.
+  virtual bool OpenFolder(const std::string& folder) = 0;
 
   // Called often while an operation waits: the window repaints and runs its
   // timers. User input that arrives meanwhile is discarded, not kept for

@@ -157,16 +157,8 @@ void MainForm::Button1Click() {
   RunOperation("Get Files", Direction::kDownload, [this] {
     Require(ControlId::kEdtLib, "Libreria", "Get Files");
     Require(ControlId::kEdtFile, "Nome File", "Get Files");
-    const std::string lib = Text(ControlId::kEdtLib);
-    const std::string file = Text(ControlId::kEdtFile);
-    const GetFilesResult result =
-        GetFiles(*host_run_, Login(), work_folder_, lib, file,
-                 FieldLines(Text(ControlId::kEdtMemberList)), [this](const Progress& p) {
-                   if (p.step == ProgressStep::kWritten) record_.folder = FolderOf(p.subject);
-                   OnProgress(p);
-                 });
-    return MembersSummary("Get Files", static_cast<std::size_t>(result.member_count),
-                          lib + kPathSeparator + file);
+    return FetchMembers(Text(ControlId::kEdtLib), Text(ControlId::kEdtFile),
+                        FieldLines(Text(ControlId::kEdtMemberList)));
   });
 }
 
@@ -174,18 +166,42 @@ void MainForm::Button2Click() {
   RunOperation("Put Files", Direction::kUpload, [this] {
     Require(ControlId::kEdtLibDest, "Libreria", "Put Files");
     Require(ControlId::kEdtFileDest, "Nome File", "Put Files");
-    const std::string lib = Text(ControlId::kEdtLibDest);
-    const std::string file = Text(ControlId::kEdtFileDest);
-    const std::vector<std::string> paths = FieldLines(Text(ControlId::kEdtFilesDest));
-    const std::string where = lib + "/" + file;
-    try {
-      const PutFilesResult result = PutFiles(*host_run_, Login(), paths, lib, file,
-                                             [this](const Progress& p) { OnProgress(p); });
-      return MembersSummary("Put Files", result.members.size(), where);
-    } catch (const ListCancelledError& stopped) {
-      return StoppedSummary("Put Files", stopped.Done(), where);
-    }
+    return SendFiles(Text(ControlId::kEdtLibDest), Text(ControlId::kEdtFileDest),
+                     FieldLines(Text(ControlId::kEdtFilesDest)));
   });
+}
+
+void MainForm::ResumeClick() {
+  if (busy_ || !resume_) return;
+  const ListToResume resume = *resume_;
+  if (resume.direction == Direction::kDownload) {
+    RunOperation("Get Files", Direction::kDownload,
+                 [&] { return FetchMembers(resume.lib, resume.file, resume.items); });
+  } else {
+    RunOperation("Put Files", Direction::kUpload,
+                 [&] { return SendFiles(resume.lib, resume.file, resume.items); });
+  }
+}
+
+std::string MainForm::FetchMembers(const std::string& lib, const std::string& file,
+                                   const std::vector<std::string>& members) {
+  record_.lib = lib;
+  record_.file = file;
+  const GetFilesResult result =
+      GetFiles(*host_run_, Login(), work_folder_, lib, file, members, [this](const Progress& p) {
+        if (p.step == ProgressStep::kWritten) record_.folder = FolderOf(p.subject);
+        OnProgress(p);
+      });
+  return MembersOutcome(static_cast<std::size_t>(result.member_count), lib + kPathSeparator + file);
+}
+
+std::string MainForm::SendFiles(const std::string& lib, const std::string& file,
+                                const std::vector<std::string>& paths) {
+  record_.lib = lib;
+  record_.file = file;
+  const PutFilesResult result =
+      PutFiles(*host_run_, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); });
+  return MembersOutcome(result.members.size(), lib + "/" + file);
 }
 
 void MainForm::Button3Click() {
@@ -196,8 +212,7 @@ void MainForm::Button3Click() {
     const std::string file = Text(ControlId::kEdtFileData);
     const DataTransferResult result = GetData(*host_run_, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
-    return LinesSummary("GetData", static_cast<std::size_t>(result.line_count),
-                        DataFilePath("", lib, file));
+    return LinesOutcome(static_cast<std::size_t>(result.line_count), DataFilePath("", lib, file));
   });
 }
 
@@ -218,28 +233,35 @@ void MainForm::Button5Click() {
     record_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
     const DataTransferResult result = SetData(*host_run_, Login(), work_folder_, lib, file,
                                               [this](const Progress& p) { OnProgress(p); });
-    return LinesSummary("SetData", static_cast<std::size_t>(result.line_count), result.member_path);
+    const auto lines = static_cast<std::size_t>(result.line_count);
+    // A member cut in the middle would leave the host's data half replaced:
+    // a cancel that comes once it is being sent lets it go whole.
+    if (cancel_requested_) return SentWholeOutcome(lines, result.member_path);
+    return LinesOutcome(lines, result.member_path);
   });
 }
 
 void MainForm::BtnElencaClick() {
   std::vector<MemberRow> rows;
+  std::string where;
   RunOperation("Elenca", Direction::kDownload, [&] {
     Require(ControlId::kEdtLib, "Libreria", "Get Files");
     Require(ControlId::kEdtFile, "Nome File", "Get Files");
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
+    where = lib + "/" + file;
     for (const ListedMember& member : ListMembers(*host_run_, Login(), lib, file,
                                                   [this](const Progress& p) { OnProgress(p); })) {
       rows.push_back(RowOf(member));
     }
-    return MembersSummary("Elenca", rows.size(), lib + "/" + file);
+    return MembersOutcome(rows.size(), where);
   });
   // The chooser opens once the window is no longer busy, and not after a
   // cancel: a close request may be under way.
   if (rows.empty() || cancel_requested_) return;
   RunHandler([&] {
-    const std::vector<std::string> chosen = view_.ChooseMembers(rows);
+    const std::vector<std::string> chosen =
+        view_.ChooseMembers(rows, ChooserSubtitle(where, rows.size()));
     const std::string list = Text(ControlId::kEdtMemberList);
     const std::string added = WithMembersAdded(list, chosen);
     if (added != list) view_.SetFieldText(ControlId::kEdtMemberList, added);
@@ -252,7 +274,10 @@ void MainForm::Label6Click() {
 
 void MainForm::OpenFolderClick() {
   RunHandler([this] {
-    if (!written_folder_.empty()) view_.OpenFolder(written_folder_);
+    if (written_folder_.empty() || view_.OpenFolder(written_folder_)) return;
+    const std::string told = "Il sistema non ha aperto la cartella " + written_folder_;
+    view_.ShowStatus(told);
+    AddToLog(told);
   });
 }
 
@@ -298,35 +323,54 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
   host_run_->Begin();
   warnings_.clear();
   record_ = {};
+  resume_.reset();
   view_.ShowFolderLink(false);
+  view_.ShowResume(false);
   view_.SetBusy(true);
-  std::string status;
+  // The busy window is drawn before anything is awaited.
+  view_.LetWindowPaint();
+  std::string outcome;
   std::optional<std::string> error;
   std::optional<ControlId> missing;
+  std::vector<std::string> rest;
   try {
-    status = work();
+    outcome = work();
   } catch (const MissingField& field) {
-    status = FailedStatus(name);
+    outcome = kFailedOutcome;
     error = field.what();
     missing = field.Field();
+  } catch (const ListCancelledError& stopped) {
+    outcome = direction == Direction::kDownload
+                  ? CancelledMembersOutcome(stopped.Done(), stopped.Total())
+                  : CancelledFilesOutcome(stopped.Done(), stopped.Total());
+    rest = stopped.Rest();
   } catch (const CancelledError&) {
-    status = CancelledStatus(name);
+    outcome = kCancelledOutcome;
+  } catch (const ItemFailedError& stopped) {
+    outcome = direction == Direction::kDownload
+                  ? GetFilesFailedOutcome(stopped.Done(), stopped.Total(), stopped.At())
+                  : PutFilesFailedOutcome(stopped.Done(), stopped.Total(), stopped.At());
+    error = stopped.what();
+    rest = stopped.Rest();
   } catch (const std::exception& failure) {
     // Once the connection has been dropped on request, what fails next is
     // the cancel's doing, not the host's.
     if (connection_cancelled_) {
-      status = CancelledStatus(name);
+      outcome = kCancelledOutcome;
     } else {
-      status = FailedSummary(name, failure);
+      outcome = kFailedOutcome;
       error = failure.what();
     }
   }
   busy_ = false;
   view_.SetBusy(false);
-  status = WithWarningCount(std::move(status), warnings_.size());
-  view_.ShowStatus(status);
-  AddToLog(status);
-  if (!record_.folder.empty()) {
+  const RunSummary summary{std::string(name), outcome, warnings_.size()};
+  view_.ShowStatus(StatusLine(summary));
+  AddToLog(WholeSummary(summary));
+  if (!rest.empty()) {
+    resume_ = ListToResume{direction, record_.lib, record_.file, std::move(rest)};
+    view_.ShowResume(true);
+  } else if (!record_.folder.empty()) {
     written_folder_ = record_.folder;
     view_.ShowFolderLink(true);
   }
@@ -337,15 +381,6 @@ void MainForm::RunOperation(std::string_view name, Direction direction,
     close_requested_ = false;
     view_.Close();
   }
-}
-
-std::string MainForm::FailedSummary(std::string_view name, const std::exception& failure) const {
-  const auto* stopped = dynamic_cast<const ItemFailedError*>(&failure);
-  if (!stopped) return FailedStatus(name);
-  if (direction_ == Direction::kDownload) {
-    return GetFilesFailedSummary(stopped->Done(), stopped->Total(), stopped->At());
-  }
-  return PutFilesFailedSummary(stopped->Done(), stopped->Total(), stopped->At());
 }
 
 void MainForm::RunHandler(const std::function<void()>& work) {
@@ -407,30 +442,27 @@ void MainForm::OnProgress(const Progress& progress) {
       AddToLog(StatusText(progress));
       return;
     case ProgressStep::kReceiving:
-      if (!in_list && progress.bytes == 0) record_.started = std::chrono::steady_clock::now();
-      // In a list, the members settled before this one; GetData: the host
-      // does not tell the size.
-      view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
-                                 : ProgressBar{progress.bytes, 0});
-      break;
-    case ProgressStep::kSending:
-      view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count}
-                                 : ProgressBar{progress.bytes, record_.size});
-      break;
+    case ProgressStep::kSending: {
+      const auto now = std::chrono::steady_clock::now();
+      if (!in_list && progress.bytes == 0) record_.started = now;
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - record_.started);
+      // GetData: the host does not tell the size.
+      const std::uint64_t total = progress.step == ProgressStep::kSending ? record_.size : 0;
+      const std::string count = ProgressCount(progress, total, elapsed);
+      // In a list, the members settled before this one.
+      view_.ShowProgress(in_list ? ProgressBar{progress.index - 1, progress.count, count}
+                                 : ProgressBar{progress.bytes, total, count});
+      view_.ShowStatus(BusyStatus(progress, total, elapsed));
+      return;
+    }
     default:
       break;
   }
-  std::string text = StatusText(progress);
+  const std::string text = StatusText(progress);
   if (IsWarning(progress.step)) {
     warnings_.push_back(text);
     AddToLog(text);
-  }
-  if (progress.step == ProgressStep::kReceiving && !in_list && progress.bytes != 0) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - record_.started);
-    if (const std::string rate = TransferRate(progress.bytes, elapsed); !rate.empty()) {
-      text += ", " + rate;
-    }
   }
   view_.ShowStatus(text);
 }

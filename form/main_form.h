@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,10 @@ class MainForm {
   void Label6Click();
   // The status bar's "Apri cartella": the folder the last Get Files wrote to.
   void OpenFolderClick();
+  // The status bar's "Riprendi", after a Get Files or Put Files that a
+  // failure or a cancel stopped: the same library and file, and the members
+  // or files not yet done, the failed one first.
+  void ResumeClick();
 
   // Esc or "Annulla" while an operation runs: a download (Get Files, GetData)
   // is abandoned at once; an upload (Put Files, SetData) ends after the member
@@ -88,20 +93,32 @@ class MainForm {
  private:
   enum class Direction { kDownload, kUpload };
 
-  // What the operation under way has told of itself, for the progress bar
-  // and the folder link.
+  // What the operation under way has told of itself, for the progress bar,
+  // the folder link and "Riprendi".
   struct RunRecord {
     std::string folder;                             // where Get Files writes the members
     std::uint64_t size = 0;                         // SetData: the local file's size
     std::chrono::steady_clock::time_point started;  // of the transfer under way
+    std::string lib;                                // of Get Files and Put Files
+    std::string file;
   };
 
-  // Runs one operation: work returns the summary for the status line.
+  // What "Riprendi" runs.
+  struct ListToResume {
+    Direction direction;  // Get Files or Put Files
+    std::string lib;
+    std::string file;
+    std::vector<std::string> items;  // the members, or the files' full paths
+  };
+
+  // Runs one operation: work returns its outcome for the summary.
   void RunOperation(std::string_view name, Direction direction,
                     const std::function<std::string()>& work);
-  // The status after a failure: for a list that one member or file ended,
-  // how far it came.
-  std::string FailedSummary(std::string_view name, const std::exception& failure) const;
+  // The work of Get Files and Put Files on their lists.
+  std::string FetchMembers(const std::string& lib, const std::string& file,
+                           const std::vector<std::string>& members);
+  std::string SendFiles(const std::string& lib, const std::string& file,
+                        const std::vector<std::string>& paths);
   // Runs a handler's work; an exception that leaves it is shown.
   void RunHandler(const std::function<void()>& work);
   void ShowError(const std::string& message);
@@ -137,6 +154,7 @@ class MainForm {
   // listed in a box when it ends.
   std::vector<std::string> warnings_;
   RunRecord record_;
+  std::optional<ListToResume> resume_;
   // The folder that "Apri cartella" opens.
   std::string written_folder_;
 };

@@ -1,6 +1,9 @@
 // Wording of the status line and of the form's messages.
 #include "form/status_text.h"
 
+#include <algorithm>
+
+#include "form/window_design.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -19,9 +22,8 @@ std::string StatusText(const Progress& progress) {
     case ProgressStep::kDescribing:
       return "Descrizione membri di " + progress.subject + "...";
     case ProgressStep::kReceiving:
-      return "Scarico " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kSending:
-      return "Invio " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
+      return BusyStatus(progress, 0, {});
     case ProgressStep::kWritten:
       return "Scritto " + progress.subject;
     case ProgressStep::kReportUnavailable:
@@ -81,49 +83,83 @@ std::string StatusText(const Progress& progress) {
   return {};
 }
 
-std::string MembersSummary(std::string_view operation, std::size_t count, std::string_view where) {
-  return std::string(operation) + ": " + Counted(count, "membro", "membri") + " in " +
-         std::string(where);
-}
-
-std::string LinesSummary(std::string_view operation, std::size_t count, std::string_view where) {
-  return std::string(operation) + ": " + Counted(count, "riga", "righe") + " in " +
-         std::string(where);
-}
-
-std::string StoppedSummary(std::string_view operation, std::size_t count, std::string_view where) {
-  return std::string(operation) + ": annullato dopo " + Counted(count, "membro", "membri") +
-         " in " + std::string(where);
-}
-
-std::string FailedStatus(std::string_view operation) {
-  return std::string(operation) + ": non riuscito";
-}
-
-std::string GetFilesFailedSummary(std::size_t written, std::size_t total, std::string_view at) {
-  return "Get Files: " + std::to_string(written) + " di " +
-         Counted(total, "membro scritto", "membri scritti") + ", fermato a " + std::string(at);
-}
-
-std::string PutFilesFailedSummary(std::size_t sent, std::size_t total, std::string_view at) {
-  return "Put Files: " + std::to_string(sent) + " di " +
-         Counted(total, "file inviato", "file inviati") + ", fermato a " + std::string(at);
-}
-
-std::string WithWarningCount(std::string summary, std::size_t warnings) {
-  if (warnings == 0) return summary;
-  return summary + ", " + Counted(warnings, "avviso", "avvisi");
+std::string ItalianByteCount(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " byte";
+  std::string text = ByteCount(bytes);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
 }
 
 std::string TransferRate(std::uint64_t bytes, std::chrono::milliseconds elapsed) {
   if (elapsed.count() <= 0) return {};
   const auto per_second = static_cast<std::uint64_t>(static_cast<double>(bytes) * 1000.0 /
                                                      static_cast<double>(elapsed.count()));
-  return ByteCount(per_second) + "/s";
+  return ItalianByteCount(per_second) + "/s";
 }
 
-std::string CancelledStatus(std::string_view operation) {
-  return std::string(operation) + ": annullato";
+std::string ProgressCount(const Progress& progress, std::uint64_t total,
+                          std::chrono::milliseconds elapsed) {
+  if (progress.count != 0) {
+    return std::to_string(progress.index) + "/" + std::to_string(progress.count);
+  }
+  std::string text = ItalianByteCount(progress.bytes);
+  if (total != 0) text += " di " + ItalianByteCount(total);
+  if (progress.bytes != 0) {
+    if (const std::string rate = TransferRate(progress.bytes, elapsed); !rate.empty()) {
+      text += ", " + rate;
+    }
+  }
+  return text;
+}
+
+std::string BusyStatus(const Progress& progress, std::uint64_t total,
+                       std::chrono::milliseconds elapsed) {
+  return ProgressCount(progress, total, elapsed) + " " + progress.subject;
+}
+
+std::string StatusLine(const RunSummary& summary) {
+  if (summary.warnings == 0) return summary.operation + ": " + summary.outcome;
+  return Counted(summary.warnings, "avviso", "avvisi") + kPartSeparator + summary.outcome;
+}
+
+std::string WholeSummary(const RunSummary& summary) {
+  if (summary.warnings == 0) return StatusLine(summary);
+  return summary.operation + ": " + StatusLine(summary);
+}
+
+std::string MembersOutcome(std::size_t count, std::string_view where) {
+  return Counted(count, "membro", "membri") + " in " + std::string(where);
+}
+
+std::string LinesOutcome(std::size_t count, std::string_view where) {
+  return Counted(count, "riga", "righe") + " in " + std::string(where);
+}
+
+std::string CancelledMembersOutcome(std::size_t written, std::size_t total) {
+  return "annullato dopo " + std::to_string(written) + " di " + Counted(total, "membro", "membri");
+}
+
+std::string CancelledFilesOutcome(std::size_t sent, std::size_t total) {
+  return "annullato dopo " + std::to_string(sent) + " di " + std::to_string(total) + " file";
+}
+
+std::string GetFilesFailedOutcome(std::size_t written, std::size_t total, std::string_view at) {
+  return std::to_string(written) + " di " + Counted(total, "membro scritto", "membri scritti") +
+         ", fermato a " + std::string(at);
+}
+
+std::string PutFilesFailedOutcome(std::size_t sent, std::size_t total, std::string_view at) {
+  return std::to_string(sent) + " di " + Counted(total, "file inviato", "file inviati") +
+         ", fermato a " + std::string(at);
+}
+
+std::string SentWholeOutcome(std::size_t count, std::string_view where) {
+  return LinesOutcome(count, where) + (count == 1 ? ", inviata" : ", inviate") +
+         " per intero: l'annullamento e' giunto durante l'invio";
+}
+
+std::string ChooserSubtitle(std::string_view where, std::size_t members) {
+  return std::string(where) + kTitleSeparator + Counted(members, "membro", "membri");
 }
 
 std::string RequiredFieldMessage(std::string_view field, std::string_view tab) {

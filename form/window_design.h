@@ -29,6 +29,7 @@ enum class ControlId : int {
   kPrgAvanzamento,
   kBtnAnnulla,
   kLblCartella,
+  kBtnRiprendi,
   kBtnRegistro,
 
   kLabel2,
@@ -86,6 +87,7 @@ enum class ControlKind {
   kSpinBox,      // a whole number from minimum to maximum
   kComboBox,     // typed into, or one of its choices picked
   kProgressBar,  // how far an operation has come
+  kLink,         // blue, clickable, reached by Tab and pressed by Enter or Space
 };
 
 // How a control follows its page when the window is resized: kept at its
@@ -127,8 +129,9 @@ struct PageSpec {
 
 // The status bar's parts after its text. A part without a width takes its
 // caption's. Shown: always, or only while an operation runs (busy), or only
-// after a Get Files that wrote files (folder).
-enum class StatusPartShown { kAlways, kBusy, kFolder };
+// after a Get Files that wrote files (folder), or in the same place after a
+// Get Files or Put Files that stopped before its end (resume).
+enum class StatusPartShown { kAlways, kBusy, kFolder, kResume };
 
 struct StatusPartSpec {
   ControlId id;
@@ -302,13 +305,15 @@ inline constexpr std::array<ControlSpec, 37> kControls = {{
      Anchor::kBottomLeft},
 }};
 
-inline constexpr std::array<StatusPartSpec, 4> kStatusParts = {{
+inline constexpr std::array<StatusPartSpec, 5> kStatusParts = {{
     {ControlId::kPrgAvanzamento, "prgAvanzamento", ControlKind::kProgressBar, "", 80,
      StatusPartShown::kBusy},
     {ControlId::kBtnAnnulla, "btnAnnulla", ControlKind::kButton, "Annulla", 60,
      StatusPartShown::kBusy},
-    {ControlId::kLblCartella, "lblCartella", ControlKind::kCredit, "Apri cartella", 0,
+    {ControlId::kLblCartella, "lblCartella", ControlKind::kLink, "Apri cartella", 0,
      StatusPartShown::kFolder},
+    {ControlId::kBtnRiprendi, "btnRiprendi", ControlKind::kButton, "Riprendi", 60,
+     StatusPartShown::kResume},
     {ControlId::kBtnRegistro, "btnRegistro", ControlKind::kButton, "Registro", 75,
      StatusPartShown::kAlways},
 }};
@@ -362,6 +367,15 @@ int CaptionRoom(const ControlSpec& label, int caption_height);
 // file name's part before its first '.', its first character as it is and
 // the others in lower case.
 std::string ProgramTitle(std::string_view executable_path);
+
+// The separator of a title's parts, an em dash in the platform's local
+// 8-bit encoding (0x97 in the Windows ANSI code pages of Europe):
+// "Velmora — MYLIB/QRPGLESRC — 3 membri".
+#ifdef _WIN32
+inline constexpr char kTitleSeparator[] = " \x97 ";
+#else
+inline constexpr char kTitleSeparator[] = " \xE2\x80\x94 ";
+#endif
 
 // The folder every local file lives under: the one VELMORA_WORK_DIR names
 // (chosen, null or empty when unset), else the executable's folder; with a

@@ -68,14 +68,20 @@ class FakeView final : public FormView {
   void ShowStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowProgress(const ProgressBar& bar) override { bars.push_back(bar); }
   void ShowFolderLink(bool shown) override { folder_link = shown; }
+  void ShowResume(bool shown) override { resume = shown; }
   std::vector<std::string> ChooseFiles() override { return chosen; }
-  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override {
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows,
+                                         const std::string& subtitle) override {
     offered.push_back(rows);
+    subtitles.push_back(subtitle);
     busy_when_choosing = form->Busy();
     return members_chosen;
   }
   void OpenAddress(const std::string& address) override { addresses.push_back(address); }
-  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
+  bool OpenFolder(const std::string& folder) override {
+    folders.push_back(folder);
+    return folder_opens;
+  }
   void LetWindowPaint() override {
     ++paints;
     if (on_paint) on_paint();
@@ -90,6 +96,8 @@ class FakeView final : public FormView {
     }
   }
   void AppendLog(const std::string& line) override { log.push_back(line); }
+  // What the status line shows now.
+  std::string Status() const { return statuses.empty() ? std::string() : statuses.back(); }
 
   std::map<std::string, std::string> fields = {
       {"edtSistema", ""},   {"edtUtente", ""},       {"edtPassword", ""}, {"EdtLib", ""},
@@ -102,9 +110,12 @@ class FakeView final : public FormView {
   std::vector<ProgressBar> bars;
   // The member chooser: the rows of each opening, the answer it gives.
   std::vector<std::vector<MemberRow>> offered;
+  std::vector<std::string> subtitles;
   std::vector<std::string> members_chosen;
   bool busy_when_choosing = false;
   bool folder_link = false;
+  bool folder_opens = true;
+  bool resume = false;
   std::vector<bool> busy_changes;
   int paints = 0;
   int close_calls = 0;
@@ -303,7 +314,7 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
 TEST_F(SlowHostTest, EscDuringGetDataDropsTheConnectionAndKeepsTheOldFile) {
   work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
   view.on_paint = [&] {
-    if (view.statuses.back().starts_with("Scarico")) form.Cancel();
+    if (view.Status().ends_with(" MYLIB/CUSTOMERS.CUSTOMERS")) form.Cancel();
   };
   form.Button3Click();
 
@@ -322,7 +333,7 @@ TEST_F(FormTest, EscDuringPutFilesEndsTheListAfterTheMemberUnderWay) {
   view.fields["EdtFileDest"] = "QRPGLESRC";
   form.AddFiles({work.Path() + "src/A.RPGLE", work.Path() + "src/B.RPGLE"});
   view.on_paint = [&] {
-    if (view.statuses.back().starts_with("Invio A.RPGLE")) form.Cancel();
+    if (view.Status() == "1/2 A.RPGLE") form.Cancel();
   };
   form.Button2Click();
 
@@ -330,7 +341,9 @@ TEST_F(FormTest, EscDuringPutFilesEndsTheListAfterTheMemberUnderWay) {
   EXPECT_EQ(Count("STOR DEVLIB/QRPGLESRC.A"), 1);
   EXPECT_EQ(Count("STOR DEVLIB/QRPGLESRC.B"), 0);
   EXPECT_EQ(Count("RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(A)"), 1);
-  EXPECT_EQ(view.statuses.back(), "Put Files: annullato dopo 1 membro in DEVLIB/QRPGLESRC");
+  EXPECT_EQ(view.statuses.back(), "Put Files: annullato dopo 1 di 2 file");
+  // What is left, for Riprendi.
+  EXPECT_TRUE(view.resume);
 }
 
 TEST_F(FormTest, TheLogHoldsTheDialogueWithThePasswordMaskedAndTheFilesWritten) {
@@ -565,7 +578,7 @@ TEST(FormConnections, EscDuringPutFilesLetsEveryConnectionFinishItsFile) {
   view.on_paint = [&] {
     escaped = escaped ||
               std::any_of(view.statuses.begin(), view.statuses.end(),
-                          [](const std::string& status) { return status.starts_with("Invio F3"); });
+                          [](const std::string& status) { return status.ends_with(" F3.RPGLE"); });
     if (escaped) form.Cancel();
   };
   form.Button2Click();
@@ -635,8 +648,8 @@ TEST(FormConnections, AFailedListsSummaryCountsExactlyWhatWasDoneAndNamesTheFail
                     written == (std::vector<std::string>{"ORD001", "CUSTINQ", "CUSTBAL"}))
             << ::testing::PrintToString(written);
       }
-      EXPECT_EQ(get.view.statuses.back(), "Get Files: " + std::to_string(written.size()) +
-                                              " di 5 membri scritti, fermato a nosuch, 1 avviso");
+      EXPECT_EQ(get.view.statuses.back(), "1 avviso \xC2\xB7 " + std::to_string(written.size()) +
+                                              " di 5 membri scritti, fermato a nosuch");
 
       FormOnHost put(host, connections);
       const std::vector<std::string> paths = testing::NumberedSources(put.work, 9, 5);
@@ -957,8 +970,9 @@ TEST_F(FormTest, SetDataShowsTheBytesSentOfTheFilesSize) {
 
   ASSERT_TRUE(view.errors.empty()) << view.errors.front();
   ASSERT_FALSE(view.bars.empty());
-  EXPECT_EQ(view.bars.front(), (ProgressBar{0, 8}));
+  EXPECT_EQ(view.bars.front(), (ProgressBar{0, 8, "0 byte di 8 byte"}));
   for (const ProgressBar& bar : view.bars) EXPECT_EQ(bar.total, 8u);
+  EXPECT_EQ(view.statuses.back(), "SetData: 2 righe in MYLIB/CUSTOMERS.CUSTOMERS");
   EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
 }
 
@@ -974,14 +988,14 @@ TEST_F(FormTest, WarningsAreListedInABoxAndCountedInTheStatus) {
   EXPECT_EQ(view.warning_boxes,
             (std::vector<std::vector<std::string>>{
                 {"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"}}));
-  EXPECT_EQ(view.statuses.back(), "Put Files: 2 membri in DEVLIB/QRPGLESRC, 1 avviso");
+  EXPECT_EQ(view.statuses.back(), "1 avviso \xC2\xB7 2 membri in DEVLIB/QRPGLESRC");
   // Done of the total, as each file starts.
-  EXPECT_EQ(view.bars, (std::vector<ProgressBar>{{0, 2}, {1, 2}}));
+  EXPECT_EQ(view.bars, (std::vector<ProgressBar>{{0, 2, "1/2"}, {1, 2, "2/2"}}));
   EXPECT_FALSE(view.folder_link);
 }
 
-TEST(StatusText, WordsEveryStepAndSummary) {
-  EXPECT_EQ(StatusText({ProgressStep::kReceiving, "ORD001", 2, 5}), "Scarico ORD001 (2/5)...");
+TEST(StatusText, WordsTheStepsThatAreNotTransfers) {
+  EXPECT_EQ(StatusText({ProgressStep::kConnecting, "as400:2121"}), "Connessione a as400:2121...");
   EXPECT_EQ(StatusText({ProgressStep::kWritten, "/w/A.DATA"}), "Scritto /w/A.DATA");
   EXPECT_EQ(StatusText({ProgressStep::kSubstituted, "ORD001", 0, 1}),
             "ORD001: 1 riga con caratteri che il CCSID scelto non contiene (0x1A al loro posto)");
@@ -990,24 +1004,80 @@ TEST(StatusText, WordsEveryStepAndSummary) {
   EXPECT_EQ(StatusText({ProgressStep::kNotUtf8, "A.RPGLE", 0, 7}),
             "A.RPGLE: testo non UTF-8 alla riga 7 (la prima), l'host mette 0x1A per i caratteri "
             "che non legge");
-  EXPECT_EQ(MembersSummary("Get Files", 1, "L/F"), "Get Files: 1 membro in L/F");
-  EXPECT_EQ(LinesSummary("GetData", 0, "L/F.DATA"), "GetData: 0 righe in L/F.DATA");
-  EXPECT_EQ(StoppedSummary("Put Files", 2, "L/F"), "Put Files: annullato dopo 2 membri in L/F");
-  EXPECT_EQ(GetFilesFailedSummary(1, 3, "NOSUCH"),
-            "Get Files: 1 di 3 membri scritti, fermato a NOSUCH");
-  EXPECT_EQ(GetFilesFailedSummary(0, 1, "ORD001"),
-            "Get Files: 0 di 1 membro scritto, fermato a ORD001");
-  EXPECT_EQ(PutFilesFailedSummary(2, 5, "X.RPGLE"),
-            "Put Files: 2 di 5 file inviati, fermato a X.RPGLE");
-  EXPECT_EQ(WithWarningCount("Get Files: 4 membri in DEMOLIB/QRPGLESRC", 2),
-            "Get Files: 4 membri in DEMOLIB/QRPGLESRC, 2 avvisi");
-  EXPECT_EQ(WithWarningCount("Put Files: 1 membro in L/F", 1),
-            "Put Files: 1 membro in L/F, 1 avviso");
-  EXPECT_EQ(WithWarningCount("GetData: annullato", 0), "GetData: annullato");
+}
+
+// While a transfer runs the status line leads with the count, which is what
+// shows of it beside the progress bar, and the bar says the same.
+struct ProgressCase {
+  Progress progress;
+  std::uint64_t total;
+  std::chrono::milliseconds elapsed;
+  const char* count;
+  const char* status;
+};
+
+TEST(StatusText, LeadsWithTheCountOfEachTransferStep) {
   using std::chrono::milliseconds;
-  EXPECT_EQ(TransferRate(3'100'000, milliseconds(1000)), "3.1 MB/s");
-  EXPECT_EQ(TransferRate(850, milliseconds(2000)), "425 bytes/s");
+  const ProgressCase cases[] = {
+      // A member of Get Files, a file of Put Files: the one under way of the list.
+      {{ProgressStep::kReceiving, "ORD001", 12, 40, 5000},
+       0,
+       milliseconds(10),
+       "12/40",
+       "12/40 ORD001"},
+      {{ProgressStep::kSending, "X.RPGLE", 1, 1}, 0, {}, "1/1", "1/1 X.RPGLE"},
+      // GetData: the host does not tell the size.
+      {{ProgressStep::kReceiving, "L/F.F"}, 0, {}, "0 byte", "0 byte L/F.F"},
+      {{ProgressStep::kReceiving, "L/F.F", 0, 0, 40'600'000},
+       0,
+       milliseconds(1000),
+       "40,6 MB, 40,6 MB/s",
+       "40,6 MB, 40,6 MB/s L/F.F"},
+      // SetData: of the local file's size.
+      {{ProgressStep::kSending, "L/F.F", 0, 0, 40'600'000},
+       246'000'000,
+       milliseconds(2000),
+       "40,6 MB di 246,0 MB, 20,3 MB/s",
+       "40,6 MB di 246,0 MB, 20,3 MB/s L/F.F"},
+      // No rate before a millisecond has passed.
+      {{ProgressStep::kSending, "L/F.F", 0, 0, 850},
+       12'400,
+       milliseconds(0),
+       "850 byte di 12,4 KB",
+       "850 byte di 12,4 KB L/F.F"},
+  };
+  for (const ProgressCase& step : cases) {
+    SCOPED_TRACE(step.status);
+    EXPECT_EQ(ProgressCount(step.progress, step.total, step.elapsed), step.count);
+    EXPECT_EQ(BusyStatus(step.progress, step.total, step.elapsed), step.status);
+  }
+  EXPECT_EQ(TransferRate(3'100'000, milliseconds(1000)), "3,1 MB/s");
+  EXPECT_EQ(TransferRate(850, milliseconds(2000)), "425 byte/s");
   EXPECT_EQ(TransferRate(850, milliseconds(0)), "");
+  EXPECT_EQ(ItalianByteCount(2'100'000'000), "2,1 GB");
+}
+
+// Once a run ends, the status line leads with the warnings when there are
+// any, in the operation's place; the log and the tip keep it whole.
+TEST(StatusText, SummariesLeadWithWhatMatters) {
+  const RunSummary failed{"Get Files", GetFilesFailedOutcome(3, 4, "NOSUCH"), 2};
+  EXPECT_EQ(StatusLine(failed), "2 avvisi \xC2\xB7 3 di 4 membri scritti, fermato a NOSUCH");
+  EXPECT_EQ(WholeSummary(failed),
+            "Get Files: 2 avvisi \xC2\xB7 3 di 4 membri scritti, fermato a NOSUCH");
+  const RunSummary done{"Get Files", MembersOutcome(1, "L/F"), 0};
+  EXPECT_EQ(StatusLine(done), "Get Files: 1 membro in L/F");
+  EXPECT_EQ(WholeSummary(done), StatusLine(done));
+  EXPECT_EQ(StatusLine({"Put Files", MembersOutcome(1, "L/F"), 1}),
+            "1 avviso \xC2\xB7 1 membro in L/F");
+  EXPECT_EQ(LinesOutcome(0, "L/F.DATA"), "0 righe in L/F.DATA");
+  EXPECT_EQ(CancelledMembersOutcome(2, 4), "annullato dopo 2 di 4 membri");
+  EXPECT_EQ(CancelledMembersOutcome(0, 1), "annullato dopo 0 di 1 membro");
+  EXPECT_EQ(CancelledFilesOutcome(2, 5), "annullato dopo 2 di 5 file");
+  EXPECT_EQ(GetFilesFailedOutcome(0, 1, "ORD001"), "0 di 1 membro scritto, fermato a ORD001");
+  EXPECT_EQ(PutFilesFailedOutcome(2, 5, "X.RPGLE"), "2 di 5 file inviati, fermato a X.RPGLE");
+  EXPECT_EQ(SentWholeOutcome(4, "L/F.F"),
+            "4 righe in L/F.F, inviate per intero: l'annullamento e' giunto durante l'invio");
+  EXPECT_EQ(ChooserSubtitle("L/F", 1), "L/F \xE2\x80\x94 1 membro");
 }
 
 // The Get Files tab's source file on the substitute host, with the last

@@ -1,4 +1,5 @@
-// The capitals edit, the credit label and the anchoring tab page.
+// The capitals edit, the credit label and the link, the counted progress
+// bar, the Put Files list and the anchoring tab page.
 #include "app/qt/controls.h"
 
 #include <QAction>
@@ -6,9 +7,12 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QUrl>
 #include <algorithm>
@@ -61,6 +65,48 @@ void CreditLabel::mouseReleaseEvent(QMouseEvent* event) {
   } else {
     QLabel::mouseReleaseEvent(event);
   }
+}
+
+LinkLabel::LinkLabel(const QString& caption, QWidget* parent) : CreditLabel(caption, parent) {
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      emit clicked();
+      event->accept();
+      return;
+    default:
+      CreditLabel::keyPressEvent(event);
+  }
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event) {
+  CreditLabel::paintEvent(event);
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionFocusRect frame;
+  frame.initFrom(this);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+}
+
+CountedProgressBar::CountedProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(true);
+  setAlignment(Qt::AlignCenter);
+}
+
+void CountedProgressBar::SetCount(const QString& count) {
+  count_ = count;
+  setToolTip(count);
+  update();
+}
+
+QString CountedProgressBar::text() const {
+  const int margin = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 4;
+  return fontMetrics().elidedText(count_, Qt::ElideRight, std::max(0, width() - margin));
 }
 
 FileListEdit::FileListEdit(QWidget* parent)

@@ -1,5 +1,6 @@
 // The window's own kinds of control: single-line edits that turn typed and
-// pasted letters into capitals, the clickable credit label, the Put Files
+// pasted letters into capitals, the clickable credit label and the link that
+// Tab reaches, the progress bar that says how far in words, the Put Files
 // list that takes dropped files and has its own menu, the tab page
 // that keeps its controls at the places they were designed for while the
 // window is resized, and the style of the tab captions.
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProxyStyle>
 #include <QRect>
 #include <QSize>
@@ -55,6 +57,34 @@ class CreditLabel : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A clickable label that Tab reaches: Enter or Space presses it as a click
+// does, and it shows a focus frame while it has the focus.
+class LinkLabel : public CreditLabel {
+  Q_OBJECT
+
+ public:
+  LinkLabel(const QString& caption, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A progress bar that says how far in words: the whole text is its tip, and
+// as much as fits its width is drawn on it, cut with an ellipsis.
+class CountedProgressBar : public QProgressBar {
+  Q_OBJECT
+
+ public:
+  explicit CountedProgressBar(QWidget* parent);
+
+  void SetCount(const QString& count);
+  QString text() const override;
+
+ private:
+  QString count_;
 };
 
 // The list of files to send: read-only to typing; files dropped on it from

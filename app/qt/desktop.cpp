@@ -46,8 +46,8 @@ void SystemDesktop::ShowWarnings(QWidget* owner, const QString& caption,
   box.exec();
 }
 
-void SystemDesktop::OpenUrl(const QUrl& url) {
-  QDesktopServices::openUrl(url);
+bool SystemDesktop::OpenUrl(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
 }
 
 QString ProgramTitle(const QString& executable_path) {

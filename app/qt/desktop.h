@@ -20,15 +20,15 @@ class Desktop {
   virtual void ShowWarnings(QWidget* owner, const QString& caption,
                             const QStringList& warnings) = 0;
   // Opens a web address in the default browser, or a local folder in the
-  // file manager.
-  virtual void OpenUrl(const QUrl& url) = 0;
+  // file manager; false when the desktop has nothing to open it with.
+  virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 class SystemDesktop final : public Desktop {
  public:
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
   void ShowWarnings(QWidget* owner, const QString& caption, const QStringList& warnings) override;
-  void OpenUrl(const QUrl& url) override;
+  bool OpenUrl(const QUrl& url) override;
 };
 
 // The program's title (velmora::ProgramTitle) for the executable's path.

@@ -54,14 +54,27 @@ List* MakeList(QWidget* page) {
   return list;
 }
 
+QPalette BluePalette(QPalette palette) {
+  palette.setColor(QPalette::WindowText, Qt::blue);
+  return palette;
+}
+
 CreditLabel* MakeCredit(const QString& caption, QWidget* parent) {
   auto* credit = new CreditLabel(caption, parent);
   credit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   credit->setCursor(Qt::PointingHandCursor);
-  QPalette blue = credit->palette();
-  blue.setColor(QPalette::WindowText, Qt::blue);
-  credit->setPalette(blue);
+  credit->setPalette(BluePalette(credit->palette()));
   return credit;
+}
+
+// Centred on its line, as the status bar's text is, so that their
+// baselines meet.
+LinkLabel* MakeLink(const QString& caption, QWidget* parent) {
+  auto* link = new LinkLabel(caption, parent);
+  link->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setPalette(BluePalette(link->palette()));
+  return link;
 }
 
 QPushButton* MakeButton(const QString& caption, QWidget* parent) {
@@ -192,6 +205,9 @@ QWidget* TForm1::CreateControl(const ControlSpec& spec, TabPage* page) {
     case ControlKind::kCredit:
       control = MakeCredit(caption, page);
       break;
+    case ControlKind::kLink:
+      control = MakeLink(caption, page);
+      break;
     case ControlKind::kEdit: {
       auto* edit = new UpperCaseEdit(page);
       edit->SetTypingLimit(spec.typing_limit);
@@ -294,11 +310,10 @@ void TForm1::CreateStatusLine() {
     QWidget* control = nullptr;
     switch (part.kind) {
       case ControlKind::kProgressBar:
-        control = prgAvanzamento = new QProgressBar(StatusLine);
-        prgAvanzamento->setTextVisible(false);
+        control = prgAvanzamento = new CountedProgressBar(StatusLine);
         break;
-      case ControlKind::kCredit:
-        control = lblCartella = MakeCredit(Caption(part.caption), StatusLine);
+      case ControlKind::kLink:
+        control = lblCartella = MakeLink(Caption(part.caption), StatusLine);
         connect(lblCartella, &CreditLabel::clicked, this, [this] { form_.OpenFolderClick(); });
         break;
       default: {
@@ -307,6 +322,9 @@ void TForm1::CreateStatusLine() {
         if (part.id == ControlId::kBtnAnnulla) {
           btnAnnulla = button;
           connect(button, &QPushButton::clicked, this, [this] { form_.Cancel(); });
+        } else if (part.id == ControlId::kBtnRiprendi) {
+          btnRiprendi = button;
+          connect(button, &QPushButton::clicked, this, [this] { form_.ResumeClick(); });
         } else {
           btnRegistro = button;
         }
@@ -394,6 +412,7 @@ void TForm1::ShowStatus(const std::string& text) {
 }
 
 void TForm1::ShowProgress(const ProgressBar& bar) {
+  prgAvanzamento->SetCount(WindowText(bar.text));
   if (bar.total == 0) {
     // Moving back and forth: how far is not known.
     prgAvanzamento->setRange(0, 0);
@@ -406,6 +425,10 @@ void TForm1::ShowProgress(const ProgressBar& bar) {
 
 void TForm1::ShowFolderLink(bool shown) {
   lblCartella->setVisible(shown);
+}
+
+void TForm1::ShowResume(bool shown) {
+  btnRiprendi->setVisible(shown);
 }
 
 void TForm1::FocusControl(ControlId control) {
@@ -421,8 +444,10 @@ std::vector<std::string> TForm1::ChooseFiles() {
   return paths;
 }
 
-std::vector<std::string> TForm1::ChooseMembers(const std::vector<MemberRow>& rows) {
-  MemberChooserDialog chooser(rows, BoxTitle(), this);
+std::vector<std::string> TForm1::ChooseMembers(const std::vector<MemberRow>& rows,
+                                               const std::string& subtitle) {
+  MemberChooserDialog chooser(rows, BoxTitle() + WindowText(kTitleSeparator) + WindowText(subtitle),
+                              this);
   if (chooser.exec() != QDialog::Accepted) return {};
   return chooser.Chosen();
 }
@@ -431,8 +456,8 @@ void TForm1::OpenAddress(const std::string& address) {
   desktop_.OpenUrl(QUrl(QString::fromStdString(address)));
 }
 
-void TForm1::OpenFolder(const std::string& folder) {
-  desktop_.OpenUrl(QUrl::fromLocalFile(WindowText(folder)));
+bool TForm1::OpenFolder(const std::string& folder) {
+  return desktop_.OpenUrl(QUrl::fromLocalFile(WindowText(folder)));
 }
 
 // Input is handled here too, so that it is not kept for later: the tab pages
@@ -448,6 +473,7 @@ void TForm1::SetBusy(bool busy) {
     PgData->setEnabled(false);
     prgAvanzamento->setRange(0, 1000);
     prgAvanzamento->setValue(0);
+    prgAvanzamento->SetCount({});
     prgAvanzamento->show();
     btnAnnulla->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -35,9 +35,11 @@ class QTabWidget;
 
 namespace velmora {
 
+class CountedProgressBar;
 class CreditLabel;
 class Desktop;
 class FileListEdit;
+class LinkLabel;
 class LogWindow;
 class TabPage;
 class UpperCaseEdit;
@@ -104,9 +106,10 @@ class TForm1 : public QMainWindow, private FormView {
   QPushButton* Button5;
 
   QStatusBar* StatusLine;
-  QProgressBar* prgAvanzamento;
+  CountedProgressBar* prgAvanzamento;
   QPushButton* btnAnnulla;
-  CreditLabel* lblCartella;
+  LinkLabel* lblCartella;
+  QPushButton* btnRiprendi;
   QPushButton* btnRegistro;
   LogWindow* LogWindow1;
 
@@ -164,10 +167,12 @@ class TForm1 : public QMainWindow, private FormView {
   void ShowStatus(const std::string& text) override;
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;
+  void ShowResume(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
-  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override;
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows,
+                                         const std::string& subtitle) override;
   void OpenAddress(const std::string& address) override;
-  void OpenFolder(const std::string& folder) override;
+  bool OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;

@@ -138,8 +138,11 @@ void SystemDesktop::OpenUrl(const std::string& url) {
   ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void SystemDesktop::OpenFolder(const std::string& folder) {
-  ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool SystemDesktop::OpenFolder(const std::string& folder) {
+  // ShellExecute's answer is above 32 when it has opened what it was given.
+  const auto answer = reinterpret_cast<INT_PTR>(
+      ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return answer > 32;
 }
 
 std::vector<std::string> SystemDesktop::ChooseFiles(HWND owner) {

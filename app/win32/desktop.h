@@ -20,8 +20,9 @@ class Desktop {
   virtual void ShowWarnings(HWND owner, const std::string& title,
                             const std::vector<std::string>& warnings) = 0;
   virtual void OpenUrl(const std::string& url) = 0;
-  // The shell's "open" of a local folder: the file manager shows it.
-  virtual void OpenFolder(const std::string& folder) = 0;
+  // The shell's "open" of a local folder: the file manager shows it; false
+  // when the shell says it could not.
+  virtual bool OpenFolder(const std::string& folder) = 0;
   // The full paths of the files the user chose, in the order the system
   // gives them; nothing on cancel.
   virtual std::vector<std::string> ChooseFiles(HWND owner) = 0;
@@ -48,7 +49,7 @@ class SystemDesktop final : public Desktop {
   void ShowWarnings(HWND owner, const std::string& title,
                     const std::vector<std::string>& warnings) override;
   void OpenUrl(const std::string& url) override;
-  void OpenFolder(const std::string& folder) override;
+  bool OpenFolder(const std::string& folder) override;
   std::vector<std::string> ChooseFiles(HWND owner) override;
 
  private:

@@ -129,8 +129,16 @@ DWORD StyleOf(ControlKind kind) {
       return kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
     case ControlKind::kProgressBar:
       return kChild;
+    case ControlKind::kLink:
+      return kChild | WS_TABSTOP;
   }
   return kChild;
+}
+
+// A link's caption is the link control's markup.
+std::string CaptionOf(ControlKind kind, std::string_view caption) {
+  if (kind == ControlKind::kLink) return "<a>" + std::string(caption) + "</a>";
+  return std::string(caption);
 }
 
 const char* ClassOf(ControlKind kind) {
@@ -145,6 +153,8 @@ const char* ClassOf(ControlKind kind) {
       return WC_COMBOBOXA;
     case ControlKind::kProgressBar:
       return PROGRESS_CLASSA;
+    case ControlKind::kLink:
+      return "SysLink";
     default:
       return WC_EDITA;
   }
@@ -246,7 +256,7 @@ void MainWindow::CreateControls() {
   }
   for (std::size_t index = 0; index < kControls.size(); ++index) {
     const ControlSpec& spec = kControls[index];
-    const std::string caption(spec.caption);
+    const std::string caption = CaptionOf(spec.kind, spec.caption);
     HWND control = CreateWindowExA(IsEdit(spec.kind) ? WS_EX_CLIENTEDGE : 0, ClassOf(spec.kind),
                                    caption.c_str(), StyleOf(spec.kind), 0, 0, 0, 0,
                                    pages_[static_cast<std::size_t>(spec.page)], MenuOf(spec.id),
@@ -280,14 +290,60 @@ void MainWindow::CreateControls() {
                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | SBARS_TOOLTIPS, 0,
                       0, 0, 0, window_, MenuOf(kStatusLine), instance, nullptr);
   // On the status bar, after its text.
+  INITCOMMONCONTROLSEX link{sizeof link, ICC_LINK_CLASS};
+  InitCommonControlsEx(&link);
   for (std::size_t index = 0; index < kStatusParts.size(); ++index) {
     const StatusPartSpec& part = kStatusParts[index];
-    const std::string caption(part.caption);
+    const std::string caption = CaptionOf(part.kind, part.caption);
     parts_[index] =
         CreateWindowExA(0, ClassOf(part.kind), caption.c_str(), StyleOf(part.kind) & ~WS_VISIBLE, 0,
                         0, 0, 0, window_, MenuOf(part.id), instance, nullptr);
     SetWindowPos(parts_[index], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   }
+  // The progress bar says how far in words, and its tip says it whole.
+  HWND progress = Control(kPrgAvanzamento);
+  SetWindowSubclass(progress, &MainWindow::ProgressProc, 0, 0);
+  progress_tip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0,
+                                  window_, nullptr, instance, nullptr);
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(progress);
+  tool.lpszText = const_cast<char*>("");
+  SendMessageA(progress_tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// The bar as the control draws it, and its text over it, centred and cut
+// with an ellipsis when it does not fit; drawn off the screen first, so that
+// the bar does not flicker.
+LRESULT CALLBACK MainWindow::ProgressProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam,
+                                          UINT_PTR, DWORD_PTR) {
+  if (message != WM_PAINT) return DefSubclassProc(bar, message, wparam, lparam);
+  PAINTSTRUCT paint{};
+  HDC screen = BeginPaint(bar, &paint);
+  RECT client{};
+  GetClientRect(bar, &client);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  DefSubclassProc(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory),
+                  PRF_CLIENT | PRF_ERASEBKGND);
+  const std::string text = WindowTextOf(bar);
+  HGDIOBJ old_font =
+      SelectObject(memory, reinterpret_cast<HFONT>(SendMessageA(bar, WM_GETFONT, 0, 0)));
+  SetBkMode(memory, TRANSPARENT);
+  SetTextColor(memory, GetSysColor(COLOR_BTNTEXT));
+  RECT room = client;
+  DrawTextA(memory, text.c_str(), static_cast<int>(text.size()), &room,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SelectObject(memory, old_font);
+  BitBlt(screen, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(bar, &paint);
+  return 0;
 }
 
 void MainWindow::ApplyFont() {
@@ -331,19 +387,25 @@ void MainWindow::Layout() {
   int right = static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL);
   const int top = static_cast<int>(status.top) + Scaled(2, dpi_);
   const int height = std::max(0, static_cast<int>(status.bottom - status.top) - Scaled(3, dpi_));
+  // The status bar draws its text centred on its parts' rows.
+  RECT text_part{};
+  SendMessageA(status_, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&text_part));
   for (std::size_t index = kStatusParts.size(); index-- > 0;) {
     const StatusPartSpec& part = kStatusParts[index];
     const bool shown = PartShown(part);
     ShowWindow(parts_[index], shown ? SW_SHOWNA : SW_HIDE);
     if (!shown) continue;
-    int width = Scaled(part.width, dpi_);
-    if (part.width == 0) {
-      const std::string caption(part.caption);
-      SIZE text{};
-      GetTextExtentPoint32A(measure, caption.c_str(), static_cast<int>(caption.size()), &text);
-      width = text.cx + 2 * gap;
-    }
+    const std::string caption(part.caption);
+    SIZE text{};
+    GetTextExtentPoint32A(measure, caption.c_str(), static_cast<int>(caption.size()), &text);
+    const int width = part.width == 0 ? text.cx + 2 * gap : Scaled(part.width, dpi_);
     right -= width + gap;
+    if (part.kind == ControlKind::kLink) {
+      // The link's text on the status text's line.
+      const int middle = static_cast<int>(status.top + (text_part.top + text_part.bottom) / 2);
+      MoveWindow(parts_[index], right + gap, middle - text.cy / 2, text.cx, text.cy, TRUE);
+      continue;
+    }
     MoveWindow(parts_[index], right, top, width, height, TRUE);
   }
   SelectObject(measure, measure_font);
@@ -454,6 +516,7 @@ void MainWindow::ShowStatus(const std::string& text) {
 
 void MainWindow::ShowProgress(const ProgressBar& bar) {
   HWND progress = Control(kPrgAvanzamento);
+  SetCount(bar.text);
   const LONG_PTR style = GetWindowLongPtrA(progress, GWL_STYLE);
   const bool unknown = bar.total == 0;
   // Moving back and forth when how far is not known.
@@ -468,8 +531,25 @@ void MainWindow::ShowProgress(const ProgressBar& bar) {
                static_cast<WPARAM>(std::min(bar.done, bar.total) * 1000 / bar.total), 0);
 }
 
+void MainWindow::SetCount(const std::string& count) {
+  HWND progress = Control(kPrgAvanzamento);
+  SetWindowTextA(progress, count.c_str());
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(progress);
+  tool.lpszText = const_cast<char*>(count.c_str());
+  SendMessageA(progress_tip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  InvalidateRect(progress, nullptr, FALSE);
+}
+
 void MainWindow::ShowFolderLink(bool shown) {
   folder_link_ = shown;
+  Layout();
+}
+
+void MainWindow::ShowResume(bool shown) {
+  resume_ = shown;
   Layout();
 }
 
@@ -481,6 +561,8 @@ bool MainWindow::PartShown(const StatusPartSpec& part) const {
       return busy_;
     case StatusPartShown::kFolder:
       return folder_link_;
+    case StatusPartShown::kResume:
+      return resume_;
   }
   return false;
 }
@@ -529,8 +611,16 @@ void MainWindow::LetWindowPaint() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
+    if (log_->Holds(message.hwnd)) {
+      if (!log_->PreTranslate(message)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+      continue;
+    }
     if (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) {
-      if (kind == WM_KEYDOWN && message.wParam == VK_ESCAPE) form_.Cancel();
+      const bool pressed = kind == WM_KEYDOWN || kind == WM_SYSKEYDOWN;
+      if (pressed && message.wParam == VK_ESCAPE) form_.Cancel();
       if (kind == WM_SYSKEYDOWN && message.wParam == VK_F4) form_.FormCloseQuery();
       continue;
     }
@@ -538,13 +628,13 @@ void MainWindow::LetWindowPaint() {
       form_.FormCloseQuery();
       continue;
     }
+    const bool mouse = (kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
+                       (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK);
     const bool status_button =
         message.hwnd == Control(kBtnAnnulla) || message.hwnd == Control(kBtnRegistro);
-    if (((kind >= WM_MOUSEFIRST && kind <= WM_MOUSELAST) ||
-         (kind >= WM_NCMOUSEMOVE && kind <= WM_NCXBUTTONDBLCLK)) &&
-        !status_button) {
-      continue;
-    }
+    const bool over_status = kind == WM_MOUSEMOVE &&
+                             (message.hwnd == status_ || message.hwnd == Control(kPrgAvanzamento));
+    if (mouse && !status_button && !over_status) continue;
     DispatchMessageA(&message);
   }
 }
@@ -556,6 +646,7 @@ void MainWindow::SetBusy(bool busy) {
   if (busy) {
     focus_before_busy_ = GetFocus();
     SendMessageA(Control(kPrgAvanzamento), PBM_SETPOS, 0, 0);
+    SetCount({});
   }
   for (HWND control : controls_) EnableWindow(control, !busy);
   EnableWindow(spin_arrows_, !busy);
@@ -728,9 +819,16 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       Command(LOWORD(wparam), HIWORD(wparam));
       return 0;
-    case WM_NOTIFY:
-      if (reinterpret_cast<const NMHDR*>(lparam)->code == TCN_SELCHANGE) ShowPage(CurrentPage());
+    case WM_NOTIFY: {
+      const auto* notice = reinterpret_cast<const NMHDR*>(lparam);
+      if (notice->code == TCN_SELCHANGE) ShowPage(CurrentPage());
+      // A click on "Apri cartella", or Enter or Space while it has the focus.
+      if (notice->hwndFrom == Control(kLblCartella) &&
+          (notice->code == NM_CLICK || notice->code == NM_RETURN)) {
+        form_.OpenFolderClick();
+      }
       return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       LRESULT result = 0;
       if (ColourCredit(reinterpret_cast<HWND>(lparam), reinterpret_cast<HDC>(wparam), result)) {
@@ -739,10 +837,6 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     }
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wparam) == Control(kLblCartella)) {
-        SetCursor(LoadCursor(nullptr, IDC_HAND));
-        return TRUE;
-      }
       if (!busy_) break;
       SetCursor(LoadCursor(nullptr, IDC_WAIT));
       return TRUE;
@@ -814,12 +908,13 @@ void MainWindow::Command(int id, int code) {
         return log_->Open();
       case kBtnAnnulla:
         return form_.Cancel();
+      case kBtnRiprendi:
+        return form_.ResumeClick();
       default:
         break;
     }
   }
   if (control == kLabel6 && code == STN_CLICKED) form_.Label6Click();
-  if (control == kLblCartella && code == STN_CLICKED) form_.OpenFolderClick();
 }
 
 // The window closes even when the settings cannot be saved, so that an

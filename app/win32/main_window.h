@@ -1,7 +1,8 @@
 // The native Windows window, Form1, a view of the form: the tab control with
 // its five pages and the controls of the control table, placed for the
 // window's DPI and kept in place on resize; the keyboard of a dialog; the
-// status line with its "Registro" button; the Put Files list's menu and
+// status line with its progress bar, "Annulla", "Apri cartella" or
+// "Riprendi" and "Registro"; the Put Files list's menu and
 // dropped files. Its events go to the form's handlers.
 #pragma once
 
@@ -71,6 +72,8 @@ class MainWindow final : private FormView {
   static LRESULT CALLBACK PageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                    DWORD_PTR self);
+  static LRESULT CALLBACK ProgressProc(HWND bar, UINT message, WPARAM wparam, LPARAM lparam,
+                                       UINT_PTR, DWORD_PTR);
   LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
   // What the pages pass on: commands, colours and the cursor of their controls.
   bool OnPageMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
@@ -99,15 +102,19 @@ class MainWindow final : private FormView {
   void ShowStatus(const std::string& text) override;
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;
+  void ShowResume(bool shown) override;
   std::vector<std::string> ChooseFiles() override;
-  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows) override;
+  std::vector<std::string> ChooseMembers(const std::vector<MemberRow>& rows,
+                                         const std::string& subtitle) override;
   void OpenAddress(const std::string& address) override;
-  void OpenFolder(const std::string& folder) override;
+  bool OpenFolder(const std::string& folder) override;
   void LetWindowPaint() override;
   void SetBusy(bool busy) override;
   void Close() override;
   void AppendLog(const std::string& line) override;
 
+  // The progress bar's text and tip.
+  void SetCount(const std::string& count);
   // The program's title, from the executable's path.
   static std::string Title();
   // A field of the table; throws std::out_of_range for a control of another kind.
@@ -123,6 +130,8 @@ class MainWindow final : private FormView {
   // The status bar's parts, in the order of kStatusParts.
   std::array<HWND, kStatusParts.size()> parts_{};
   bool folder_link_ = false;
+  bool resume_ = false;
+  HWND progress_tip_ = nullptr;
   std::array<HWND, kPages.size()> pages_{};
   // The pages' controls, in the order of kControls.
   std::array<HWND, kControls.size()> controls_{};

@@ -26,7 +26,10 @@ class RecordingDesktop final : public Desktop {
   void ShowWarnings(QWidget*, const QString& caption, const QStringList& lines) override {
     warnings.push_back({caption, lines});
   }
-  void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+  bool OpenUrl(const QUrl& url) override {
+    urls.push_back(url);
+    return opens;
+  }
 
   QStringList ErrorTexts() const;
 
@@ -38,6 +41,8 @@ class RecordingDesktop final : public Desktop {
   std::vector<ShownError> errors;
   std::vector<ShownWarnings> warnings;
   std::vector<QUrl> urls;
+  // What OpenUrl answers: whether the desktop had something to open with.
+  bool opens = true;
   // Called when an error is shown, where the box would be open.
   std::function<void()> on_error;
 };

@@ -104,7 +104,7 @@ class WindowBusyTest : public ::testing::Test {
 TEST_F(WindowBusyTest, ThreeClicksOnEseguiDuringASlowGetDataGiveOneRetrieve) {
   ScriptedPeer peer([](PeerSession& session) { testing::SlowGetData(session, kSlowOverTheData); });
   Show(peer.Address());
-  OnStatus("Scarico", [&] {
+  OnStatus("0 byte ", [&] {
     for (int click = 0; click < 3; ++click) PostClick(form.Button3);
     PostClick(form.PgData->tabBar());
   });
@@ -140,7 +140,7 @@ TEST_F(WindowBusyTest, EscOrAnnullaDuringGetDataCancelsItAndLeavesTheOldFile) {
     work.Write("MYLIB/CUSTOMERS.DATA", "OLD\r\n");
     Show(peer.Address());
     bool busy = false;
-    OnStatus("Scarico", [&] {
+    OnStatus("0 byte ", [&] {
       busy = !form.PgData->isEnabled() && !form.chkPassivo->isEnabled() &&
              !form.chkTLS->isEnabled() && QApplication::overrideCursor() != nullptr &&
              QApplication::overrideCursor()->shape() == Qt::WaitCursor &&

@@ -102,7 +102,9 @@ class WindowChooserTest : public ::testing::Test {
 TEST_F(WindowChooserTest, AggiungiAddsTheSelectedRowsShownThatTheListLacks) {
   form.edtMemberList->setPlainText("custbal\n");
   InTheChooser chooser([&](MemberChooserDialog& dialog) {
-    EXPECT_EQ(dialog.windowTitle(), ProgramTitle(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(dialog.windowTitle(),
+              ProgramTitle(QCoreApplication::applicationFilePath()) +
+                  QString::fromUtf8(" \u2014 DEVLIB/QRPGLESRC \u2014 4 membri"));
     EXPECT_FALSE(dialog.windowIcon().isNull());
     QTableView& table = *dialog.grdMembri;
     QStringList captions;

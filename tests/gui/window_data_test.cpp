@@ -77,7 +77,7 @@ TEST_F(WindowDataTest, GetDataWritesTheMemberAsLibFileDotData) {
             (std::vector<std::string>{"TYPE A", "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
   const QString address = QString::fromStdString(host.Address());
   EXPECT_EQ(status.messages,
-            (QStringList{"Connessione a " + address + "...", "Scarico MYLIB/CUSTOMERS.CUSTOMERS...",
+            (QStringList{"Connessione a " + address + "...", "0 byte MYLIB/CUSTOMERS.CUSTOMERS",
                          "GetData: 4 righe in MYLIB/CUSTOMERS.DATA"}));
   EXPECT_TRUE(form.AS400Connection1.Connected());
 }

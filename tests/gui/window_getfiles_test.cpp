@@ -88,11 +88,10 @@ TEST_F(WindowGetFilesTest, WritesTheListedMembersWithTypesAndDescriptionsAsTyped
   EXPECT_EQ(Local("CUSTBAL.TEXT"), "Customer's balance report\r\n");
   EXPECT_EQ(Local("NOTES.TEXT"), "Appunti di sviluppo: citt\xE0\r\n");
   const QString address = QString::fromStdString(host.Address());
-  EXPECT_EQ(
-      status.messages,
-      (QStringList{"Connessione a " + address + "...", "Descrizione membri di DEVLIB/QRPGLESRC...",
-                   "Scarico ord001 (1/3)...", "Scarico CUSTBAL (2/3)...", "Scarico NOTES (3/3)...",
-                   "Get Files: 3 membri in DEVLIB/QRPGLESRC"}));
+  EXPECT_EQ(status.messages,
+            (QStringList{"Connessione a " + address + "...",
+                         "Descrizione membri di DEVLIB/QRPGLESRC...", "1/3 ord001", "2/3 CUSTBAL",
+                         "3/3 NOTES", "Get Files: 3 membri in DEVLIB/QRPGLESRC"}));
   Strings dialogue = host.TranscriptLines();
   EXPECT_NE(std::find(dialogue.begin(), dialogue.end(),
                       "RCMD CPYSPLF FILE(QPDSPFD) TOFILE(QTEMP/FILE1) JOB(DEVUSER/QPRTJOB) "
@@ -113,7 +112,27 @@ TEST_F(WindowGetFilesTest, AMissingMemberInTheMiddleStopsAfterTheFirstAndIsShown
             "Get Files: 1 di 3 membri scritti, fermato a NOSUCH");
   EXPECT_EQ(form.StatusLine->toolTip(), form.StatusLine->currentMessage());
 
-  // The member written is in a folder that "Apri cartella" opens.
+  // "Riprendi" in the place of "Apri cartella" fetches what is left, the
+  // failed member first, once the host has it; the list stays as typed.
+  ASSERT_FALSE(form.btnRiprendi->isHidden());
+  EXPECT_TRUE(form.lblCartella->isHidden());
+  form.edtMemberList->setPlainText("OTHER");
+  testing::WriteFileBytes(host.Root() + "DEVLIB/QRPGLESRC/NOSUCH.MBR", "N1\n");
+  const std::size_t before = host.TranscriptLines().size();
+  desktop.errors.clear();
+  QTest::mouseClick(form.btnRiprendi, Qt::LeftButton);
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  Strings retrieved;
+  const Strings dialogue = host.TranscriptLines();
+  for (std::size_t at = before; at < dialogue.size(); ++at) {
+    if (dialogue[at].starts_with("RETR DEVLIB/")) retrieved.push_back(dialogue[at]);
+  }
+  EXPECT_EQ(retrieved, (Strings{"RETR DEVLIB/QRPGLESRC.NOSUCH", "RETR DEVLIB/QRPGLESRC.CUSTBAL"}));
+  EXPECT_EQ(Local("NOSUCH"), "N1\r\n");
+  EXPECT_EQ(form.edtMemberList->toPlainText(), "OTHER");
+  EXPECT_TRUE(form.btnRiprendi->isHidden());
+
+  // The members written are in a folder that "Apri cartella" opens.
   ASSERT_FALSE(form.lblCartella->isHidden());
   QTest::mouseClick(form.lblCartella, Qt::LeftButton);
   EXPECT_EQ(desktop.urls, std::vector<QUrl>{QUrl::fromLocalFile(
@@ -124,16 +143,17 @@ TEST_F(WindowGetFilesTest, TheProgressBarCountsTheMembersWritten) {
   QStringList values;
   QObject::connect(form.StatusLine, &QStatusBar::messageChanged, form.StatusLine,
                    [&](const QString& shown) {
-                     if (shown.startsWith("Scarico")) {
-                       values << QString("%1/%2")
+                     if (shown.contains(QLatin1Char('/')) && shown.front().isDigit()) {
+                       values << QString("%1/%2 %3")
                                      .arg(form.prgAvanzamento->value())
-                                     .arg(form.prgAvanzamento->maximum());
+                                     .arg(form.prgAvanzamento->maximum())
+                                     .arg(form.prgAvanzamento->toolTip());
                      }
                    });
   Run("ORD001\nCUSTBAL\nNOTES");
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
-  // In thousandths of the list, as each member starts.
-  EXPECT_EQ(values, (QStringList{"0/1000", "333/1000", "666/1000"}));
+  // In thousandths of the list, as each member starts, and in words.
+  EXPECT_EQ(values, (QStringList{"0/1000 1/3", "333/1000 2/3", "666/1000 3/3"}));
   EXPECT_TRUE(form.prgAvanzamento->isHidden());
   EXPECT_TRUE(form.btnAnnulla->isHidden());
   EXPECT_FALSE(form.lblCartella->isHidden());
@@ -169,7 +189,7 @@ TEST_F(WindowGetFilesTest, AllFetchesEveryMemberAndBlankLinesAreSkipped) {
             (Strings{"QRPGLESRC", "QRPGLESRC/CUSTBAL.SQLRPGLE", "QRPGLESRC/CUSTBAL.TEXT",
                      "QRPGLESRC/DATEUTIL.RPGLE", "QRPGLESRC/DATEUTIL.TEXT", "QRPGLESRC/NOTES",
                      "QRPGLESRC/NOTES.TEXT", "QRPGLESRC/ORD001.RPGLE", "QRPGLESRC/ORD001.TEXT"}));
-  EXPECT_TRUE(status.messages.contains("Scarico CUSTBAL (1/4)..."));
+  EXPECT_TRUE(status.messages.contains("1/4 CUSTBAL"));
   EXPECT_EQ(status.messages.last(), "Get Files: 4 membri in DEVLIB/QRPGLESRC");
 }
 
@@ -214,7 +234,8 @@ TEST(WindowGetFilesReportTest, UnavailableIsSaidInTheStatusLine) {
 
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001"), "A\r\n");
-  EXPECT_EQ(form.StatusLine->currentMessage(), "Get Files: 1 membro in DEVLIB/QRPGLESRC, 1 avviso");
+  EXPECT_EQ(form.StatusLine->currentMessage(),
+            QString::fromUtf8("1 avviso \u00b7 1 membro in DEVLIB/QRPGLESRC"));
   ASSERT_EQ(desktop.warnings.size(), 1u);
   EXPECT_EQ(desktop.warnings[0].lines,
             QStringList{"Descrizione membri non disponibile: "

@@ -211,7 +211,7 @@ TEST_F(WindowPutFilesTest, TwoPicksFromTwoFoldersEachFindTheirOwnText) {
   EXPECT_NE(json.find(R"("CUSTBAL":{"srctype":"SQLRPGLE","text":"Customer's balance, folder b")"),
             std::string::npos);
   EXPECT_NE(json.find(R"("ORD002":{"srctype":"RPGLE","text":"")"), std::string::npos);
-  EXPECT_TRUE(status.messages.contains("Invio CUSTBAL.SQLRPGLE (2/3)..."));
+  EXPECT_TRUE(status.messages.contains("2/3 CUSTBAL.SQLRPGLE"));
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 3 membri in NEWLIB/QRPGLESRC");
 }
 
@@ -260,7 +260,8 @@ TEST_F(WindowPutFilesTest, LongLinesAreListedInTheWarningBoxAndTheFileIsStillSen
   const QString warning = "LONG.RPGLE: 2 righe oltre i 100 caratteri, troncate dall'host";
   EXPECT_TRUE(status.messages.contains(warning)) << status.messages.join('|').toStdString();
   // The warning outlives the steps after it: in its box, counted in the status.
-  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 2 membri in NEWLIB/QRPGLESRC, 1 avviso");
+  EXPECT_EQ(form.StatusLine->currentMessage(),
+            QString::fromUtf8("1 avviso \u00b7 2 membri in NEWLIB/QRPGLESRC"));
   EXPECT_EQ(form.StatusLine->toolTip(), form.StatusLine->currentMessage());
   ASSERT_EQ(desktop.warnings.size(), 1u);
   EXPECT_EQ(desktop.warnings[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));
@@ -350,7 +351,7 @@ class WindowPutFilesEventsTest : public WindowPutFilesTest {
 };
 
 TEST_F(WindowPutFilesEventsTest, TypingDuringPutFilesChangesNoField) {
-  OnStatus("Invio A.RPGLE (1/3)...", [&] {
+  OnStatus("1/3 A.RPGLE", [&] {
     QWindow* window = form.windowHandle();
     QWindowSystemInterface::handleKeyEvent<Async>(window, QEvent::KeyPress, Qt::Key_X,
                                                   Qt::NoModifier, "x");
@@ -358,7 +359,7 @@ TEST_F(WindowPutFilesEventsTest, TypingDuringPutFilesChangesNoField) {
                                                   Qt::NoModifier, "x");
   });
   QString at_second_file;
-  OnStatus("Invio B.RPGLE (2/3)...", [&] { at_second_file = form.edtLibDest->text(); });
+  OnStatus("2/3 B.RPGLE", [&] { at_second_file = form.edtLibDest->text(); });
   form.Button2Click();
 
   EXPECT_TRUE(desktop.errors.empty());
@@ -370,7 +371,7 @@ TEST_F(WindowPutFilesEventsTest, TypingDuringPutFilesChangesNoField) {
 }
 
 TEST_F(WindowPutFilesEventsTest, ClosingTheWindowDuringAFileEndsTheList) {
-  OnStatus("Invio A.RPGLE (1/3)...",
+  OnStatus("1/3 A.RPGLE",
            [&] { QWindowSystemInterface::handleCloseEvent<Async>(form.windowHandle()); });
   form.Button2Click();
 

@@ -88,7 +88,9 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kComboBox:
       return "QComboBox";
     case ControlKind::kProgressBar:
-      return "QProgressBar";
+      return "velmora::CountedProgressBar";
+    case ControlKind::kLink:
+      return "velmora::LinkLabel";
   }
   return "";
 }

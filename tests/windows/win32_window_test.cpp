@@ -49,7 +49,10 @@ class RecordingDesktop final : public Desktop {
     warnings.push_back({title, shown});
   }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
-  void OpenFolder(const std::string& folder) override { folders.push_back(folder); }
+  bool OpenFolder(const std::string& folder) override {
+    folders.push_back(folder);
+    return opens;
+  }
   std::vector<std::string> ChooseFiles(HWND) override { return chosen; }
 
   struct ShownWarnings {
@@ -62,6 +65,8 @@ class RecordingDesktop final : public Desktop {
   std::vector<std::string> urls;
   std::vector<std::string> folders;
   std::vector<std::string> chosen;
+  // What OpenFolder answers: whether the system had something to open with.
+  bool opens = true;
 };
 
 std::string TextOf(HWND window, std::size_t room = 256) {
@@ -527,7 +532,8 @@ TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
 
     ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
     ASSERT_TRUE(visit.seen);
-    EXPECT_EQ(visit.title, "win32_window_test");
+    // The system's code page's em dash.
+    EXPECT_EQ(visit.title, "win32_window_test \x97 MYLIB/QRPGLESRC \x97 3 membri");
     EXPECT_TRUE(visit.icon);
     EXPECT_EQ(visit.captions,
               (std::vector<std::string>{"Membro", "Tipo", "Record", "Modificato", "Descrizione"}));
@@ -796,7 +802,7 @@ TEST_F(WindowTest, APutFilesWithALongLineEndsWithTheWarningBox) {
   EXPECT_EQ(
       desktop_.warnings[0].lines,
       std::vector<std::string>{"LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host"});
-  EXPECT_EQ(window.StatusText(), "Put Files: 1 membro in NEWLIB/QRPGLESRC, 1 avviso");
+  EXPECT_EQ(window.StatusText(), "1 avviso \xB7 1 membro in NEWLIB/QRPGLESRC");
   char tip[256] = {};
   SendMessageA(window.Control(kStatusLine), SB_GETTIPTEXTA, MAKEWPARAM(0, sizeof tip),
                reinterpret_cast<LPARAM>(tip));
