@@ -9,6 +9,7 @@
 
 #include "form/member_chooser.h"
 #include "form/window_design.h"
+#include "form/window_place.h"
 
 namespace velmora {
 
@@ -89,6 +90,13 @@ class FormView {
   // A line has been added to the form's log (MainForm::Log); an open log
   // window shows it.
   virtual void AppendLog(const std::string& line) = 0;
+  // The window's outer place and size on the screen, frame included, in the
+  // screen's own units, as it is when neither maximised nor minimised.
+  virtual ScreenRect WindowPlace() const = 0;
+  // Gives the window, not yet shown, the place and size it had when it last
+  // closed, moved inside its screen's available area (which may have
+  // changed since) and no smaller than designed.
+  virtual void PlaceWindow(const ScreenRect& place) = 0;
 
  protected:
   ~FormView() = default;

@@ -25,10 +25,29 @@ namespace {
 constexpr std::array<ControlId, kSettingsKeys.size()> kSettingsControls = {
     ControlId::kEdtSistema, ControlId::kEdtUtente,  ControlId::kEdtLib,
     ControlId::kEdtFile,    ControlId::kEdtLibDest, ControlId::kEdtFileDest};
+// Those behind the remembered keys and lists, in the order of theirs.
+constexpr std::array<ControlId, kRememberedKeys.size()> kRememberedControls = {
+    ControlId::kEdtLibData, ControlId::kEdtFileData, ControlId::kEdtLibSData,
+    ControlId::kEdtFileSData};
+constexpr std::array<ControlId, kRememberedLists.size()> kRememberedListControls = {
+    ControlId::kEdtMemberList, ControlId::kEdtFilesDest};
+
+// The window's outer place and size when it last closed.
+constexpr std::string_view kWindowKey = "Finestra";
+
+template <std::size_t kSize>
+std::optional<ControlId> Lookup(const std::array<std::string_view, kSize>& keys,
+                                const std::array<ControlId, kSize>& controls,
+                                std::string_view key) {
+  const auto found = std::find(keys.begin(), keys.end(), key);
+  if (found == keys.end()) return std::nullopt;
+  return controls[static_cast<std::size_t>(found - keys.begin())];
+}
 
 ControlId ControlOf(std::string_view key) {
-  const auto found = std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key);
-  return kSettingsControls.at(static_cast<std::size_t>(found - kSettingsKeys.begin()));
+  if (auto control = Lookup(kSettingsKeys, kSettingsControls, key)) return *control;
+  if (auto control = Lookup(kRememberedKeys, kRememberedControls, key)) return *control;
+  return Lookup(kRememberedLists, kRememberedListControls, key).value();
 }
 
 // The settings read and write the view's fields.
@@ -124,6 +143,11 @@ void MainForm::FormCreate() {
     view_.SetFieldText(ControlId::kEdtConnessioni, std::to_string(loaded.profile.connections));
     ViewFields fields(view_);
     LoadSettings(*settings_, fields);
+    LoadRemembered(*settings_, fields);
+    if (const std::optional<ScreenRect> place =
+            PlaceOfText(settings_->ReadString(kSettingsSection, kWindowKey, ""))) {
+      view_.PlaceWindow(*place);
+    }
     for (const std::string& message : loaded.refused) ShowError(message);
     // The file holds the six keys from the first start on, and one that
     // cannot be written is told now, not only when the window closes.
@@ -149,6 +173,8 @@ void MainForm::FormClose() {
                         .ccsid = CcsidOfChoice(Text(ControlId::kEdtCCSID)),
                         .connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni),
                                                             SettingName(kConnectionsKey))});
+    SaveRemembered(settings, ViewFields(view_));
+    settings.WriteString(kSettingsSection, kWindowKey, PlaceText(view_.WindowPlace()));
     settings.Save();
   });
 }

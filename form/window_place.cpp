@@ -2,6 +2,8 @@
 #include "form/window_place.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace velmora {
 namespace {
@@ -11,6 +13,28 @@ int Inside(int start, int length, int area_start, int area_length) {
 }
 
 }  // namespace
+
+std::string PlaceText(const ScreenRect& place) {
+  return std::to_string(place.left) + "," + std::to_string(place.top) + "," +
+         std::to_string(place.width) + "," + std::to_string(place.height);
+}
+
+std::optional<ScreenRect> PlaceOfText(std::string_view text) {
+  std::array<int, 4> numbers{};
+  for (std::size_t at = 0; at < numbers.size(); ++at) {
+    const std::size_t comma = at + 1 < numbers.size() ? text.find(',') : text.size();
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view number = text.substr(0, comma);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), numbers[at]);
+    if (error != std::errc() || end != number.data() + number.size() || number.empty()) {
+      return std::nullopt;
+    }
+    text.remove_prefix(std::min(comma + 1, text.size()));
+  }
+  if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+  return ScreenRect{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
 
 ScreenRect PlaceInside(const ScreenRect& window, const ScreenRect& area) {
   return {Inside(window.left, window.width, area.left, area.width),

@@ -1,8 +1,13 @@
-// Where a window goes: at its designed place, moved inside the screen's
-// available area when it would not fit there; and, as the window manager's
+// Where a window goes: at its designed place, or the one it had when it last
+// closed, moved inside the screen's available area when it would not fit
+// there; and, as the window manager's
 // frame and the area become known or change, the main window's place and
 // size refitted, or the place and size the user gave it kept.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -14,6 +19,11 @@ struct ScreenRect {
 
   bool operator==(const ScreenRect&) const = default;
 };
+
+// A place as the settings file keeps it, "left,top,width,height", and back;
+// nothing for a text that is not four whole numbers, the size above zero.
+std::string PlaceText(const ScreenRect& place);
+std::optional<ScreenRect> PlaceOfText(std::string_view text);
 
 // window moved, not resized, the least that brings it inside area; a window
 // wider or taller than area goes to area's left or top edge, so that its

@@ -133,6 +133,12 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   }
 }
 
+void IniFile::RemoveKey(std::string_view section, std::string_view key) {
+  const Place place = Locate(text_, section, key);
+  if (!place.key_line) return;
+  text_.erase(place.key_line->begin, place.key_line->next - place.key_line->begin);
+}
+
 void IniFile::Save() const {
   try {
     ReplacingFile file(path_);

@@ -39,6 +39,8 @@ class IniFile {
   // Replaces the key's value, or adds the key at the end of its section, or
   // the section with the key at the end of the text; the file is not touched.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Takes the key's line out of its section; nothing when there is none.
+  void RemoveKey(std::string_view section, std::string_view key);
   // Writes the text as it now stands over the file. Throws Error "Unable to
   // write to <path>" and leaves the file as it was.
   void Save() const;

@@ -65,6 +65,72 @@ void SaveSettings(IniFile& settings, const SettingsFields& fields) {
   }
 }
 
+namespace {
+
+std::string LineKey(std::size_t number) {
+  return std::to_string(number);
+}
+
+// The lines of a multi-line field's text; one final empty line does not
+// count, empty lines in the middle do.
+std::vector<std::string> TextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The room the lines take as key lines of the file.
+std::size_t RoomOf(const std::vector<std::string>& lines) {
+  std::size_t room = 0;
+  for (std::size_t number = 0; number < lines.size(); ++number) {
+    room += LineKey(number + 1).size() + 1 + lines[number].size() + 2;
+  }
+  return room;
+}
+
+}  // namespace
+
+void LoadRemembered(const IniFile& settings, SettingsFields& fields) {
+  for (std::string_view key : kRememberedKeys) {
+    if (const std::optional<std::string> value = settings.Read(kSettingsSection, key)) {
+      fields.SetFieldText(key, *value);
+    }
+  }
+  for (std::string_view section : kRememberedLists) {
+    std::optional<std::string> text;
+    for (std::size_t number = 1;; ++number) {
+      const std::optional<std::string> line = settings.Read(section, LineKey(number));
+      if (!line) break;
+      text = text ? *text + "\n" + *line : *line;
+    }
+    if (text) fields.SetFieldText(section, *text);
+  }
+}
+
+void SaveRemembered(IniFile& settings, const SettingsFields& fields) {
+  for (std::string_view key : kRememberedKeys) {
+    settings.WriteString(kSettingsSection, key, fields.FieldText(key));
+  }
+  for (std::string_view section : kRememberedLists) {
+    std::vector<std::string> lines = TextLines(fields.FieldText(section));
+    if (RoomOf(lines) > kMaxRememberedList) lines.clear();
+    for (std::size_t number = 0; number < lines.size(); ++number) {
+      settings.WriteString(section, LineKey(number + 1), lines[number]);
+    }
+    // The lines of a longer list before go, so that none comes back later.
+    for (std::size_t number = lines.size() + 1; settings.Read(section, LineKey(number)); ++number) {
+      settings.RemoveKey(section, LineKey(number));
+    }
+  }
+}
+
 LoadedProfile LoadProfile(const IniFile& settings, const std::string& work_folder,
                           const ProfileOverrides& overrides, InvalidSetting invalid) {
   LoadedProfile loaded;

@@ -1,5 +1,5 @@
-// Velmora.ini in the work folder: the window's remembered fields (host, user
-// and the libraries and files of the Get Files and Put Files tabs), and the
+// Velmora.ini in the work folder: the window's remembered fields (host, user,
+// the libraries and files of the four operation tabs and the two lists), and the
 // one loader of the connection profile, with the values that velmora-cli's
 // options or the window's controls give in place of the file's.
 #pragma once
@@ -23,6 +23,18 @@ inline constexpr std::string_view kSettingsSection = "PARAMS";
 inline constexpr std::array<std::string_view, 6> kSettingsKeys = {kHostKey, kUserKey,  "Lib",
                                                                   "File",   "LibDest", "FileDest"};
 
+// The fields the window also remembers, read when it opens and written when
+// it closes: the GetData and SetData tabs' libraries and files.
+inline constexpr std::array<std::string_view, 4> kRememberedKeys = {"LibData", "FileData",
+                                                                    "LibSData", "FileSData"};
+// The multi-line fields remembered, each in a section of its own with a key
+// a line, numbered from 1 ("1=ORD001", "2=CUSTINQ") and ended by the first
+// number missing: the Get Files member list and the Put Files list.
+inline constexpr std::array<std::string_view, 2> kRememberedLists = {"MEMBRI", "FILESDEST"};
+// A list whose lines take more room than this in the file is not
+// remembered, so that the file stays far below the size it is read up to.
+inline constexpr std::size_t kMaxRememberedList = 256 * 1024;
+
 // The fields behind the keys, as the window holds them.
 class SettingsFields {
  public:
@@ -43,6 +55,15 @@ void LoadSettings(IniFile& settings, SettingsFields& fields);
 
 // Puts the six fields' texts into their keys, in order.
 void SaveSettings(IniFile& settings, const SettingsFields& fields);
+
+// Puts each remembered field's value into it, a list's lines joined by
+// "\n"; a field whose key or section is missing keeps its text.
+void LoadRemembered(const IniFile& settings, SettingsFields& fields);
+// Puts the remembered fields into settings: the keys in section PARAMS, and
+// each list's lines (one final empty line not counting) into its section,
+// which holds nothing more; a list beyond kMaxRememberedList as an empty
+// one.
+void SaveRemembered(IniFile& settings, const SettingsFields& fields);
 
 // The values that take the place of the file's: velmora-cli's options, the
 // window's controls. Each is checked already (connection_profile.h).

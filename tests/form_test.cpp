@@ -98,6 +98,12 @@ class FakeView final : public FormView {
   void AppendLog(const std::string& line) override { log.push_back(line); }
   // What the status line shows now.
   std::string Status() const { return statuses.empty() ? std::string() : statuses.back(); }
+  ScreenRect WindowPlace() const override { return place; }
+  void PlaceWindow(const ScreenRect& given) override { placed.push_back(given); }
+
+  // Where the window is, and where the form put it.
+  ScreenRect place{10, 20, 300, 400};
+  std::vector<ScreenRect> placed;
 
   std::map<std::string, std::string> fields = {
       {"edtSistema", ""},   {"edtUtente", ""},       {"edtPassword", ""}, {"EdtLib", ""},
@@ -123,6 +129,11 @@ class FakeView final : public FormView {
   std::function<void()> on_paint;
   MainForm* form = nullptr;
 };
+
+// What a window's close writes after the profile's keys when the GetData and
+// SetData fields and the lists are empty: their keys and the window's place.
+constexpr char kRememberedAfterClose[] =
+    "LibData=\r\nFileData=\r\nLibSData=\r\nFileSData=\r\nFinestra=10,20,300,400\r\n";
 
 // The form on its fake view with the user and password of the AS400 tab
 // filled in, and no host: what the form does before and without one.
@@ -307,7 +318,9 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + peer.Address() +
                                           "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
                                           "LibDest=\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\n"
-                                          "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n");
+                                          "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n"
+                                          "LibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+                                          "FileSData=\r\nFinestra=10,20,300,400\r\n");
   peer.Finish();
 }
 
@@ -394,7 +407,46 @@ TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
             "File=QCLSRC\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\n"
-            "Connessioni=1\r\n");
+            "Connessioni=1\r\n" +
+                std::string(kRememberedAfterClose));
+}
+
+// The GetData and SetData fields, the member list, the Put Files list and
+// the window's place are saved on close and restored at the next start.
+TEST_F(FormWithoutHostTest, TheFieldsListsAndPlaceOfOneRunComeBackAtTheNext) {
+  form.FormCreate();
+  EXPECT_TRUE(view.placed.empty());
+  view.fields["EdtLibData"] = "DATALIB";
+  view.fields["EdtFileData"] = "CUSTOMERS";
+  view.fields["EdtLibSData"] = "SETLIB";
+  view.fields["EdtFileSData"] = "ORDERS";
+  view.fields["edtMemberList"] = "ORD001\n\nCUSTINQ\n";
+  view.fields["edtFilesDest"] = work.Path() + "src/A.RPGLE";
+  view.place = {-40, 30, 500, 600};
+  form.FormClose();
+
+  FakeView next;
+  MainForm again(work.Path(), next);
+  next.form = &again;
+  again.FormCreate();
+  EXPECT_EQ(next.fields["EdtLibData"], "DATALIB");
+  EXPECT_EQ(next.fields["EdtFileData"], "CUSTOMERS");
+  EXPECT_EQ(next.fields["EdtLibSData"], "SETLIB");
+  EXPECT_EQ(next.fields["EdtFileSData"], "ORDERS");
+  EXPECT_EQ(next.fields["edtMemberList"], "ORD001\n\nCUSTINQ");
+  EXPECT_EQ(next.fields["edtFilesDest"], work.Path() + "src/A.RPGLE");
+  EXPECT_EQ(next.placed, (std::vector<ScreenRect>{{-40, 30, 500, 600}}));
+  // The password never is.
+  EXPECT_EQ(work.Read("Velmora.ini").find("SECRET"), std::string::npos);
+}
+
+TEST(WindowPlaceText, FourNumbersAndBack) {
+  EXPECT_EQ(PlaceText({-8, 30, 291, 385}), "-8,30,291,385");
+  EXPECT_EQ(PlaceOfText("-8,30,291,385"), (ScreenRect{-8, 30, 291, 385}));
+  for (const char* refused :
+       {"", "1,2,3", "1,2,3,4,5", "1,2,x,4", "1,2,0,4", "1, 2,3,4", "1,2,3,"}) {
+    EXPECT_FALSE(PlaceOfText(refused).has_value()) << refused;
+  }
 }
 
 TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaFileKept) {
@@ -409,7 +461,8 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
             "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
-            "CCSID=\r\nConnessioni=1\r\n");
+            "CCSID=\r\nConnessioni=1\r\n" +
+                std::string(kRememberedAfterClose));
 }
 
 // A value the keys do not allow is told and shown on its safe side, TLS
@@ -501,7 +554,8 @@ TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
             "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
                 "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
                 "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nPassivo=1\r\nTLS=0\r\nCCSID=\r\n"
-                "Connessioni=4\r\n[Altro]\r\nx=1\r\n");
+                "Connessioni=4\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+                "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
 }
 
 TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBack) {

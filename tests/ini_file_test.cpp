@@ -93,6 +93,19 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
 }
 
+TEST_F(IniFileTest, RemoveKeyTakesOutItsLineAndNothingElse) {
+  Write("[A]\r\nK=1\r\nL=2\r\n[B]\r\nK=3\r\n");
+  IniFile ini(path_);
+  ini.RemoveKey("a", "k");
+  ini.RemoveKey("A", "missing");
+  ini.RemoveKey("C", "K");
+  EXPECT_FALSE(ini.Read("A", "K").has_value());
+  EXPECT_EQ(ini.ReadString("A", "L", ""), "2");
+  EXPECT_EQ(ini.ReadString("B", "K", ""), "3");
+  ini.Save();
+  EXPECT_EQ(Read(), "[A]\r\nL=2\r\n[B]\r\nK=3\r\n");
+}
+
 // The file is read when the object is made and written by Save alone, whole:
 // what another program writes meanwhile is neither seen nor merged, and the
 // keys and sections the file held when it was read stay as they were.

@@ -136,6 +136,72 @@ TEST(SaveSettings, WritesTheSixFieldsInOrderAndNothingElse) {
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
 }
 
+// The GetData and SetData fields and the two lists, saved on close and
+// restored at the next start: a list keeps its empty lines in the middle, a
+// shorter one leaves no line of the longer one before it, and a field
+// without its key keeps its text.
+TEST(SaveRemembered, TheFieldsAndTheListsComeBackAsTheyWere) {
+  TempDir dir;
+  FakeFields closing;
+  closing.texts = {{"LibData", "DATALIB"},
+                   {"FileData", "CUSTOMERS"},
+                   {"LibSData", "SETLIB"},
+                   {"FileSData", "ORDERS"},
+                   {"MEMBRI", "ORD001\n\nCUSTINQ\n"},
+                   {"FILESDEST", "/src/A.RPGLE\n/src/B=C.RPGLE"}};
+  {
+    IniFile settings(SettingsPath(dir.Path()));
+    SaveRemembered(settings, closing);
+    settings.Save();
+  }
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\nLibSData=SETLIB\r\n"
+            "FileSData=ORDERS\r\n[MEMBRI]\r\n1=ORD001\r\n2=\r\n3=CUSTINQ\r\n[FILESDEST]\r\n"
+            "1=/src/A.RPGLE\r\n2=/src/B=C.RPGLE\r\n");
+  FakeFields opening;
+  LoadRemembered(IniFile(SettingsPath(dir.Path())), opening);
+  EXPECT_EQ(opening.texts,
+            (std::map<std::string, std::string>{{"LibData", "DATALIB"},
+                                                {"FileData", "CUSTOMERS"},
+                                                {"LibSData", "SETLIB"},
+                                                {"FileSData", "ORDERS"},
+                                                {"MEMBRI", "ORD001\n\nCUSTINQ"},
+                                                {"FILESDEST", "/src/A.RPGLE\n/src/B=C.RPGLE"}}));
+
+  closing.texts["MEMBRI"] = "X1";
+  closing.texts["FILESDEST"] = "";
+  {
+    IniFile settings(SettingsPath(dir.Path()));
+    SaveRemembered(settings, closing);
+    settings.Save();
+  }
+  FakeFields again;
+  LoadRemembered(IniFile(SettingsPath(dir.Path())), again);
+  EXPECT_EQ(again.texts["MEMBRI"], "X1");
+  EXPECT_FALSE(again.texts.contains("FILESDEST"));
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\nLibSData=SETLIB\r\n"
+            "FileSData=ORDERS\r\n[MEMBRI]\r\n1=X1\r\n[FILESDEST]\r\n");
+
+  FakeFields untouched;
+  untouched.texts["LibData"] = "KEPT";
+  LoadRemembered(IniFile(SettingsPath(TempDir().Path())), untouched);
+  EXPECT_EQ(untouched.texts, (std::map<std::string, std::string>{{"LibData", "KEPT"}}));
+}
+
+// A list too long to keep in the file is not remembered rather than cut.
+TEST(SaveRemembered, AListBeyondItsRoomIsNotRemembered) {
+  TempDir dir;
+  FakeFields closing;
+  std::string list;
+  while (list.size() <= kMaxRememberedList) list += "MEMBER" + std::to_string(list.size()) + "\n";
+  closing.texts["MEMBRI"] = list;
+  IniFile settings(SettingsPath(dir.Path()));
+  settings.WriteString("MEMBRI", "1", "OLD");
+  SaveRemembered(settings, closing);
+  EXPECT_FALSE(settings.Read("MEMBRI", "1").has_value());
+}
+
 TEST(SaveSettings, AnUnwritableFileRaisesAndKeepsItsContent) {
   TempDir dir;
   dir.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\n");

@@ -111,8 +111,8 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
   font.setPointSize(8);
   setFont(font);
   // Owned by the window: its place and size, fitted to the screen.
-  new WindowFitter(*this,
-                   {kWindowDesign.x, kWindowDesign.y, kWindowDesign.width, kWindowDesign.height});
+  fitter_ = new WindowFitter(
+      *this, {kWindowDesign.x, kWindowDesign.y, kWindowDesign.width, kWindowDesign.height});
 
   PgData = new QTabWidget(this);
   PgData->setObjectName(QStringLiteral("PgData"));
@@ -492,6 +492,14 @@ void TForm1::Close() {
 
 void TForm1::AppendLog(const std::string& line) {
   LogWindow1->Append(line);
+}
+
+ScreenRect TForm1::WindowPlace() const {
+  return fitter_->OuterPlace();
+}
+
+void TForm1::PlaceWindow(const ScreenRect& place) {
+  fitter_->Restore(place);
 }
 
 }  // namespace velmora

@@ -43,6 +43,7 @@ class LinkLabel;
 class LogWindow;
 class TabPage;
 class UpperCaseEdit;
+class WindowFitter;
 
 class TForm1 : public QMainWindow, private FormView {
   Q_OBJECT
@@ -177,8 +178,11 @@ class TForm1 : public QMainWindow, private FormView {
   void SetBusy(bool busy) override;
   void Close() override;
   void AppendLog(const std::string& line) override;
+  ScreenRect WindowPlace() const override;
+  void PlaceWindow(const ScreenRect& place) override;
 
   Desktop& desktop_;
+  WindowFitter* fitter_ = nullptr;
   // The pages' controls, in the order of kControls.
   std::array<QWidget*, kControls.size()> controls_{};
   bool shown_ = false;

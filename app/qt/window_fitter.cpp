@@ -53,13 +53,29 @@ std::uint32_t FrameExtentsAtom() {
 }  // namespace
 
 WindowFitter::WindowFitter(QWidget& window, const ScreenRect& designed)
-    : QObject(&window), window_(window), designed_(designed) {
+    : QObject(&window), window_(window), designed_(designed), smallest_(designed) {
   window_.setGeometry(designed.left, designed.top, designed.width, designed.height);
   requested_.push_back(window_.geometry());
   window_.installEventFilter(this);
   frame_extents_atom_ = FrameExtentsAtom();
   if (frame_extents_atom_ != XCB_ATOM_NONE)
     QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+void WindowFitter::Restore(const ScreenRect& outer) {
+  designed_ = {outer.left, outer.top, std::max(outer.width, smallest_.width),
+               std::max(outer.height, smallest_.height)};
+  window_.setGeometry(designed_.left, designed_.top, designed_.width, designed_.height);
+  requested_.push_back(window_.geometry());
+}
+
+ScreenRect WindowFitter::OuterPlace() const {
+  const QWindow* native = window_.windowHandle();
+  const QMargins frame = native != nullptr ? native->frameMargins() : QMargins();
+  const QRect normal = window_.isMaximized() || window_.isMinimized() || window_.isFullScreen()
+                           ? window_.normalGeometry()
+                           : window_.geometry();
+  return Rect(normal.marginsAdded(frame));
 }
 
 bool WindowFitter::eventFilter(QObject* watched, QEvent* event) {
@@ -155,7 +171,9 @@ void WindowFitter::Fit() {
   const bool asks = wanted != now && wanted != requested_.back();
   if (asks) Remember(wanted);
   // The designed outer size is also the smallest.
-  if (!user_resized_) window_.setMinimumSize(wanted.size());
+  const auto side = [](int extent) { return std::max(0, extent); };
+  window_.setMinimumSize(std::max(0, smallest_.width - side(extents.left) - side(extents.right)),
+                         std::max(0, smallest_.height - side(extents.top) - side(extents.bottom)));
   if (asks) window_.setGeometry(wanted);
 }
 

@@ -28,6 +28,14 @@ class WindowFitter final : public QObject, private QAbstractNativeEventFilter {
   // first show on. The fitter is window's child.
   WindowFitter(QWidget& window, const ScreenRect& designed);
 
+  // Before the window is shown: the place and outer size it had when it last
+  // closed take the designed ones' place; the designed size stays the
+  // smallest.
+  void Restore(const ScreenRect& outer);
+  // The window's outer place and size, frame included, as it is when
+  // neither maximised nor minimised.
+  ScreenRect OuterPlace() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,7 +51,9 @@ class WindowFitter final : public QObject, private QAbstractNativeEventFilter {
   void Remember(const QRect& geometry);
 
   QWidget& window_;
-  const ScreenRect designed_;
+  ScreenRect designed_;
+  // The designed outer size, the smallest the window is given.
+  const ScreenRect smallest_;
   // The geometries, frame excluded, that the window was given, the last one
   // last: the window manager reports each one, at times after a later one
   // was asked for, and a geometry among them is not the user's.

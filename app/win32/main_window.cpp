@@ -670,6 +670,48 @@ void MainWindow::AppendLog(const std::string& line) {
   if (!busy_) log_->Flush();
 }
 
+namespace {
+
+// The work area of the screen that holds most of place, or is nearest it.
+ScreenRect WorkAreaOf(const RECT& place) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
+}  // namespace
+
+// A maximised or minimised window's own place is the one it goes back to,
+// which Windows keeps in the work area's coordinates.
+ScreenRect MainWindow::WindowPlace() const {
+  RECT outer{};
+  GetWindowRect(window_, &outer);
+  if (IsZoomed(window_) || IsIconic(window_)) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window_, &placement);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    outer = placement.rcNormalPosition;
+    OffsetRect(&outer, monitor.rcWork.left - monitor.rcMonitor.left,
+               monitor.rcWork.top - monitor.rcMonitor.top);
+  }
+  return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void MainWindow::PlaceWindow(const ScreenRect& place) {
+  const ScreenRect sized{place.left, place.top,
+                         std::max(place.width, Scaled(kWindowDesign.width, dpi_)),
+                         std::max(place.height, Scaled(kWindowDesign.height, dpi_))};
+  const RECT asked{sized.left, sized.top, sized.left + sized.width, sized.top + sized.height};
+  const ScreenRect inside = PlaceInside(sized, WorkAreaOf(asked));
+  SetWindowPos(window_, nullptr, inside.left, inside.top, inside.width, inside.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int MainWindow::CurrentPage() const {
   return static_cast<int>(SendMessageA(tabs_, TCM_GETCURSEL, 0, 0));
 }

@@ -112,6 +112,8 @@ class MainWindow final : private FormView {
   void SetBusy(bool busy) override;
   void Close() override;
   void AppendLog(const std::string& line) override;
+  ScreenRect WindowPlace() const override;
+  void PlaceWindow(const ScreenRect& place) override;
 
   // The progress bar's text and tip.
   void SetCount(const std::string& count);

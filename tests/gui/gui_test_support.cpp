@@ -38,6 +38,12 @@ QStringList RecordingDesktop::ErrorTexts() const {
   return texts;
 }
 
+std::string PlaceLine(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  return "Finestra=" + std::to_string(outer.x()) + "," + std::to_string(outer.y()) + "," +
+         std::to_string(outer.width()) + "," + std::to_string(outer.height()) + "\r\n";
+}
+
 StatusRecorder::StatusRecorder(QStatusBar* status)
     : connection_(QObject::connect(status, &QStatusBar::messageChanged,
                                    [this](const QString& message) { messages << message; })) {}

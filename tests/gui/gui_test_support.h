@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/qt/desktop.h"
@@ -46,6 +48,10 @@ class RecordingDesktop final : public Desktop {
   // Called when an error is shown, where the box would be open.
   std::function<void()> on_error;
 };
+
+// The line a window's close writes into Velmora.ini for its place:
+// "Finestra=left,top,width,height", frame included.
+std::string PlaceLine(const QWidget& window);
 
 // Every message the status line shows from its creation on.
 class StatusRecorder {

@@ -31,6 +31,7 @@ namespace {
 
 using testing::FullBacklogListener;
 using testing::HostSim;
+using testing::PlaceLine;
 using testing::RecordingDesktop;
 using testing::StatusRecorder;
 using testing::TempDir;
@@ -138,7 +139,9 @@ TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettin
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + host.Address() +
                                           "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
                                           "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                                          "CCSID=\r\nConnessioni=1\r\n");
+                                          "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
+                                          "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
+                                          PlaceLine(form));
 }
 
 // Counts the paint events a widget receives.
@@ -229,7 +232,9 @@ TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsCancelsThenClosesTheWindow)
   EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + silent.Address() +
                                           "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
                                           "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                                          "CCSID=\r\nConnessioni=1\r\n");
+                                          "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
+                                          "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
+                                          PlaceLine(form));
 }
 
 }  // namespace

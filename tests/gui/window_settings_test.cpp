@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/qt/controls.h"
 #include "app/qt/unit1.h"
+#include "form/window_design.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/write_protect.h"
@@ -19,6 +21,7 @@
 namespace velmora {
 namespace {
 
+using testing::PlaceLine;
 using testing::RecordingDesktop;
 using testing::TempDir;
 
@@ -58,7 +61,9 @@ TEST(WindowSettings, StoredValuesFillTheFieldsAndStayInTheFile) {
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
 }
 
-TEST(WindowSettings, ClosingSavesTheSixFieldsTheConnectionBoxesAndNothingElse) {
+// The six fields, the connection boxes, the GetData and SetData fields, the
+// lists and the window's place; never the password.
+TEST(WindowSettings, ClosingSavesTheFieldsTheBoxesTheListsAndThePlace) {
   TempDir work;
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
@@ -81,7 +86,51 @@ TEST(WindowSettings, ClosingSavesTheSixFieldsTheConnectionBoxesAndNothingElse) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=\r\n"
-            "CCSID=\r\nConnessioni=1\r\n");
+            "CCSID=\r\nConnessioni=1\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
+            "LibSData=SETLIB\r\nFileSData=ORDERS\r\n" +
+                PlaceLine(form) + "[MEMBRI]\r\n1=ORD001\r\n");
+}
+
+// What one window saved, the next one opened on the same work folder shows,
+// at the place and size the first one had when it closed.
+TEST(WindowSettings, TheNextWindowShowsWhatTheLastOneSavedWhereItWas) {
+  TempDir work;
+  RecordingDesktop desktop;
+  QRect place;
+  {
+    TForm1 form(work.Path(), desktop);
+    form.show();
+    form.EdtLibData->setText("DATALIB");
+    form.EdtFileSData->setText("ORDERS");
+    form.edtMemberList->setPlainText("ORD001\nCUSTINQ");
+    form.edtFilesDest->setPlainText(QString::fromStdString(work.Path() + "A.RPGLE"));
+    form.setGeometry(form.geometry().adjusted(-30, -20, 40, 60));
+    place = form.frameGeometry();
+    form.close();
+  }
+  TForm1 next(work.Path(), desktop);
+  next.show();
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(next.EdtLibData->text(), "DATALIB");
+  EXPECT_EQ(next.EdtFileSData->text(), "ORDERS");
+  EXPECT_EQ(next.edtMemberList->toPlainText(), "ORD001\nCUSTINQ");
+  EXPECT_EQ(next.edtFilesDest->toPlainText().toStdString(), work.Path() + "A.RPGLE");
+  EXPECT_EQ(next.frameGeometry(), place);
+}
+
+// A place saved on a screen that has since gone, or grown smaller, comes
+// back inside the screen's available area, no smaller than designed.
+TEST(WindowSettings, ASavedPlaceOutsideTheScreenComesBackInsideIt) {
+  TempDir work;
+  work.Write("Velmora.ini", "[PARAMS]\r\nFinestra=3000,-900,100,80\r\n");
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect area = form.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(form.frameGeometry()))
+      << form.frameGeometry().x() << "," << form.frameGeometry().y();
+  EXPECT_EQ(form.frameGeometry().size(), QSize(kWindowDesign.width, kWindowDesign.height));
 }
 
 TEST(WindowSettings, TheCcsidAndConnectionsBoxesComeFromTheFileAndGoBackAsNumbers) {
