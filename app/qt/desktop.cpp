@@ -1,14 +1,19 @@
 // The error box and the browser of the running desktop.
 #include "app/qt/desktop.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/qt/field_text.h"
@@ -21,6 +26,8 @@ void SystemDesktop::ShowError(QWidget* owner, const QString& caption, const QStr
   box.exec();
 }
 
+// Each warning a paragraph, wrapped at the box's width, with a little room
+// after it so that where one ends shows; "Copia" copies them one a line.
 void SystemDesktop::ShowWarnings(QWidget* owner, const QString& caption,
                                  const QStringList& warnings) {
   QDialog box(owner);
@@ -30,11 +37,22 @@ void SystemDesktop::ShowWarnings(QWidget* owner, const QString& caption,
   icon->setObjectName(QStringLiteral("icon"));
   const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
   icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(size, size));
-  auto* list = new QPlainTextEdit(warnings.join(QLatin1Char('\n')), &box);
+  auto* list = new QTextEdit(&box);
   list->setObjectName(QStringLiteral("warnings"));
   list->setReadOnly(true);
-  list->setLineWrapMode(QPlainTextEdit::NoWrap);
+  list->setLineWrapMode(QTextEdit::WidgetWidth);
+  list->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  list->setPlainText(warnings.join(QLatin1Char('\n')));
+  QTextBlockFormat paragraph;
+  paragraph.setBottomMargin(list->fontMetrics().height() / 2.0);
+  QTextCursor all(list->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(paragraph);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+  QPushButton* copy = buttons->addButton(QStringLiteral("Copia"), QDialogButtonBox::ActionRole);
+  QObject::connect(copy, &QPushButton::clicked, &box, [&warnings] {
+    QApplication::clipboard()->setText(warnings.join(QLatin1Char('\n')));
+  });
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   auto* row = new QHBoxLayout;
   row->addWidget(icon, 0, Qt::AlignTop);

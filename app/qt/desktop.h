@@ -15,8 +15,9 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(QWidget* owner, const QString& caption, const QString& text) = 0;
-  // A modal box over owner with the warning icon, the warnings one a line in
-  // a field that scrolls when they do not fit, and one OK button.
+  // A modal box over owner with the warning icon, the warnings in a field
+  // that wraps them at its width, one a paragraph, and scrolls when they do
+  // not fit; OK, and "Copia", which copies them one a line.
   virtual void ShowWarnings(QWidget* owner, const QString& caption,
                             const QStringList& warnings) = 0;
   // Opens a web address in the default browser, or a local folder in the

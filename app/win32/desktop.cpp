@@ -56,9 +56,26 @@ class BoxIcon {
 };
 
 constexpr char kWarningsClass[] = "VelmoraWarnings";
-constexpr int kWarningsList = 10;
 
+// Puts text on the clipboard for owner.
+void CopyText(HWND owner, const std::string& text) {
+  if (!OpenClipboard(owner)) return;
+  EmptyClipboard();
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1); memory != nullptr) {
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    if (SetClipboardData(CF_TEXT, memory) == nullptr) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
+// GWLP_USERDATA holds the warnings one a line, for "Copia".
 LRESULT CALLBACK WarningsProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND && LOWORD(wparam) == kWarningsCopy) {
+    CopyText(window,
+             *reinterpret_cast<const std::string*>(GetWindowLongPtrA(window, GWLP_USERDATA)));
+    return 0;
+  }
   if ((message == WM_COMMAND && LOWORD(wparam) == IDOK) ||
       (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) || message == WM_CLOSE) {
     DestroyWindow(window);
@@ -91,28 +108,38 @@ void SystemDesktop::ShowWarnings(HWND owner, const std::string& title,
     window_class.lpszClassName = kWarningsClass;
     RegisterClassExA(&window_class);
   }
+  // Each warning a paragraph, which the field wraps at its width, with an
+  // empty line after it so that where one ends shows.
   std::string text;
-  for (const std::string& warning : warnings) text += warning + "\r\n";
+  std::string lines;
+  for (const std::string& warning : warnings) {
+    if (!text.empty()) text += "\r\n\r\n";
+    text += warning;
+    lines += warning + "\r\n";
+  }
   RECT over{};
   GetWindowRect(owner, &over);
   HWND box = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWarningsClass,
                              title.c_str(), WS_CAPTION | WS_SYSMENU | WS_POPUP, over.left + 20,
                              over.top + 40, 460, 240, owner, nullptr, instance, nullptr);
+  SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&lines));
   auto* font = reinterpret_cast<HFONT>(SendMessageA(owner, WM_GETFONT, 0, 0));
   if (font == nullptr) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   HWND icon = CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, 12, 12, 32, 32,
                               box, nullptr, instance, nullptr);
   SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_WARNING)), 0);
-  HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_EDITA, text.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                                  ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-                              56, 12, 380, 150, box,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWarningsList)),
-                              instance, nullptr);
+  HWND list = CreateWindowExA(
+      WS_EX_CLIENTEDGE, WC_EDITA, text.c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+      56, 12, 380, 150, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWarningsList)), instance,
+      nullptr);
+  HWND copy = CreateWindowExA(
+      0, WC_BUTTONA, "Copia", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 281, 172, 75, 25, box,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kWarningsCopy)), instance, nullptr);
   HWND ok =
       CreateWindowExA(0, WC_BUTTONA, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                       361, 172, 75, 25, box, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
-  for (HWND control : {list, ok})
+  for (HWND control : {list, copy, ok})
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   EnableWindow(owner, FALSE);
   ShowWindow(box, SW_SHOWNORMAL);

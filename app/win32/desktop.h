@@ -15,8 +15,9 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(HWND owner, const std::string& title, const std::string& text) = 0;
-  // A modal box over owner with the warning icon, the warnings one a line in
-  // a field that scrolls when they do not fit, and one OK button.
+  // A modal box over owner with the warning icon, the warnings in a field
+  // that wraps them at its width, one a paragraph, and scrolls when they do
+  // not fit; OK, and "Copia", which copies them one a line.
   virtual void ShowWarnings(HWND owner, const std::string& title,
                             const std::vector<std::string>& warnings) = 0;
   virtual void OpenUrl(const std::string& url) = 0;
@@ -27,6 +28,10 @@ class Desktop {
   // gives them; nothing on cancel.
   virtual std::vector<std::string> ChooseFiles(HWND owner) = 0;
 };
+
+// The warnings box's field and its "Copia" button.
+inline constexpr int kWarningsList = 10;
+inline constexpr int kWarningsCopy = 11;
 
 // The patterns of the "File Sorgente" filter.
 inline constexpr char kSourcePatterns[] =

@@ -16,11 +16,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <tuple>
@@ -498,9 +502,13 @@ TEST(SystemDesktop, TheErrorBoxHasTheErrorIconOneOkButtonAndTheCaption) {
   EXPECT_EQ(text, "Connect timed out.");
 }
 
-TEST(SystemDesktop, TheWarningsBoxListsEveryWarningUnderTheWarningIcon) {
-  QString caption, text;
+// Every warning, a long one wrapped at the box's width rather than scrolled
+// sideways, one a paragraph; "Copia" copies them one a line.
+TEST(SystemDesktop, TheWarningsBoxWrapsEveryWarningUnderTheWarningIconAndCopiesThem) {
+  QString caption, text, copied;
   bool icon = false;
+  bool wrapped = false;
+  bool scrolls_sideways = true;
   QStringList buttons;
   std::function<void()> answer = [&] {
     auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -509,22 +517,35 @@ TEST(SystemDesktop, TheWarningsBoxListsEveryWarningUnderTheWarningIcon) {
       return;
     }
     caption = box->windowTitle();
-    text = box->findChild<QPlainTextEdit*>("warnings")->toPlainText();
+    auto* list = box->findChild<QTextEdit*>("warnings");
+    text = list->toPlainText();
+    QCoreApplication::processEvents();
+    const QTextBlock first = list->document()->firstBlock();
+    wrapped = first.layout()->lineCount() > 1;
+    scrolls_sideways = list->horizontalScrollBar()->maximum() > 0;
     icon = !box->findChild<QLabel*>("icon")->pixmap().isNull();
     for (QAbstractButton* button : box->findChild<QDialogButtonBox*>()->buttons()) {
       buttons << button->text();
+      if (button->text() == "Copia") button->click();
     }
+    copied = QApplication::clipboard()->text();
     box->accept();
   };
   QTimer::singleShot(0, answer);
-  QStringList warnings;
+  QStringList warnings{
+      "MYLIB/CUSTOMERS.CUSTOMERS: 12 righe con caratteri che il CCSID scelto non contiene (0x1A "
+      "al loro posto)"};
   for (int line = 1; line <= 40; ++line) warnings << QStringLiteral("M%1: warned").arg(line);
   SystemDesktop desktop;
   desktop.ShowWarnings(nullptr, "Velmora", warnings);
   EXPECT_EQ(caption, "Velmora");
   EXPECT_EQ(text, warnings.join('\n'));
+  EXPECT_TRUE(wrapped);
+  EXPECT_FALSE(scrolls_sideways);
   EXPECT_TRUE(icon);
-  EXPECT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons.size(), 2);
+  EXPECT_TRUE(buttons.contains("Copia"));
+  EXPECT_EQ(copied, warnings.join('\n'));
 }
 
 }  // namespace
