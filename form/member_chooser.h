@@ -25,19 +25,20 @@ struct MemberRow {
   bool operator==(const MemberRow&) const = default;
 };
 
+// Each column is as wide as its caption, with the room of the sort mark,
+// and its widest cell; the last takes what is left of the chooser's width.
 struct ChooserColumn {
   std::string_view caption;
-  int width;  // pixels at 96 DPI
   bool right_aligned;
 };
 
 // The columns, left to right, in the order of MemberRow's fields.
 inline constexpr std::array<ChooserColumn, 5> kChooserColumns = {{
-    {"Membro", 80, false},
-    {"Tipo", 64, false},
-    {"Record", 56, true},
-    {"Modificato", 72, false},
-    {"Descrizione", 220, false},
+    {"Membro", false},
+    {"Tipo", false},
+    {"Record", true},
+    {"Modificato", false},
+    {"Descrizione", false},
 }};
 inline constexpr std::size_t kRecordsColumn = 2;
 

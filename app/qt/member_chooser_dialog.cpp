@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,18 @@ void MemberTable::Refresh() {
   endResetModel();
 }
 
+void MemberTableView::keyPressEvent(QKeyEvent* event) {
+  const bool up_or_down = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+  if (up_or_down && event->modifiers() == Qt::NoModifier && currentIndex().isValid() &&
+      !selectionModel()->hasSelection()) {
+    selectionModel()->setCurrentIndex(
+        currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
 MemberChooserDialog::MemberChooserDialog(std::vector<MemberRow> rows, const QString& title,
                                          QWidget* parent)
     : QDialog(parent), chooser_(std::move(rows)) {
@@ -70,7 +83,7 @@ MemberChooserDialog::MemberChooserDialog(std::vector<MemberRow> rows, const QStr
   label->setBuddy(edtFiltro);
 
   table_ = new MemberTable(chooser_, this);
-  grdMembri = new QTableView(this);
+  grdMembri = new MemberTableView(this);
   grdMembri->setObjectName(QStringLiteral("grdMembri"));
   grdMembri->setModel(table_);
   grdMembri->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -79,13 +92,20 @@ MemberChooserDialog::MemberChooserDialog(std::vector<MemberRow> rows, const QStr
   grdMembri->setWordWrap(false);
   grdMembri->verticalHeader()->hide();
   grdMembri->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  // Rows as high as their text needs, as the Windows list view's are.
+  grdMembri->verticalHeader()->setMinimumSectionSize(1);
+  grdMembri->verticalHeader()->setDefaultSectionSize(grdMembri->fontMetrics().height() + 4);
   QHeaderView* header = grdMembri->horizontalHeader();
   header->setSectionsClickable(true);
   header->setStretchLastSection(true);
-  header->setSortIndicatorShown(false);
-  for (std::size_t column = 0; column < kChooserColumns.size(); ++column) {
-    grdMembri->setColumnWidth(static_cast<int>(column), kChooserColumns[column].width);
-  }
+  // A column selected keeps its caption's weight: a bold one would clip.
+  header->setHighlightSections(false);
+  // Shown from the start, on no column: each caption is measured with the
+  // room the sort mark takes, so that the column sorted by keeps it whole.
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  // Each column as wide as its caption and its cells.
+  grdMembri->resizeColumnsToContents();
 
   auto* buttons = new QDialogButtonBox(this);
   btnAggiungi = buttons->addButton(Caption(kChooserAddCaption), QDialogButtonBox::AcceptRole);
@@ -102,7 +122,6 @@ MemberChooserDialog::MemberChooserDialog(std::vector<MemberRow> rows, const QStr
   });
   connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
     chooser_.SortBy(static_cast<std::size_t>(section));
-    header->setSortIndicatorShown(true);
     header->setSortIndicator(section,
                              chooser_.Ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     Refresh();

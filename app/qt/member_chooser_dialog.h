@@ -6,14 +6,15 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QTableView>
 #include <string>
 #include <vector>
 
 #include "form/member_chooser.h"
 
 class QLineEdit;
+class QKeyEvent;
 class QPushButton;
-class QTableView;
 
 namespace velmora {
 
@@ -39,6 +40,18 @@ class MemberTable final : public QAbstractTableModel {
   std::vector<std::size_t> shown_;
 };
 
+// The members' table: the first Down or Up after the table takes the focus
+// selects the row the cursor is on, the first, rather than the one after it.
+class MemberTableView final : public QTableView {
+  Q_OBJECT
+
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
 class MemberChooserDialog final : public QDialog {
   Q_OBJECT
 
@@ -46,7 +59,7 @@ class MemberChooserDialog final : public QDialog {
   MemberChooserDialog(std::vector<MemberRow> rows, const QString& title, QWidget* parent);
 
   QLineEdit* edtFiltro;
-  QTableView* grdMembri;
+  MemberTableView* grdMembri;
   QPushButton* btnAggiungi;
   QPushButton* btnAnnulla;
 

@@ -149,6 +149,39 @@ void Place(HWND dialog) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Each column as wide as its caption with the sort mark beside it, and as
+// its widest cell; the last also takes the room the others leave.
+void SizeColumns(HWND list, const Chooser& state) {
+  HDC context = GetDC(list);
+  HGDIOBJ old = SelectObject(context, state.font);
+  const auto width_of = [&](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32A(context, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  // The list view's own padding of a cell and of a header item, and the sort
+  // mark's room beside a caption.
+  const int cell_padding = Scaled(14, state.dpi);
+  const int header_padding = Scaled(14, state.dpi) + Scaled(18, state.dpi);
+  int used = 0;
+  RECT client{};
+  GetClientRect(list, &client);
+  for (std::size_t column = 0; column < kChooserColumns.size(); ++column) {
+    int width = width_of(std::string(kChooserColumns[column].caption)) + header_padding;
+    for (const MemberRow& row : state.chooser.Rows()) {
+      width = std::max(width, width_of(CellText(row, column)) + cell_padding);
+    }
+    if (column + 1 == kChooserColumns.size()) {
+      width =
+          std::max(width, static_cast<int>(client.right) - used - GetSystemMetrics(SM_CXVSCROLL));
+    }
+    ListView_SetColumnWidth(list, static_cast<int>(column), width);
+    used += width;
+  }
+  SelectObject(context, old);
+  ReleaseDC(list, context);
+}
+
 void Create(HWND dialog) {
   Chooser& state = StateOf(dialog);
   SetWindowTextA(dialog, state.title.c_str());
@@ -164,9 +197,8 @@ void Create(HWND dialog) {
   for (std::size_t column = 0; column < kChooserColumns.size(); ++column) {
     std::string caption(kChooserColumns[column].caption);
     LVCOLUMNA spec{};
-    spec.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    spec.mask = LVCF_TEXT | LVCF_FMT;
     spec.fmt = kChooserColumns[column].right_aligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    spec.cx = Scaled(kChooserColumns[column].width, state.dpi);
     spec.pszText = caption.data();
     SendMessageA(list, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&spec));
   }
@@ -176,6 +208,7 @@ void Create(HWND dialog) {
   Refresh(dialog);
   Place(dialog);
   Layout(dialog);
+  SizeColumns(list, state);
   SetFocus(GetDlgItem(dialog, kChooserFilterId));
 }
 
@@ -184,15 +217,17 @@ void GiveText(const Chooser& state, NMHDR* asked) {
   if (asked->code == LVN_GETDISPINFOA) {
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(asked)->item;
     if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return;
-    const std::string& text = CellText(state.chooser.Rows()[state.shown.at(static_cast<std::size_t>(item.iItem))],
-                                       static_cast<std::size_t>(item.iSubItem));
+    const std::string& text =
+        CellText(state.chooser.Rows()[state.shown.at(static_cast<std::size_t>(item.iItem))],
+                 static_cast<std::size_t>(item.iSubItem));
     lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
     return;
   }
   LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(asked)->item;
   if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return;
-  const std::string& text = CellText(state.chooser.Rows()[state.shown.at(static_cast<std::size_t>(item.iItem))],
-                                     static_cast<std::size_t>(item.iSubItem));
+  const std::string& text =
+      CellText(state.chooser.Rows()[state.shown.at(static_cast<std::size_t>(item.iItem))],
+               static_cast<std::size_t>(item.iSubItem));
   const int written = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                                           item.pszText, item.cchTextMax - 1);
   item.pszText[std::max(0, written)] = L'\0';
@@ -220,6 +255,12 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
       Chooser& state = StateOf(dialog);
       if (notice->code == LVN_GETDISPINFOA || notice->code == LVN_GETDISPINFOW) {
         GiveText(state, notice);
+        return TRUE;
+      }
+      // Ctrl+A selects every row shown.
+      if (notice->code == LVN_KEYDOWN && reinterpret_cast<NMLVKEYDOWN*>(lparam)->wVKey == 'A' &&
+          (GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+        ListView_SetItemState(notice->hwndFrom, -1, LVIS_SELECTED, LVIS_SELECTED);
         return TRUE;
       }
       if (notice->code == LVN_COLUMNCLICK) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -167,6 +168,42 @@ TEST_F(WindowChooserTest, AnEmptyLibraryIsAskedForAndNoChooserOpens) {
   EXPECT_EQ(desktop.ErrorTexts(), QStringList{"Indicare Libreria nella scheda Get Files."});
   EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form.EdtLib));
   EXPECT_TRUE(host.TranscriptLines().empty());
+}
+
+// Every cell whole in its column, at the designed size and at a display
+// scale of 2 (window_chooser_test_scaled), rows no taller than their text
+// needs, a selected column's caption at its weight, and the first Down
+// after the table takes the focus on the first row.
+TEST(MemberChooserDialog, ColumnsHoldTheirCellsRowsAreCompactAndTheFirstDownTakesRowOne) {
+  std::vector<MemberRow> rows = {
+      {"CUSTBAL", "SQLRPGLE", "12345", "2025-02-28", "Customer's balance report"},
+      {"ORD001", "RPGLE", "2", "2024-11-05", "Order entry"},
+      {"NOTES", "TXT", "", "", ""},
+  };
+  MemberChooserDialog dialog(rows, "Velmora \u2014 DEVLIB/QRPGLESRC \u2014 3 membri", nullptr);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTableView& table = *dialog.grdMembri;
+  const QFontMetrics metrics(table.font());
+  const QFontMetrics header_metrics(table.horizontalHeader()->font());
+  for (int column = 0; column + 1 < table.model()->columnCount(); ++column) {
+    const QString caption = table.model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_GT(table.columnWidth(column), header_metrics.horizontalAdvance(caption)) << column;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+      const QString cell = table.model()->index(row, column).data().toString();
+      EXPECT_GT(table.columnWidth(column), metrics.horizontalAdvance(cell)) << cell.toStdString();
+    }
+  }
+  EXPECT_LE(table.rowHeight(0), metrics.height() + 6);
+  EXPECT_FALSE(table.horizontalHeader()->highlightSections());
+
+  table.setFocus();
+  QTest::keyClick(&table, Qt::Key_Down);
+  const QModelIndexList selected = table.selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0].row(), 0);
+  QTest::keyClick(&table, Qt::Key_Down);
+  EXPECT_EQ(table.selectionModel()->selectedRows().value(0).row(), 1);
 }
 
 }  // namespace
