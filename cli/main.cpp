@@ -14,6 +14,7 @@
 #include "cli/interruption.h"
 #include "cli/standard_output.h"
 #include "settings/settings.h"
+#include "text/program_version.h"
 #include "text/text_rules.h"
 
 namespace {
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
   velmora::ProfileOverrides& profile = options.profile;
   CLI::App app{"Moves IBM i members between the work folder and the host over FTP."};
   app.name("velmora-cli");
+  app.set_version_flag("--version", "velmora-cli " + std::string(velmora::ProgramVersion()),
+                       "Show the program's version and exit");
   app.add_option_function<std::string>(
       "--host", [&](const std::string& host) { profile.host = host; },
       "Host name or address, optionally HOST:PORT");
@@ -108,6 +111,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     try {
       velmora::WriteToStandardOutput(app.help());
+      return EXIT_SUCCESS;
+    } catch (const std::exception& error) {
+      PrintFailure(error);
+      return kFailed;
+    }
+  } catch (const CLI::CallForVersion& version) {
+    try {
+      velmora::WriteToStandardOutput(std::string(version.what()) + "\n");
       return EXIT_SUCCESS;
     } catch (const std::exception& error) {
       PrintFailure(error);

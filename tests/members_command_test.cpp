@@ -16,6 +16,7 @@
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/byte_blocks.h"
+#include "text/program_version.h"
 
 namespace velmora {
 namespace {
@@ -99,7 +100,7 @@ TEST_P(MembersCommand, ListsEveryMemberWithTypeRecordsDateAndDescription) {
 INSTANTIATE_TEST_SUITE_P(HostLanguages, MembersCommand, ::testing::Values("it", "en"));
 
 // Output that cannot be written is a failure with the system's words, for
-// the list and for the help alike.
+// the list, the help and the version alike.
 TEST(MembersCommandFailure, StandardOutputThatCannotBeWrittenIsAFailure) {
   HostSim host(HostSimOptions{.users = {"DEVUSER:Secret1"}});
   SeedMembers(host.Root(), {{"ORD001", "RPGLE", "Order entry", "2026-03-14T09:12:00", "A\n"}});
@@ -107,7 +108,7 @@ TEST(MembersCommandFailure, StandardOutputThatCannotBeWrittenIsAFailure) {
   const std::string to_full = "exec \"$0\" \"$@\" > /dev/full";
   for (const Strings& args : {Strings{"--host", host.Address(), "--user", "DEVUSER", "--work-dir",
                                       work.Path(), "members", "DEVLIB", "QRPGLESRC"},
-                              Strings{"--help"}}) {
+                              Strings{"--help"}, Strings{"--version"}}) {
     Strings shell = {"-c", to_full, VELMORA_CLI_PATH};
     shell.insert(shell.end(), args.begin(), args.end());
     const ProgramResult result = RunProgram("/bin/sh", shell, {{"VELMORA_PASSWORD", "Secret1"}});
@@ -116,6 +117,18 @@ TEST(MembersCommandFailure, StandardOutputThatCannotBeWrittenIsAFailure) {
                                      std::generic_category().message(ENOSPC) + ".\n"))
         << result.err;
   }
+}
+
+// The version alone, or before a command that then does not run, and
+// nothing sent anywhere.
+TEST(VersionOption, PrintsTheProgramsVersionAndRunsNothing) {
+  for (const Strings& args : {Strings{"--version"}, Strings{"--version", "members", "A", "B"}}) {
+    const ProgramResult result = RunProgram(VELMORA_CLI_PATH, args, {});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "velmora-cli " + std::string(ProgramVersion()) + "\n");
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(ProgramVersion().empty());
 }
 
 TEST(MembersCommandFailure, AFileWithoutMembersIsAFailureNotAnEmptyList) {
