@@ -49,6 +49,8 @@ class FormView {
   // A modal box like the error box, with the warning icon, listing every
   // warning, one a line, scrolling when they do not fit.
   virtual void ShowWarnings(const std::vector<std::string>& warnings) = 0;
+  // A modal box like the error box, with the information icon.
+  virtual void ShowInformation(const std::string& text) = 0;
   // Replaces the text of the status line; its whole text is also the status
   // line's tooltip, for when it does not fit.
   virtual void ShowStatus(const std::string& text) = 0;

@@ -16,6 +16,7 @@
 #include "operations/put_files.h"
 #include "settings/settings.h"
 #include "text/error.h"
+#include "text/program_version.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -110,6 +111,10 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string AboutText() {
+  return "Velmora " + std::string(ProgramVersion()) + "\n" + kHomePage;
+}
 
 std::vector<std::string> FieldLines(std::string_view text) {
   std::vector<std::string> lines = AllLines(text);
@@ -292,6 +297,10 @@ void MainForm::BtnElencaClick() {
     const std::string added = WithMembersAdded(list, chosen);
     if (added != list) view_.SetFieldText(ControlId::kEdtMemberList, added);
   });
+}
+
+void MainForm::AboutClick() {
+  view_.ShowInformation(AboutText());
 }
 
 void MainForm::Label6Click() {

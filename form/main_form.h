@@ -32,6 +32,11 @@ struct Progress;
 // The address the credit label opens.
 inline constexpr char kHomePage[] = "https://velmora.invalid/";
 
+// The window menu's entry that tells the program's version.
+inline constexpr char kAboutCaption[] = "Informazioni";
+// What it tells: "Velmora 0.1.0" and the home page, a line each.
+std::string AboutText();
+
 // The lines of a multi-line field's text: one final empty line does not
 // count as a line; empty lines in the middle do, as empty texts.
 std::vector<std::string> FieldLines(std::string_view text);
@@ -72,6 +77,8 @@ class MainForm {
   // and adds the members chosen from it to the member list.
   void BtnElencaClick();
   void Label6Click();
+  // The window menu's "Informazioni".
+  void AboutClick();
   // The status bar's "Apri cartella": the folder the last Get Files wrote to.
   void OpenFolderClick();
   // The status bar's "Riprendi", after a Get Files or Put Files that a

@@ -62,6 +62,7 @@ class FakeView final : public FormView {
   }
   void FocusControl(ControlId control) override { focused.push_back(NameOf(control)); }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
   void ShowWarnings(const std::vector<std::string>& shown) override {
     warning_boxes.push_back(shown);
   }
@@ -111,7 +112,7 @@ class FakeView final : public FormView {
       {"edtFilesDest", ""}, {"EdtLibData", ""},      {"EdtFileData", ""}, {"EdtLibSData", ""},
       {"EdtFileSData", ""}, {"edtConnessioni", "1"}, {"edtCCSID", ""}};
   std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
-  std::vector<std::string> errors, statuses, addresses, folders, log, chosen, focused;
+  std::vector<std::string> errors, informations, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
   std::vector<ProgressBar> bars;
   // The member chooser: the rows of each opening, the answer it gives.
@@ -808,6 +809,13 @@ TEST_F(FormWithoutHostTest, ChosenAndDroppedFilesAreAddedAndLinesRemoved) {
 TEST_F(FormWithoutHostTest, TheCreditLabelOpensTheHomePage) {
   form.Label6Click();
   EXPECT_EQ(view.addresses, std::vector<std::string>{"https://velmora.invalid/"});
+}
+
+TEST_F(FormWithoutHostTest, InformazioniTellsTheProjectsVersionAndTheHomePage) {
+  form.AboutClick();
+  EXPECT_EQ(view.informations, std::vector<std::string>{"Velmora " VELMORA_PROJECT_VERSION
+                                                        "\nhttps://velmora.invalid/"});
+  EXPECT_TRUE(view.errors.empty());
 }
 
 TEST(FieldLines, OneFinalEmptyLineDoesNotCountEmptyLinesInTheMiddleDo) {

@@ -26,6 +26,11 @@ void SystemDesktop::ShowError(QWidget* owner, const QString& caption, const QStr
   box.exec();
 }
 
+void SystemDesktop::ShowInformation(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
 // Each warning a paragraph, wrapped at the box's width, with a little room
 // after it so that where one ends shows; "Copia" copies them one a line.
 void SystemDesktop::ShowWarnings(QWidget* owner, const QString& caption,

@@ -15,6 +15,8 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // A modal box over owner with the information icon and one OK button.
+  virtual void ShowInformation(QWidget* owner, const QString& caption, const QString& text) = 0;
   // A modal box over owner with the warning icon, the warnings in a field
   // that wraps them at its width, one a paragraph, and scrolls when they do
   // not fit; OK, and "Copia", which copies them one a line.
@@ -28,6 +30,7 @@ class Desktop {
 class SystemDesktop final : public Desktop {
  public:
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;
   void ShowWarnings(QWidget* owner, const QString& caption, const QStringList& warnings) override;
   bool OpenUrl(const QUrl& url) override;
 };

@@ -2,6 +2,7 @@
 // form: fields by name, the error box, the busy window.
 #include "app/qt/unit1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -113,6 +114,12 @@ TForm1::TForm1(std::string work_folder, Desktop& desktop, QWidget* parent)
   // Owned by the window: its place and size, fitted to the screen.
   fitter_ = new WindowFitter(
       *this, {kWindowDesign.x, kWindowDesign.y, kWindowDesign.width, kWindowDesign.height});
+
+  actInformazioni = new QAction(QString::fromUtf8(kAboutCaption), this);
+  actInformazioni->setObjectName(QStringLiteral("actInformazioni"));
+  connect(actInformazioni, &QAction::triggered, this, &TForm1::AboutClick);
+  addAction(actInformazioni);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 
   PgData = new QTabWidget(this);
   PgData->setObjectName(QStringLiteral("PgData"));
@@ -404,6 +411,10 @@ void TForm1::ShowWarnings(const std::vector<std::string>& warnings) {
   QStringList lines;
   for (const std::string& warning : warnings) lines << WindowText(warning);
   desktop_.ShowWarnings(this, BoxTitle(), lines);
+}
+
+void TForm1::ShowInformation(const std::string& text) {
+  desktop_.ShowInformation(this, BoxTitle(), WindowText(text));
 }
 
 void TForm1::ShowStatus(const std::string& text) {

@@ -19,6 +19,7 @@
 #include "form/main_form.h"
 #include "form/window_design.h"
 
+class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
@@ -72,6 +73,9 @@ class TForm1 : public QMainWindow, private FormView {
   QSpinBox* edtConnessioni;
   QLabel* Label14;
   QComboBox* edtCCSID;
+  // The window's menu, opened with the right button on the window or its
+  // pages: "Informazioni".
+  QAction* actInformazioni;
   CreditLabel* Label6;
 
   TabPage* TabSheet2;
@@ -131,6 +135,7 @@ class TForm1 : public QMainWindow, private FormView {
   void Button5Click() { form_.Button5Click(); }
   void BtnElencaClick() { form_.BtnElencaClick(); }
   void Label6Click() { form_.Label6Click(); }
+  void AboutClick() { form_.AboutClick(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -165,6 +170,7 @@ class TForm1 : public QMainWindow, private FormView {
   void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
   void ShowWarnings(const std::vector<std::string>& warnings) override;
+  void ShowInformation(const std::string& text) override;
   void ShowStatus(const std::string& text) override;
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;

@@ -91,6 +91,11 @@ void SystemDesktop::ShowError(HWND owner, const std::string& title, const std::s
   MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
+void SystemDesktop::ShowInformation(HWND owner, const std::string& title, const std::string& text) {
+  const BoxIcon icon;
+  MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 // A window of its own, modal as a message box is: a message box neither
 // scrolls nor keeps a long list inside the screen.
 void SystemDesktop::ShowWarnings(HWND owner, const std::string& title,

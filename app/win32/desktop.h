@@ -15,6 +15,8 @@ class Desktop {
   virtual ~Desktop() = default;
   // A modal box over owner with the error icon and one OK button.
   virtual void ShowError(HWND owner, const std::string& title, const std::string& text) = 0;
+  // A modal box over owner with the information icon and one OK button.
+  virtual void ShowInformation(HWND owner, const std::string& title, const std::string& text) = 0;
   // A modal box over owner with the warning icon, the warnings in a field
   // that wraps them at its width, one a paragraph, and scrolls when they do
   // not fit; OK, and "Copia", which copies them one a line.
@@ -51,6 +53,7 @@ HICON ProgramIcon(bool small);
 class SystemDesktop final : public Desktop {
  public:
   void ShowError(HWND owner, const std::string& title, const std::string& text) override;
+  void ShowInformation(HWND owner, const std::string& title, const std::string& text) override;
   void ShowWarnings(HWND owner, const std::string& title,
                     const std::vector<std::string>& warnings) override;
   void OpenUrl(const std::string& url) override;

@@ -208,6 +208,11 @@ MainWindow::MainWindow(std::string work_folder, Desktop& desktop, std::function<
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
   dpi_ = WindowDpi(window_);
+  // The window menu, under the title bar's icon or Alt+Space, ends with
+  // "Informazioni".
+  HMENU window_menu = GetSystemMenu(window_, FALSE);
+  AppendMenuA(window_menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(window_menu, MF_STRING, kAboutCommand, kAboutCaption);
   CreateControls();
   ApplyFont();
   log_ = std::make_unique<LogWindow>(form_.Log(), window_, font_, dpi_);
@@ -502,6 +507,10 @@ std::string MainWindow::Title() {
 
 void MainWindow::ShowError(const std::string& text) {
   desktop_.ShowError(window_, Title(), text);
+}
+
+void MainWindow::ShowInformation(const std::string& text) {
+  desktop_.ShowInformation(window_, Title(), text);
 }
 
 void MainWindow::ShowWarnings(const std::vector<std::string>& warnings) {
@@ -912,6 +921,13 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       Layout();
       return 0;
     }
+    case WM_SYSCOMMAND:
+      // The low four bits are the system's own.
+      if ((wparam & 0xFFF0) == kAboutCommand) {
+        form_.AboutClick();
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       OnClose();
       return 0;

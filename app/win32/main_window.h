@@ -32,6 +32,11 @@ inline constexpr int CommandId(ControlId id) {
   return 100 + static_cast<int>(id);
 }
 
+// The window menu's "Informazioni", as WM_SYSCOMMAND carries it: below
+// 0xF000, where the system's own commands start, with the low four bits
+// clear.
+inline constexpr UINT kAboutCommand = 0x0010;
+
 class MainWindow final : private FormView {
  public:
   // work_folder ends with '\'. Creating the window runs FormCreate; desktop
@@ -99,6 +104,7 @@ class MainWindow final : private FormView {
   void FocusControl(ControlId control) override;
   void ShowError(const std::string& text) override;
   void ShowWarnings(const std::vector<std::string>& warnings) override;
+  void ShowInformation(const std::string& text) override;
   void ShowStatus(const std::string& text) override;
   void ShowProgress(const ProgressBar& bar) override;
   void ShowFolderLink(bool shown) override;

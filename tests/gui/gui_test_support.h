@@ -25,6 +25,9 @@ class RecordingDesktop final : public Desktop {
   };
 
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
+  void ShowInformation(QWidget*, const QString& caption, const QString& text) override {
+    informations.push_back({caption, text});
+  }
   void ShowWarnings(QWidget*, const QString& caption, const QStringList& lines) override {
     warnings.push_back({caption, lines});
   }
@@ -41,6 +44,7 @@ class RecordingDesktop final : public Desktop {
   };
 
   std::vector<ShownError> errors;
+  std::vector<ShownError> informations;
   std::vector<ShownWarnings> warnings;
   std::vector<QUrl> urls;
   // What OpenUrl answers: whether the desktop had something to open with.

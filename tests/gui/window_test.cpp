@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -407,6 +408,21 @@ TEST_F(WindowTest, ControlsKeptAtTheBottomMoveAndTheListsGrowWithTheWindow) {
   EXPECT_EQ(credit->geometry().left(), 120);
   EXPECT_EQ(credit->width(), 26 + page->width() - TabPage::kDesignSize.width());
   EXPECT_EQ(Find("edtSistema")->geometry(), QRect(90, 28, 171, 21));
+}
+
+// The window's menu, on the right button over the window and its pages,
+// holds "Informazioni", which tells the project's version in a box.
+TEST_F(WindowTest, InformazioniInTheWindowsMenuTellsTheVersion) {
+  EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+  QStringList entries;
+  for (const QAction* action : form.actions()) entries << action->text();
+  EXPECT_EQ(entries, QStringList{"Informazioni"});
+  EXPECT_EQ(ShowPage("TabSheet1")->contextMenuPolicy(), Qt::DefaultContextMenu);
+  form.actInformazioni->trigger();
+  ASSERT_EQ(desktop.informations.size(), 1u);
+  EXPECT_EQ(desktop.informations[0].caption, ProgramTitle(QCoreApplication::applicationFilePath()));
+  EXPECT_EQ(desktop.informations[0].text,
+            "Velmora " VELMORA_PROJECT_VERSION "\nhttps://velmora.invalid/");
 }
 
 TEST_F(WindowTest, TheCreditLabelIsBlueCentredAndOpensTheHomePage) {

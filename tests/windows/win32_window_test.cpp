@@ -44,6 +44,9 @@ class RecordingDesktop final : public Desktop {
   void ShowError(HWND, const std::string& title, const std::string& text) override {
     errors.push_back({title, text});
   }
+  void ShowInformation(HWND, const std::string& title, const std::string& text) override {
+    informations.push_back({title, text});
+  }
   void ShowWarnings(HWND, const std::string& title,
                     const std::vector<std::string>& shown) override {
     warnings.push_back({title, shown});
@@ -61,6 +64,7 @@ class RecordingDesktop final : public Desktop {
   };
 
   std::vector<ShownError> errors;
+  std::vector<ShownError> informations;
   std::vector<ShownWarnings> warnings;
   std::vector<std::string> urls;
   std::vector<std::string> folders;
@@ -566,6 +570,24 @@ TEST_F(WindowTest, CreditLabelOpensTheHomePage) {
   SendMessageA(window.Control(kTabSheet1), WM_COMMAND, MAKEWPARAM(CommandId(kLabel6), STN_CLICKED),
                reinterpret_cast<LPARAM>(window.Control(kLabel6)));
   EXPECT_EQ(desktop_.urls, std::vector<std::string>{kHomePage});
+}
+
+// The window menu ends with "Informazioni", which tells the project's
+// version in a box.
+TEST_F(WindowTest, InformazioniInTheWindowMenuTellsTheVersion) {
+  MainWindow& window = Open();
+  HMENU menu = GetSystemMenu(window.Handle(), FALSE);
+  const int last = GetMenuItemCount(menu) - 1;
+  ASSERT_GT(last, 0);
+  char caption[64] = {};
+  GetMenuStringA(menu, static_cast<UINT>(last), caption, sizeof caption, MF_BYPOSITION);
+  EXPECT_STREQ(caption, "Informazioni");
+  EXPECT_EQ(GetMenuItemID(menu, last), kAboutCommand);
+  SendMessageA(window.Handle(), WM_SYSCOMMAND, kAboutCommand, 0);
+  ASSERT_EQ(desktop_.informations.size(), 1u);
+  EXPECT_EQ(desktop_.informations[0].title, "win32_window_test");
+  EXPECT_EQ(desktop_.informations[0].text,
+            "Velmora " VELMORA_PROJECT_VERSION "\nhttps://velmora.invalid/");
 }
 
 // A key pressed in the message loop, as the program's loop sees it.
