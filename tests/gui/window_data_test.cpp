@@ -7,14 +7,20 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/qt/controls.h"
@@ -156,6 +162,105 @@ class PaintCounter final : public QObject {
     return false;
   }
 };
+
+// A member of about 60 MB: at loopback speed its transfer lasts long enough
+// for a click, yet every read and write of it completes at once.
+std::string LargeMember(const std::string& line_end) {
+  std::string text;
+  for (int record = 0; record < 1'500'000; ++record) {
+    text += "R" + std::to_string(10'000'000 + record) + std::string(31, ' ') + line_end;
+  }
+  return text;
+}
+
+// Calls drawn on a widget's first paint.
+class FirstPaint final : public QObject {
+ public:
+  FirstPaint(QWidget* widget, std::function<void()> drawn) : drawn_(std::move(drawn)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && drawn_) std::exchange(drawn_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> drawn_;
+};
+
+// GetData and SetData at full speed over loopback: Annulla is drawn while
+// the bytes flow and a click on it, posted as the window system posts one,
+// is taken: GetData stops, SetData lets the member under way go whole and
+// says so, and the local file is as it was.
+TEST_F(WindowDataTest, AnnullaIsDrawnAndTakesAClickDuringAFullSpeedTransfer) {
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/file.json", R"({"rcdlen": 40})");
+  WriteFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR", LargeMember("\n"));
+  form.EdtLibData->setText("MYLIB");
+  form.EdtFileData->setText("CUSTOMERS");
+  form.EdtLibSData->setText("MYLIB");
+  form.EdtFileSData->setText("CUSTOMERS");
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const std::string large_local = LargeMember("\r\n");
+  const std::pair<const char*, void (TForm1::*)()> runs[] = {
+      {"GetData", &TForm1::Button3Click},
+      {"SetData", &TForm1::Button5Click},
+  };
+  for (const auto& [name, run] : runs) {
+    SCOPED_TRACE(name);
+    const std::string before = std::string(name) == "GetData" ? "OLD\r\n" : large_local;
+    work.Write("MYLIB/CUSTOMERS.DATA", before);
+    QElapsedTimer clock;
+    qint64 drawn_after = -1;
+    qint64 clicked_after = -1;
+    FirstPaint annulla(form.btnAnnulla, [&] { drawn_after = clock.elapsed(); });
+    // Clicked once a megabyte has gone, in the middle of the transfer.
+    const QMetaObject::Connection click = QObject::connect(
+        form.StatusLine, &QStatusBar::messageChanged, form.StatusLine, [&](const QString& shown) {
+          if (clicked_after >= 0 || shown.startsWith("0 byte") || !shown.contains(" MB")) return;
+          clicked_after = clock.elapsed();
+          const QPointF at = form.btnAnnulla->mapTo(&form, form.btnAnnulla->rect().center());
+          const QPointF global = form.btnAnnulla->mapToGlobal(form.btnAnnulla->rect().center());
+          QWindowSystemInterface::handleMouseEvent<Async>(form.windowHandle(), at, global,
+                                                          Qt::LeftButton, Qt::LeftButton,
+                                                          QEvent::MouseButtonPress);
+          QWindowSystemInterface::handleMouseEvent<Async>(form.windowHandle(), at, global,
+                                                          Qt::NoButton, Qt::LeftButton,
+                                                          QEvent::MouseButtonRelease);
+        });
+    clock.start();
+    (form.*run)();
+    const qint64 ended_after = clock.elapsed();
+    QObject::disconnect(click);
+
+    EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+    ASSERT_GE(drawn_after, 0);
+    ASSERT_GE(clicked_after, 0);
+    EXPECT_TRUE(work.Read("MYLIB/CUSTOMERS.DATA") == before);
+    if (std::string(name) == "GetData") {
+      EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: annullato");
+      EXPECT_FALSE(form.AS400Connection1.Connected());
+    } else {
+      // A member cut in the middle would be lost on the host: the click is
+      // taken, and the member already under way goes whole.
+      EXPECT_EQ(form.StatusLine->currentMessage(),
+                "SetData: 1500000 righe in MYLIB/CUSTOMERS.CUSTOMERS, inviate per intero: "
+                "l'annullamento e' giunto durante l'invio");
+      const std::string member =
+          testing::ReadFileBytes(host.Root() + "MYLIB/CUSTOMERS/CUSTOMERS.MBR");
+      EXPECT_EQ(std::count(member.begin(), member.end(), '\n'), 1'500'000);
+      EXPECT_TRUE(member.ends_with("R11499999\n")) << member.substr(member.size() - 60);
+    }
+    std::printf(
+        "%s at full speed: Annulla drawn after %lld ms, clicked after %lld ms, the run "
+        "ended %lld ms after the click\n",
+        name, static_cast<long long>(drawn_after), static_cast<long long>(clicked_after),
+        static_cast<long long>(ended_after - clicked_after));
+  }
+}
 
 // A host whose accept queue is full: the connect attempt waits until its
 // 1000 ms limit runs out.
