@@ -386,6 +386,50 @@ TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   EXPECT_TRUE(desktop_.errors.empty());
 }
 
+// The GetData and SetData fields, both lists and the window's place and size
+// come back at the next start; a place the screen no longer holds comes back
+// inside its work area.
+TEST_F(WindowTest, TheRememberedFieldsListsAndPlaceComeBackAtTheNextStart) {
+  MainWindow& first = Open();
+  first.SetText(kEdtLibData, "DATALIB");
+  first.SetText(kEdtFileSData, "ORDERS");
+  first.SetText(kEdtMemberList, "ORD001\nCUSTINQ");
+  const std::string members = first.Text(kEdtMemberList);
+  RECT place{};
+  GetWindowRect(first.Handle(), &place);
+  OffsetRect(&place, 17, 23);
+  place.right += 40;
+  place.bottom += 30;
+  SetWindowPos(first.Handle(), nullptr, place.left, place.top, place.right - place.left,
+               place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(first.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Finestra"),
+            PlaceText({place.left, place.top, place.right - place.left, place.bottom - place.top}));
+
+  MainWindow& next = Open();
+  EXPECT_EQ(next.Text(kEdtLibData), "DATALIB");
+  EXPECT_EQ(next.Text(kEdtFileSData), "ORDERS");
+  EXPECT_EQ(next.Text(kEdtMemberList), members);
+  RECT again{};
+  GetWindowRect(next.Handle(), &again);
+  EXPECT_TRUE(EqualRect(&again, &place));
+  SendMessageA(next.Handle(), WM_CLOSE, 0, 0);
+
+  WriteFileBytes(SettingsFile(), "[PARAMS]\r\nFinestra=30000,-5000,10,10\r\n");
+  MainWindow& moved = Open();
+  RECT inside{};
+  GetWindowRect(moved.Handle(), &inside);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoA(MonitorFromWindow(moved.Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+  RECT both{};
+  IntersectRect(&both, &inside, &monitor.rcWork);
+  EXPECT_TRUE(EqualRect(&both, &inside));
+  EXPECT_GE(inside.right - inside.left, Scaled(kWindowDesign.width, Dpi(moved)));
+  EXPECT_GE(inside.bottom - inside.top, Scaled(kWindowDesign.height, Dpi(moved)));
+  EXPECT_TRUE(desktop_.errors.empty());
+}
+
 TEST_F(WindowTest, TheCcsidAndConnectionsBoxesComeFromTheFileAndGoBackAsNumbers) {
   WriteFileBytes(SettingsFile(), "[PARAMS]\r\nCCSID=1252\r\nConnessioni=4\r\n");
   MainWindow& window = Open();
@@ -459,6 +503,9 @@ struct ChooserVisit {
   std::vector<std::string> records;  // the Record column, before the filter
   std::vector<std::string> filtered;
   std::vector<std::string> sorted;
+  // The columns that cut their caption, with the sort mark's room, or a cell.
+  std::vector<std::string> cut;
+  int selected = 0;  // rows that Ctrl+A selected
 };
 ChooserVisit* chooser_visit = nullptr;
 
@@ -513,7 +560,29 @@ void CALLBACK ActInTheChooser(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessageA(header, WM_LBUTTONUP, 0, at);
   }
   visit.sorted = ListColumn(list, 0);
-  ListView_SetItemState(list, -1, LVIS_SELECTED, LVIS_SELECTED);
+  // Each column but the last, which takes what is left, holds its caption
+  // beside the sort mark (about 16 pixels) and every cell, each with the
+  // list view's own margins (about 12 pixels).
+  for (std::size_t column = 0; column + 1 < visit.captions.size(); ++column) {
+    const int width = ListView_GetColumnWidth(list, static_cast<int>(column));
+    bool whole = ListView_GetStringWidth(list, visit.captions[column].c_str()) + 12 + 16 <= width;
+    for (const std::string& cell : ListColumn(list, static_cast<int>(column))) {
+      whole = whole && ListView_GetStringWidth(list, cell.c_str()) + 12 <= width;
+    }
+    if (!whole) visit.cut.push_back(visit.captions[column]);
+  }
+  // Ctrl+A, with Ctrl down in the thread's key state as a key press leaves it.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const BYTE control = keys[VK_CONTROL];
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SetFocus(list);
+  SendMessageA(list, WM_KEYDOWN, 'A', 1);
+  SendMessageA(list, WM_KEYUP, 'A', 0xC0000001);
+  keys[VK_CONTROL] = control;
+  SetKeyboardState(keys);
+  visit.selected = ListView_GetSelectedCount(list);
   Click(GetDlgItem(dialog, visit.answer));
 }
 
@@ -544,6 +613,8 @@ TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
     EXPECT_EQ(visit.records, (std::vector<std::string>{"3", "1", "1"}));
     EXPECT_EQ(visit.filtered, (std::vector<std::string>{"CUSTINQ", "ORD001"}));
     EXPECT_EQ(visit.sorted, (std::vector<std::string>{"ORD001", "CUSTINQ"}));
+    EXPECT_TRUE(visit.cut.empty()) << ::testing::PrintToString(visit.cut);
+    EXPECT_EQ(visit.selected, 2);
     EXPECT_EQ(window.StatusText(), "Elenca: 3 membri in MYLIB/QRPGLESRC");
     EXPECT_EQ(window.Text(kEdtMemberList), "ord001\nCUSTINQ");
   }
@@ -751,6 +822,17 @@ TEST_F(WindowTest, TheLogWindowHasTheIconAndOpensBesideTheMainWindow) {
   EXPECT_EQ(log.top, std::max(work.top, std::min(main.top, work.bottom - (log.bottom - log.top))));
   EXPECT_EQ(log.left,
             std::max(work.left, std::min(main.right, work.right - (log.right - log.left))));
+  // Esc in its text closes it, as in the Linux window.
+  HWND text = FindWindowExA(window.LogHandle(), nullptr, WC_EDITA, nullptr);
+  ASSERT_NE(text, nullptr);
+  // As the program's message loop hands a key to the main window, then to
+  // the log.
+  SetFocus(text);
+  MSG escape{text, WM_KEYDOWN, VK_ESCAPE, 1, static_cast<DWORD>(GetMessageTime()), {}};
+  EXPECT_FALSE(window.PreTranslate(escape));
+  EXPECT_TRUE(window.LogWindow1().PreTranslate(escape));
+  EXPECT_FALSE(IsWindowVisible(window.LogHandle()));
+  EXPECT_TRUE(IsWindowVisible(window.Handle()));
 }
 
 // What the busy window looked like, seen from a timer that runs while the
