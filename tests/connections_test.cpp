@@ -395,11 +395,10 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
   };
   std::vector<Progress> warnings;
   velmora::Run run;
-  const GetFilesResult fetched =
-      GetFiles(run, Login(host, 4), work.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
-               [&](const Progress& event) {
-                 if (refusal(event)) warnings.push_back(event);
-               });
+  const GetFilesResult fetched = GetFiles(run, Login(host, 4), work.Path(), "DEVLIB", "QRPGLESRC",
+                                          {"*ALL"}, [&](const Progress& event) {
+                                            if (refusal(event)) warnings.push_back(event);
+                                          });
   EXPECT_EQ(fetched.member_count, static_cast<int>(ManyMembers().size())) << host.Log();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].index, 2u);
@@ -412,10 +411,10 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
     if (!path.ends_with(".TEXT")) paths.push_back(path);
   }
   warnings.clear();
-  const PutFilesResult sent = PutFiles(run, Login(host, 4), paths, "COPY", "QRPGLESRC",
-                                       [&](const Progress& event) {
-                                         if (refusal(event)) warnings.push_back(event);
-                                       });
+  const PutFilesResult sent =
+      PutFiles(run, Login(host, 4), paths, "COPY", "QRPGLESRC", [&](const Progress& event) {
+        if (refusal(event)) warnings.push_back(event);
+      });
   EXPECT_EQ(sent.members.size(), paths.size());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].index, 2u);
