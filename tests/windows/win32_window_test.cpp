@@ -150,8 +150,9 @@ class WindowTest : public ::testing::Test {
 
   void RemoveLocalFiles() {
     DeleteFileA(SettingsFile().c_str());
-    for (const char* path : {"MYLIB\\QRPGLESRC\\ORD001.RPGLE", "MYLIB\\QRPGLESRC\\ORD001.TEXT",
-                             "MYLIB\\QRPGLESRC\\NOTYPE", "MYLIB\\CUSTOMERS.DATA"}) {
+    for (const char* path :
+         {"MYLIB\\QRPGLESRC\\ORD001.RPGLE", "MYLIB\\QRPGLESRC\\ORD001.TEXT",
+          "MYLIB\\QRPGLESRC\\NOTYPE", "MYLIB\\CUSTOMERS.DATA", "MYLIB\\LARGE.DATA"}) {
       DeleteFileA((folder_ + path).c_str());
     }
     RemoveDirectoryA((folder_ + "MYLIB\\QRPGLESRC").c_str());
@@ -1031,6 +1032,130 @@ TEST_F(WindowTest, CloseRequestDuringAnOperationClosesOnceItHasEnded) {
   HandlePendingMessages();
   EXPECT_EQ(window.Handle(), nullptr);
   EXPECT_EQ(ProfileValue(SettingsFile(), "Sistema"), SilentHost());
+}
+
+// Where the host keeps its files, as window_under_wine.py tells it.
+std::string HostRoot() {
+  const char* root = std::getenv("VELMORA_TEST_HOST_ROOT");
+  return root == nullptr ? "" : root;
+}
+
+double SecondsSince(const LARGE_INTEGER& start) {
+  LARGE_INTEGER now{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// The records of MYLIB/LARGE on the host, about 60 MB, with the given line
+// ends: at loopback speed its transfer lasts long enough for a click.
+std::string LargeMember(const std::string& line_end) {
+  std::string text;
+  text.reserve(1'500'000 * (40 + line_end.size()));
+  for (int record = 0; record < 1'500'000; ++record) {
+    text += "R" + std::to_string(10'000'000 + record) + std::string(31, ' ') + line_end;
+  }
+  return text;
+}
+
+// What a full-speed transfer showed, seen from a timer that runs whenever the
+// window takes its messages: when Annulla was first painted, and when it was
+// clicked, as the system posts a click, once the bytes were flowing.
+struct FullSpeedVisit {
+  MainWindow* window = nullptr;
+  LARGE_INTEGER start{};
+  double drawn_after = -1;  // seconds from the start
+  double clicked_after = -1;
+  bool annulla_shown = false;
+  bool progress_shown = false;
+};
+FullSpeedVisit* full_speed_visit = nullptr;
+
+LRESULT CALLBACK NoteAnnullasPaint(HWND button, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR, DWORD_PTR) {
+  FullSpeedVisit* visit = full_speed_visit;
+  if (message == WM_PAINT && visit != nullptr && visit->drawn_after < 0) {
+    visit->drawn_after = SecondsSince(visit->start);
+  }
+  return DefSubclassProc(button, message, wparam, lparam);
+}
+
+void CALLBACK ClickAnnullaOnceTheBytesFlow(HWND, UINT, UINT_PTR timer, DWORD) {
+  FullSpeedVisit& visit = *full_speed_visit;
+  const std::string status = visit.window->StatusText();
+  if (status.starts_with("0 byte") || status.find(" MB") == std::string::npos) return;
+  KillTimer(nullptr, timer);
+  visit.clicked_after = SecondsSince(visit.start);
+  HWND annulla = visit.window->Control(kBtnAnnulla);
+  visit.annulla_shown = IsWindowVisible(annulla) && IsWindowEnabled(annulla);
+  visit.progress_shown = IsWindowVisible(visit.window->Control(kPrgAvanzamento));
+  PostMessageA(annulla, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(annulla, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// GetData and SetData of a large member at full speed over loopback:
+// Annulla is drawn while the bytes flow and takes a click. GetData stops and
+// leaves the local file as it was; SetData lets the member under way go
+// whole, since a member cut in the middle would be lost on the host, and
+// says so. The times are printed, not checked.
+TEST_F(WindowTest, AnnullaIsDrawnAndTakesAClickDuringAFullSpeedTransfer) {
+  ASSERT_FALSE(HostRoot().empty()) << "run by window_under_wine.py";
+  MainWindow& window = Open();
+  LogOnAs(window, "Secret1");
+  window.SetText(kEdtLibData, "MYLIB");
+  window.SetText(kEdtFileData, "LARGE");
+  window.SetText(kEdtLibSData, "MYLIB");
+  window.SetText(kEdtFileSData, "LARGE");
+  const std::string local = folder_ + "MYLIB\\LARGE.DATA";
+  CreateDirectoryA((folder_ + "MYLIB").c_str(), nullptr);
+  const std::string large_local = LargeMember("\r\n");
+  struct Transfer {
+    const char* name;
+    int page;
+    ControlId button;
+    std::string before;  // the local file
+    std::string status;
+  };
+  const Transfer transfers[] = {
+      {"GetData", 3, kButton3, "OLD\r\n", "GetData: annullato"},
+      {"SetData", 4, kButton5, large_local,
+       "SetData: 1500000 righe in MYLIB/LARGE.LARGE, inviate per intero: l'annullamento e' "
+       "giunto durante l'invio"},
+  };
+  HWND annulla = window.Control(kBtnAnnulla);
+  ASSERT_TRUE(SetWindowSubclass(annulla, &NoteAnnullasPaint, 1, 0));
+  for (const Transfer& run : transfers) {
+    SCOPED_TRACE(run.name);
+    WriteFileBytes(local, run.before);
+    window.ShowPage(run.page);
+    FullSpeedVisit visit{&window};
+    full_speed_visit = &visit;
+    QueryPerformanceCounter(&visit.start);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, &ClickAnnullaOnceTheBytesFlow);
+    Click(window.Control(run.button));
+    KillTimer(nullptr, timer);
+    const double ended_after = SecondsSince(visit.start);
+    full_speed_visit = nullptr;
+
+    ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+    ASSERT_GE(visit.clicked_after, 0);
+    EXPECT_GE(visit.drawn_after, 0);
+    EXPECT_LE(visit.drawn_after, visit.clicked_after);
+    EXPECT_TRUE(visit.annulla_shown);
+    EXPECT_TRUE(visit.progress_shown);
+    EXPECT_EQ(window.StatusText(), run.status);
+    EXPECT_TRUE(ReadFileBytes(local) == run.before);
+    std::printf(
+        "%s at full speed: Annulla drawn after %.3f s, clicked after %.3f s, the run ended "
+        "%.3f s after the click\n",
+        run.name, visit.drawn_after, visit.clicked_after, ended_after - visit.clicked_after);
+  }
+  RemoveWindowSubclass(annulla, &NoteAnnullasPaint, 1);
+  const std::string member = ReadFileBytes(HostRoot() + "MYLIB\\LARGE\\LARGE.MBR");
+  EXPECT_EQ(std::count(member.begin(), member.end(), '\n'), 1'500'000);
+  EXPECT_TRUE(member.ends_with("R11499999\n")) << member.substr(member.size() - 60);
 }
 
 TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {

@@ -2,8 +2,9 @@
 """The native window's test program under Wine, with the substitute host on loopback.
 
 The program is copied into a folder of its own, which is its work folder as it is velmora.exe's;
-the host's address reaches it in VELMORA_TEST_HOST, that of a host that never greets in
-VELMORA_TEST_SILENT_HOST. Run by ctest in the Windows cross build:
+the host's address reaches it in VELMORA_TEST_HOST, the folder of the host's files in
+VELMORA_TEST_HOST_ROOT, the address of a host that never greets in VELMORA_TEST_SILENT_HOST.
+Run by ctest in the Windows cross build:
   window_under_wine.py --emulator WINE --test win32_window_test.exe --hostsim velmora-hostsim
 """
 
@@ -22,6 +23,11 @@ import cli_under_wine  # noqa: E402  (the substitute host's wrapper and the file
 RUN_LIMIT = 240
 
 
+def large_member():
+    """The records win32_window_test.cpp's LargeMember makes, with the host's line ends."""
+    return b"".join(b"R%d%s\n" % (10_000_000 + record, b" " * 31) for record in range(1_500_000))
+
+
 def seed(root):
     data = os.path.join(root, "MYLIB", "CUSTOMERS")
     cli_under_wine.write_file(os.path.join(data, "file.json"), b'{"type": "*DATA", "rcdlen": 40}')
@@ -35,6 +41,11 @@ def seed(root):
                               b"     C                   EVAL      X = 1\n")
     cli_under_wine.write_file(os.path.join(source, "NOTYPE.MBR"), b"SOME TEXT\n")
     cli_under_wine.write_file(os.path.join(source, "CUSTINQ.MBR"), b"A\nB\nC\n")
+    # About 60 MB of 40-character records: at loopback speed its transfer lasts long enough for a
+    # click, yet every read and write of it completes at once.
+    large = os.path.join(root, "MYLIB", "LARGE")
+    cli_under_wine.write_file(os.path.join(large, "file.json"), b'{"type": "*DATA", "rcdlen": 40}')
+    cli_under_wine.write_file(os.path.join(large, "LARGE.MBR"), large_member())
     # 200 members, for the cost of an open log window.
     many = os.path.join(root, "BIGLIB", "QRPGLESRC")
     cli_under_wine.write_file(os.path.join(many, "file.json"), b'{"type": "*SRC", "rcdlen": 112}')
@@ -63,6 +74,7 @@ def main():
         silent.listen(8)
         try:
             env = dict(os.environ, VELMORA_TEST_HOST=host.address,
+                       VELMORA_TEST_HOST_ROOT=cli_under_wine.windows_path(root) + "\\",
                        VELMORA_TEST_SILENT_HOST="127.0.0.1:%d" % silent.getsockname()[1])
             # Output to a file, not a pipe: a Wine service started by the program would keep a
             # pipe open after the program has ended.
