@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,8 @@ class WindowTest : public ::testing::Test {
     }
     RemoveDirectoryA((folder_ + "MYLIB\\QRPGLESRC").c_str());
     RemoveDirectoryA((folder_ + "MYLIB").c_str());
+    std::error_code failure;
+    std::filesystem::remove_all(folder_ + "BIGLIB", failure);
   }
 
   std::string SettingsFile() const { return folder_ + "Velmora.ini"; }
@@ -1156,6 +1159,98 @@ TEST_F(WindowTest, AnnullaIsDrawnAndTakesAClickDuringAFullSpeedTransfer) {
   const std::string member = ReadFileBytes(HostRoot() + "MYLIB\\LARGE\\LARGE.MBR");
   EXPECT_EQ(std::count(member.begin(), member.end(), '\n'), 1'500'000);
   EXPECT_TRUE(member.ends_with("R11499999\n")) << member.substr(member.size() - 60);
+}
+
+// Esc during a Get Files of 200 members, pressed from a timer once members
+// are being fetched: first in the open log, which it closes; then as Windows
+// delivers a key while every control is disabled: with no window holding the
+// focus, a system key to the active window.
+struct EscapeVisit {
+  MainWindow* window = nullptr;
+  int presses = 0;
+  bool log_closed = false;
+};
+EscapeVisit* escape_visit = nullptr;
+
+void CALLBACK PressEscapeInTheLogThenTheWindow(HWND, UINT, UINT_PTR timer, DWORD) {
+  EscapeVisit& visit = *escape_visit;
+  if (visit.window->StatusText().find("/200 ") == std::string::npos) return;
+  HWND log = visit.window->LogHandle();
+  if (visit.presses++ == 0) {
+    HWND text = GetDlgItem(log, kEdtLog);
+    SetFocus(text);
+    PostMessageA(text, WM_KEYDOWN, VK_ESCAPE, 1);
+    return;
+  }
+  KillTimer(nullptr, timer);
+  visit.log_closed = !IsWindowVisible(log);
+  PostMessageA(visit.window->Handle(), WM_SYSKEYDOWN, VK_ESCAPE, 1);
+}
+
+// The names of the regular files in a folder.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::error_code failure;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(WindowTest, EscClosesTheLogAndCancelsAGetFilesStartedByMouseOrKeyboard) {
+  ASSERT_FALSE(Host().empty()) << "run by window_under_wine.py";
+  std::string list;
+  for (int number = 1; number <= 200; ++number) {
+    char name[8];
+    std::snprintf(name, sizeof name, "M%03d\n", number);
+    list += name;
+  }
+  for (const bool by_keyboard : {false, true}) {
+    SCOPED_TRACE(by_keyboard ? "Enter on Esegui" : "a click on Esegui");
+    RemoveLocalFiles();
+    MainWindow& window = Open();
+    LogOnAs(window, "Secret1");
+    window.SetText(kEdtLib, "BIGLIB");
+    window.SetText(kEdtFile, "QRPGLESRC");
+    window.SetText(kEdtMemberList, list);
+    Click(window.Control(kBtnRegistro));
+    ASSERT_TRUE(IsWindowVisible(window.LogHandle()));
+    EscapeVisit visit{&window};
+    escape_visit = &visit;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, &PressEscapeInTheLogThenTheWindow);
+    if (by_keyboard) {
+      EXPECT_TRUE(Press(window, window.Control(kButton1), VK_RETURN));
+    } else {
+      Click(window.Control(kButton1));
+    }
+    KillTimer(nullptr, timer);
+    escape_visit = nullptr;
+
+    ASSERT_TRUE(desktop_.errors.empty()) << desktop_.errors.front().text;
+    EXPECT_EQ(visit.presses, 2);
+    EXPECT_TRUE(visit.log_closed);
+    EXPECT_TRUE(IsWindowVisible(window.Handle()));
+    const std::string status = window.StatusText();
+    const std::string lead = "Get Files: annullato dopo ";
+    const std::string tail = " di 200 membri";
+    ASSERT_TRUE(status.starts_with(lead) && status.ends_with(tail)) << status;
+    const std::size_t written =
+        std::stoul(status.substr(lead.size(), status.size() - lead.size() - tail.size()));
+    EXPECT_LT(written, 200u);
+    // The members written before the cancel, each with its description, and nothing else.
+    std::vector<std::string> expected;
+    for (std::size_t number = 1; number <= written; ++number) {
+      char name[8];
+      std::snprintf(name, sizeof name, "M%03zu", number);
+      expected.insert(expected.end(), {name, std::string(name) + ".TEXT"});
+    }
+    std::vector<std::string> files = FilesIn(folder_ + "BIGLIB\\QRPGLESRC");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, expected);
+    for (const ControlSpec& spec : kControls) {
+      EXPECT_TRUE(IsWindowEnabled(window.Control(spec.id))) << spec.name;
+    }
+  }
 }
 
 TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {
