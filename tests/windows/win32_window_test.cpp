@@ -1253,6 +1253,105 @@ TEST_F(WindowTest, EscClosesTheLogAndCancelsAGetFilesStartedByMouseOrKeyboard) {
   }
 }
 
+// What the warnings box showed, seen from a timer inside its modal loop:
+// its field's text, style and lines, the widest of them drawn in the field's
+// font, and what "Copia" put on the clipboard; then OK.
+struct WarningsVisit {
+  HWND owner = nullptr;
+  bool seen = false;
+  std::string text;
+  LONG_PTR style = 0;
+  int lines = 0;
+  int widest = 0;  // pixels
+  int room = 0;    // the width the field formats its text in
+  std::string copied;
+};
+WarningsVisit* warnings_visit = nullptr;
+
+BOOL CALLBACK NoteWarningsBox(HWND window, LPARAM found) {
+  if (GetWindow(window, GW_OWNER) != warnings_visit->owner || !IsWindowVisible(window) ||
+      GetDlgItem(window, kWarningsList) == nullptr) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT); data != nullptr) {
+    text = static_cast<const char*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void CALLBACK ReadTheWarningsBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  WarningsVisit& visit = *warnings_visit;
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &NoteWarningsBox, reinterpret_cast<LPARAM>(&box));
+  if (box == nullptr) return;
+  KillTimer(nullptr, timer);
+  visit.seen = true;
+  HWND field = GetDlgItem(box, kWarningsList);
+  visit.text = TextOf(field, 4096);
+  visit.style = GetWindowLongPtrA(field, GWL_STYLE);
+  visit.lines = static_cast<int>(SendMessageA(field, EM_GETLINECOUNT, 0, 0));
+  RECT room{};
+  SendMessageA(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+  visit.room = room.right - room.left;
+  HDC context = GetDC(field);
+  HGDIOBJ old =
+      SelectObject(context, reinterpret_cast<HFONT>(SendMessageA(field, WM_GETFONT, 0, 0)));
+  for (int line = 0; line < visit.lines; ++line) {
+    const auto start = static_cast<WPARAM>(SendMessageA(field, EM_LINEINDEX, line, 0));
+    const auto length = static_cast<int>(SendMessageA(field, EM_LINELENGTH, start, 0));
+    std::string shown(static_cast<std::size_t>(std::max(length, 2)), '\0');
+    *reinterpret_cast<WORD*>(shown.data()) = static_cast<WORD>(shown.size());
+    SendMessageA(field, EM_GETLINE, line, reinterpret_cast<LPARAM>(shown.data()));
+    SIZE extent{};
+    GetTextExtentPoint32A(context, shown.c_str(), length, &extent);
+    visit.widest = std::max(visit.widest, static_cast<int>(extent.cx));
+  }
+  SelectObject(context, old);
+  ReleaseDC(field, context);
+  Click(GetDlgItem(box, kWarningsCopy));
+  visit.copied = ClipboardText();
+  Click(GetDlgItem(box, IDOK));
+}
+
+TEST_F(WindowTest, TheWarningsBoxWrapsEachWarningAtItsWidthAndCopiesThem) {
+  MainWindow& window = Open();
+  const std::vector<std::string> warnings = {
+      "ORD001.RPGLE: 3 caratteri senza corrispondenza nel CCSID 280 dell'host, sostituiti: "
+      "righe 12, 40 e 233; il membro sull'host non e' uguale al file locale",
+      "LONG.RPGLE: 1 riga oltre i 100 caratteri, troncata dall'host",
+      "CUSTINQ.RPGLE: 7 caratteri senza corrispondenza nel CCSID 280 dell'host, sostituiti: "
+      "righe 1, 2, 3, 5, 8, 13 e 21; il membro sull'host non e' uguale al file locale"};
+  WarningsVisit visit;
+  visit.owner = window.Handle();
+  warnings_visit = &visit;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, &ReadTheWarningsBox);
+  SystemDesktop().ShowWarnings(window.Handle(), "Velmora", warnings);
+  KillTimer(nullptr, timer);
+  warnings_visit = nullptr;
+
+  ASSERT_TRUE(visit.seen);
+  EXPECT_EQ(visit.text, warnings[0] + "\r\n\r\n" + warnings[1] + "\r\n\r\n" + warnings[2]);
+  // No horizontal scrolling: the field wraps.
+  EXPECT_FALSE(visit.style & (WS_HSCROLL | ES_AUTOHSCROLL));
+  EXPECT_TRUE(visit.style & ES_MULTILINE);
+  // Three paragraphs and the two empty lines between them, and more: the
+  // long ones take several lines each, none wider than the field.
+  EXPECT_GT(visit.lines, 5);
+  EXPECT_GT(visit.widest, 0);
+  EXPECT_LE(visit.widest, visit.room);
+  EXPECT_EQ(visit.copied, warnings[0] + "\r\n" + warnings[1] + "\r\n" + warnings[2] + "\r\n");
+  EXPECT_TRUE(IsWindowEnabled(window.Handle()));
+}
+
 TEST(ChosenPaths, OneFileOrAFolderAndItsFiles) {
   EXPECT_EQ(ChosenPaths("C:\\src\\A.RPGLE\0"), std::vector<std::string>{"C:\\src\\A.RPGLE"});
   EXPECT_EQ(ChosenPaths("C:\\src\0A.RPGLE\0B.CLLE\0"),
