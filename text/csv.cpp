@@ -1,0 +1,185 @@
+// The CSV writer and the streaming CSV reader.
+#include "text/csv.h"
+
+#include <array>
+
+namespace velmora {
+namespace {
+
+// The bytes that end a run of plain value bytes: in an unquoted value the
+// separator, a quote and the line ends; in a quoted one the quote and the
+// line ends, which the line count needs to see.
+constexpr std::array<bool, 256> MakeStops(bool quoted) {
+  std::array<bool, 256> stops{};
+  stops[static_cast<unsigned char>('"')] = true;
+  stops[static_cast<unsigned char>('\r')] = true;
+  stops[static_cast<unsigned char>('\n')] = true;
+  if (!quoted) stops[static_cast<unsigned char>(kCsvSeparator)] = true;
+  return stops;
+}
+
+constexpr std::array<bool, 256> kUnquotedStops = MakeStops(false);
+constexpr std::array<bool, 256> kQuotedStops = MakeStops(true);
+
+const char* RunEnd(const char* p, const char* end, const std::array<bool, 256>& stops) {
+  while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+bool NeedsQuotes(std::string_view value) {
+  return value.find_first_of("\";\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view value, bool quote) {
+  if (!quote && !NeedsQuotes(value)) {
+    out.append(value);
+    return;
+  }
+  out += '"';
+  for (std::size_t at = 0;;) {
+    const std::size_t next = value.find('"', at);
+    if (next == std::string_view::npos) {
+      out.append(value.substr(at));
+      break;
+    }
+    out.append(value.substr(at, next + 1 - at));
+    out += '"';
+    at = next + 1;
+  }
+  out += '"';
+}
+
+void CsvReader::Append(const char* from, const char* to) {
+  record_.fields[field_count_ - 1].value.append(from, static_cast<std::size_t>(to - from));
+}
+
+void CsvReader::NextField() {
+  if (field_count_ == record_.fields.size()) {
+    if (spare_.empty()) {
+      record_.fields.emplace_back();
+    } else {
+      record_.fields.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+  }
+  CsvField& field = record_.fields[field_count_++];
+  field.value.clear();
+  field.quoted = false;
+}
+
+void CsvReader::EndRecord(const RecordSink& sink) {
+  // Fields left over from a wider record are set aside with their memory, so
+  // that the record handed out holds its own fields only and records of a
+  // steady width allocate nothing.
+  while (record_.fields.size() > field_count_) {
+    spare_.push_back(std::move(record_.fields.back()));
+    record_.fields.pop_back();
+  }
+  sink(record_);
+  field_count_ = 0;
+  record_bytes_ = 0;
+  in_record_ = false;
+  state_ = State::kFieldStart;
+}
+
+void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    if (skip_lf_) {
+      skip_lf_ = false;
+      if (*p == '\n') {
+        ++p;
+        continue;
+      }
+    }
+    if (!in_record_) {
+      in_record_ = true;
+      record_.line = line_;
+      NextField();
+    }
+    const char* const start = p;
+    switch (state_) {
+      case State::kFieldStart:
+        if (*p == '"') {
+          record_.fields[field_count_ - 1].quoted = true;
+          state_ = State::kQuoted;
+          ++p;
+          break;
+        }
+        state_ = State::kUnquoted;
+        [[fallthrough]];
+      case State::kUnquoted: {
+        const char* run = RunEnd(p, end, kUnquotedStops);
+        Append(p, run);
+        p = run;
+        if (p == end) break;
+        const char c = *p++;
+        if (c == kCsvSeparator) {
+          NextField();
+          state_ = State::kFieldStart;
+        } else if (c == '"') {
+          throw CsvError(line_, "a quote inside a value that does not begin with one");
+        } else {
+          ++line_;
+          skip_lf_ = c == '\r';
+          EndRecord(sink);
+        }
+        break;
+      }
+      case State::kQuoted: {
+        const char* run = RunEnd(p, end, kQuotedStops);
+        if (run != p) cr_in_value_ = false;
+        Append(p, run);
+        p = run;
+        if (p == end) break;
+        const char c = *p++;
+        if (c == '"') {
+          state_ = State::kQuoteInQuoted;
+          break;
+        }
+        if (c == '\r' || !cr_in_value_) ++line_;
+        cr_in_value_ = c == '\r';
+        Append(p - 1, p);
+        break;
+      }
+      case State::kQuoteInQuoted: {
+        const char c = *p++;
+        cr_in_value_ = false;
+        if (c == '"') {
+          Append(p - 1, p);
+          state_ = State::kQuoted;
+        } else if (c == kCsvSeparator) {
+          NextField();
+          state_ = State::kFieldStart;
+        } else if (c == '\r' || c == '\n') {
+          ++line_;
+          skip_lf_ = c == '\r';
+          EndRecord(sink);
+        } else {
+          throw CsvError(line_, "text after the closing quote of a value");
+        }
+        break;
+      }
+    }
+    if (in_record_) {
+      record_bytes_ += static_cast<std::size_t>(p - start);
+      if (record_bytes_ > max_record_) {
+        throw CsvError(record_.line,
+                       "a record longer than " + std::to_string(max_record_) + " bytes");
+      }
+    }
+  }
+}
+
+void CsvReader::Finish(const RecordSink& sink) {
+  if (state_ == State::kQuoted) {
+    throw CsvError(record_.line, "the text ends inside a quoted value");
+  }
+  if (in_record_) EndRecord(sink);
+  skip_lf_ = false;
+}
+
+}  // namespace velmora
