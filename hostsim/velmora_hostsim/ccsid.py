@@ -46,7 +46,9 @@ TRANSFER_CODE_PAGES = {
     1252: "cp1252",
 }
 
-_ERRORS = "velmora-hostsim-substitute"
+# The error handler that puts the substitution character in place of what a code page lacks.
+SUBSTITUTING = "velmora-hostsim-substitute"
+_ERRORS = SUBSTITUTING
 
 
 def _substitute(error):
@@ -54,6 +56,11 @@ def _substitute(error):
 
 
 codecs.register_error(_ERRORS, _substitute)
+
+
+def file_code_page(ccsid):
+    """The Python code page that stands in for a file's EBCDIC CCSID."""
+    return _FILE_CODE_PAGES[ccsid]
 
 
 def file_ccsid_known(ccsid):
@@ -104,3 +111,23 @@ class Conversion:
         text = data.decode(self._transfer, _ERRORS)
         stored, _ = codecs.charmap_encode(text, _ERRORS, self._encoding)
         return stored
+
+
+class EbcdicConversion:
+    """The EBCDIC bytes of a described file's records to and from the bytes of a text transfer.
+
+    The host converts a whole record as characters of the file's CCSID, whatever its fields hold:
+    a packed or binary field's bytes become whatever characters they stand for, x'25' a line feed
+    and x'0D' a carriage return among them.
+    """
+
+    def __init__(self, file_ccsid, transfer_ccsid):
+        self._code_page = file_code_page(file_ccsid)
+        self._transfer = TRANSFER_CODE_PAGES[transfer_ccsid]
+
+    def outgoing(self, record):
+        return record.decode(self._code_page).encode(self._transfer, _ERRORS)
+
+    def incoming(self, data):
+        return data.decode(self._transfer, _ERRORS).encode(self._code_page, _ERRORS)
+

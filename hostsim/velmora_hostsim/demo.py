@@ -1,14 +1,29 @@
-"""The demo library DEMOLIB: a customer master file and a few source files of RPG, CL and DDS source."""
+"""The demo library DEMOLIB: a customer master file, an order file of packed, zoned, binary, date and
+character fields, and a few source files of RPG, CL and DDS source."""
 
+import datetime
+import decimal
 import os
 
 from . import ccsid, store
+from .records import Field, RecordFormat
 
 LIBRARY = "DEMOLIB"
 
-# CUSTOMERS: CUSTNO 6, NAME 30, STREET 30, CITY 22, PROV 2, ZIP 5, COUNTRY 2, PHONE 15,
-# CRDLIM 9 (zoned, 2 decimals), STATUS 1: 122 bytes. Blank trailing fields are trimmed on transfer.
-_CUSTOMER_FIELDS = (6, 30, 30, 22, 2, 5, 2, 15, 9, 1)
+# CUSTOMERS, as its DDS in QDDSSRC describes it: zoned and character fields only, 122 bytes, which a
+# text transfer moves as they are. Blank trailing fields are trimmed on transfer.
+_CUSTOMER_FORMAT = RecordFormat([
+    Field("CUSTNO", "S", 6, 0, "Customer number"),
+    Field("NAME", "A", 30, text="Name"),
+    Field("STREET", "A", 30, text="Street"),
+    Field("CITY", "A", 22, text="City"),
+    Field("PROV", "A", 2, text="Province"),
+    Field("ZIP", "A", 5, text="ZIP code"),
+    Field("COUNTRY", "A", 2, text="Country"),
+    Field("PHONE", "A", 15, text="Phone"),
+    Field("CRDLIM", "S", 9, 2, "Credit limit"),
+    Field("STATUS", "A", 1, text="Status"),
+])
 _CUSTOMERS = [
     ("100001", "ROSSI FORNITURE SRL", "VIA MANZONI 12", "MILANO", "MI", "20121", "IT", "02 7654321", "001500000", "A"),
     ("100002", "BIANCHI & FIGLI SNC", "CORSO VITTORIO EMANUELE 45", "TORINO", "TO", "10121", "IT", "011 5551234", "000800000", "A"),
@@ -266,8 +281,59 @@ _FILES = {
 _CREATED = "2024-03-14T09:12:00"
 
 
-def _customer_record(fields):
-    return "".join(value.ljust(width) for value, width in zip(fields, _CUSTOMER_FIELDS))
+# ORDERS: what a text transfer cannot move. Order numbers from 2500001 put x'25', the EBCDIC line
+# feed, in the first byte of every packed ORDNO, and a negative amount ending in 0 ends in x'0D', a
+# carriage return; the binary quantity holds x'00' bytes. Notes hold quotes, semicolons and leading
+# blanks for the CSV format to keep.
+_ORDER_FORMAT = RecordFormat([
+    Field("ORDNO", "P", 7, 0, "Order number"),
+    Field("ORDDATE", "L", text="Order date"),
+    Field("CUSTNO", "S", 6, 0, "Customer number"),
+    Field("CUSTNAME", "A", 30, text="Customer name"),
+    Field("QTY", "B", 9, 0, "Quantity"),
+    Field("PRICE", "P", 9, 2, "Unit price"),
+    Field("AMOUNT", "P", 11, 2, "Amount"),
+    Field("DISCOUNT", "S", 5, 2, "Discount percent"),
+    Field("STATUS", "A", 1, text="Status: O open, S shipped, C cancelled"),
+    Field("NOTE", "A", 40, text="Note"),
+])
+_ORDER_COUNT = 300
+_NOTES = ("", 'Consegna "urgente"', "Ritiro in sede; piano 2", "  rientrato a magazzino", "Fattura unica")
+
+
+def _order(number):
+    """Order number (counted from 0) of the demo: the same values at every seeding."""
+    customer = _CUSTOMERS[number % len(_CUSTOMERS)]
+    quantity = 1 + number * 7 % 120
+    price = decimal.Decimal(125 + number * 389 % 9000).scaleb(-2)
+    amount = quantity * price
+    if number % 17 == 5:
+        amount = -amount  # a credit note
+    return [
+        2500001 + number,
+        datetime.date(2024, 1, 2) + datetime.timedelta(days=number // 3),
+        int(customer[0]),
+        customer[1],
+        quantity,
+        price,
+        amount,
+        decimal.Decimal(number % 4 * 250).scaleb(-2),
+        "OSC"[number % 3],
+        _NOTES[number % len(_NOTES)],
+    ]
+
+
+def _customer(fields):
+    *text, limit, status = fields[1:]
+    return [int(fields[0]), *text, decimal.Decimal(int(limit)).scaleb(-2), status]
+
+
+def _add_described(library, file_name, record_format, text, records):
+    file = library.create_file(file_name, store.DATA_FILE, 0, text, record_format=record_format)
+    with open(file.member_path(file_name), "wb") as data:
+        data.writelines(record_format.encode(values, file.code_page) for values in records)
+    file.members[file_name] = {"srctype": "", "text": text, "created": _CREATED, "changed": _CREATED}
+    file.save()
 
 
 def _add(library, file_name, file_type, rcdlen, text, members, file_ccsid=ccsid.DEFAULT_FILE_CCSID):
@@ -293,9 +359,9 @@ def seed(root):
         return
     os.makedirs(path)
     library = store.Library(LIBRARY, path)
-    customers = [_customer_record(fields) for fields in _CUSTOMERS]
-    _add(library, "CUSTOMERS", store.DATA_FILE, sum(_CUSTOMER_FIELDS), "Customer master",
-         {"CUSTOMERS": ("", "Customer master", customers)})
+    _add_described(library, "CUSTOMERS", _CUSTOMER_FORMAT, "Customer master",
+                   [_customer(fields) for fields in _CUSTOMERS])
+    _add_described(library, "ORDERS", _ORDER_FORMAT, "Orders", [_order(number) for number in range(_ORDER_COUNT)])
     for file_name, (file_type, rcdlen, text, members, *file_ccsid) in _FILES.items():
         _add(library, file_name, file_type, rcdlen, text,
              {name: (kind, description, source.splitlines()) for name, (kind, description, source) in members.items()},

@@ -23,7 +23,7 @@ from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler, proto_cmds  # 
 from pyftpdlib.ioloop import AsyncChat  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
-from . import ccsid, cl, commands, demo, store  # noqa: E402
+from . import ccsid, cl, commands, demo, records, store  # noqa: E402
 from .host import CURRENT_LIBRARY, Host  # noqa: E402
 
 GREETING_HOST = "VELMORA.DEMO"
@@ -79,21 +79,32 @@ def _object_name(path):
 class RecordProducer:
     """Sends a member's records: in ASCII as lines (trailing blanks trimmed, CR LF after each)
     converted by conversion, in binary as fixed-length records padded with blanks to the file's
-    data length."""
+    data length. A described file's EBCDIC records are converted one by one as text, whatever
+    their fields hold, as the host does."""
 
     def __init__(self, member, ascii, conversion):
         self._batches = member.record_batches()
         self._ascii = ascii
         self._conversion = conversion
         self._length = member.file.data_length
+        self._described = member.file.described
 
     def more(self):
         for batch in self._batches:
             if batch:
+                if self._ascii and self._described:
+                    blank = bytes([records.EBCDIC_BLANK])
+                    return b"".join(self._conversion.outgoing(record.rstrip(blank)) + b"\r\n" for record in batch)
                 if self._ascii:
                     return self._conversion.outgoing(b"".join(record + b"\r\n" for record in batch))
                 return b"".join(record.ljust(self._length) for record in batch)
         return b""
+
+
+def _text_conversion(file_ccsid, described, transfer_ccsid):
+    if described:
+        return ccsid.EbcdicConversion(file_ccsid, transfer_ccsid)
+    return ccsid.Conversion(file_ccsid, transfer_ccsid)
 
 
 class HostData:
@@ -406,7 +417,8 @@ class HostSession(FTPHandler):
         except (store.LibraryNotFound, store.FileNotFound, store.MemberNotFound) as missing:
             self.respond("550 " + _not_found(missing))
             return
-        producer = RecordProducer(member, self._current_type == "a", ccsid.Conversion(file.ccsid, self.text_ccsid))
+        conversion = _text_conversion(file.ccsid, file.described, self.text_ccsid)
+        producer = RecordProducer(member, self._current_type == "a", conversion)
         self.respond(f"150 Retrieving member {member.name} in file {file.name} in library {library_name}.")
         if self.data_channel is None:
             self._out_dtp_queue = (producer, True, None, "RETR")
@@ -436,8 +448,9 @@ class HostSession(FTPHandler):
             self.respond("550 " + _not_found(missing))
             return
         # A missing file is created with the host's default CCSID.
-        file_ccsid = library.file(file_name).ccsid if library.has_file(file_name) else ccsid.DEFAULT_FILE_CCSID
-        conversion = ccsid.Conversion(file_ccsid, self.text_ccsid)
+        existing = library.file(file_name) if library.has_file(file_name) else None
+        file_ccsid = existing.ccsid if existing else ccsid.DEFAULT_FILE_CCSID
+        conversion = _text_conversion(file_ccsid, bool(existing and existing.described), self.text_ccsid)
         upload = store.MemberUpload(library, file_name, member_name, ascii, append, conversion)
         command = "APPE" if append else "STOR"
         self.respond(f"150 Sending file to member {member_name} in file {file_name} in library {library_name}.")

@@ -5,7 +5,9 @@
     ROOT/LIB/FILE/MBR.MBR     a member: its records, each followed by LF, without trailing blanks
 
 Records are bytes: the characters of the file's CCSID as 8-bit text (see ccsid.py; Latin-1 for the
-default CCSID 280). Every command reads the store afresh, so objects written into ROOT while the
+default CCSID 280). A file whose attributes list its fields (an externally described file,
+records.py) keeps its records instead as the host does, in EBCDIC, each of the record length,
+back to back. Every command reads the store afresh, so objects written into ROOT while the
 server runs are seen at once.
 """
 
@@ -16,7 +18,9 @@ import re
 import shutil
 import tempfile
 
+from . import ccsid as ccsids
 from .ccsid import DEFAULT_FILE_CCSID
+from .records import EBCDIC_BLANK, RecordFormat
 
 FILE_ATTRIBUTES = "file.json"
 MEMBER_SUFFIX = ".MBR"
@@ -85,13 +89,15 @@ class Library:
     def has_file(self, name):
         return os.path.isfile(os.path.join(self.path, name, FILE_ATTRIBUTES))
 
-    def create_file(self, name, file_type, rcdlen, text="", ccsid=DEFAULT_FILE_CCSID):
+    def create_file(self, name, file_type, rcdlen, text="", ccsid=DEFAULT_FILE_CCSID, record_format=None):
+        """A new file; with record_format (records.RecordFormat) an externally described one."""
         path = os.path.join(self.path, name)
         os.makedirs(path, exist_ok=True)
-        created = PhysicalFile(
-            self, name, path,
-            {"type": file_type, "rcdlen": rcdlen, "text": text, "ccsid": ccsid, "members": {}},
-        )
+        attributes = {"type": file_type, "rcdlen": rcdlen, "text": text, "ccsid": ccsid, "members": {}}
+        if record_format is not None:
+            attributes["fields"] = record_format.to_json()
+            attributes["rcdlen"] = record_format.record_length
+        created = PhysicalFile(self, name, path, attributes)
         created.save()
         return created
 
@@ -102,14 +108,25 @@ class PhysicalFile:
         self.name = name
         self.path = path
         self.type = attributes.get("type", DATA_FILE)
-        self.rcdlen = int(attributes["rcdlen"])
         self.text = attributes.get("text", "")
         self.members = attributes.get("members", {})
         self.ccsid = int(attributes.get("ccsid", DEFAULT_FILE_CCSID))
+        fields = attributes.get("fields")
+        self.format = RecordFormat.from_json(fields) if fields else None
+        self.rcdlen = self.format.record_length if self.format else int(attributes["rcdlen"])
 
     @property
     def is_source(self):
         return self.type == SOURCE_FILE
+
+    @property
+    def described(self):
+        """Whether the file lists its fields, so that its members hold EBCDIC records."""
+        return self.format is not None
+
+    @property
+    def code_page(self):
+        return ccsids.file_code_page(self.ccsid)
 
     @property
     def data_length(self):
@@ -119,11 +136,11 @@ class PhysicalFile:
         return self.rcdlen
 
     def save(self):
-        _write_json(
-            os.path.join(self.path, FILE_ATTRIBUTES),
-            {"type": self.type, "rcdlen": self.rcdlen, "text": self.text, "ccsid": self.ccsid,
-             "members": self.members},
-        )
+        attributes = {"type": self.type, "rcdlen": self.rcdlen, "text": self.text, "ccsid": self.ccsid,
+                      "members": self.members}
+        if self.format:
+            attributes["fields"] = self.format.to_json()
+        _write_json(os.path.join(self.path, FILE_ATTRIBUTES), attributes)
 
     def member_path(self, name):
         return os.path.join(self.path, name + MEMBER_SUFFIX)
@@ -157,6 +174,15 @@ class PhysicalFile:
 
     def delete(self):
         shutil.rmtree(self.path)
+
+    def stored_records(self, records):
+        """The member bytes of records: a described file's at the record length, EBCDIC blanks
+        after them; the others' cut to the data length, trailing blanks dropped, LF after each."""
+        if self.described:
+            blank = bytes([EBCDIC_BLANK])
+            return (record[: self.rcdlen].ljust(self.rcdlen, blank) for record in records)
+        length = self.data_length
+        return (record[:length].rstrip(b" ") + b"\n" for record in records)
 
 
 class Member:
@@ -202,7 +228,11 @@ class Member:
         self.file.save()
 
     def record_batches(self):
-        """The records, a list per piece of the member read, each cut to the file's data length."""
+        """The records, a list per piece of the member read, each cut to the file's data length;
+        of a described file, the EBCDIC records of the record length."""
+        if self.file.described:
+            yield from self._fixed_record_batches()
+            return
         length = self.file.data_length
         rest = b""
         with open(self.path, "rb") as data:
@@ -213,7 +243,21 @@ class Member:
         if rest:
             yield [rest[:length].rstrip(b" ")]
 
+    def _fixed_record_batches(self):
+        length = self.file.rcdlen
+        piece = max(length, _READ_SIZE - _READ_SIZE % length)
+        with open(self.path, "rb") as data:
+            while chunk := data.read(piece):
+                yield [chunk[at : at + length].ljust(length, bytes([EBCDIC_BLANK])) for at in range(0, len(chunk), length)]
+
+    def records(self):
+        """Every record, one after the other."""
+        for batch in self.record_batches():
+            yield from batch
+
     def record_count(self):
+        if self.file.described:
+            return -(-os.path.getsize(self.path) // self.file.rcdlen)
         count = 0
         last = b"\n"
         with open(self.path, "rb") as data:
@@ -223,10 +267,26 @@ class Member:
         return count if last == b"\n" else count + 1
 
     def replace_records(self, records):
-        """Replaces the member's content by records (bytes), cut to the file's data length."""
-        length = self.file.data_length
+        """Replaces the member's content by records (bytes), cut to the file's data length; a
+        described file's records are blank-padded to the record length."""
         with open(self.path, "wb") as data:
-            data.writelines(record[:length].rstrip(b" ") + b"\n" for record in records)
+            data.writelines(self.file.stored_records(records))
+        self.update()
+
+    def add_records_from(self, stored):
+        """Adds the records that the open file stored holds, as the member keeps them."""
+        self.add_records([])
+        with open(self.path, "ab") as data:
+            shutil.copyfileobj(stored, data)
+
+    def add_records(self, records):
+        with open(self.path, "ab+") as data:
+            data.seek(0, os.SEEK_END)
+            if not self.file.described and data.tell() > 0:
+                data.seek(-1, os.SEEK_END)
+                if data.read(1) != b"\n":
+                    data.write(b"\n")
+            data.writelines(self.file.stored_records(records))
         self.update()
 
 
@@ -237,7 +297,9 @@ class MemberUpload:
     from the transfer's characters to the file's (conversion: ccsid.Conversion; a character the
     file cannot hold becomes the substitution character) and becomes a record cut to the file's
     data length (truncated counts the lines that lost more than blanks); binary data is cut into
-    records of that length, unconverted. The
+    records of that length, unconverted. Into a described file the converted lines become EBCDIC
+    records (conversion: ccsid.EbcdicConversion) blank-padded to the record length, whatever its
+    fields are, as the host writes them; binary records may then hold any byte. The
     records go to a temporary file; the member changes only when commit() is called, so a
     broken transfer leaves it as it was. A missing file is created at commit as a data physical
     file whose record length is that of the longest line received, as the host does.
@@ -253,7 +315,10 @@ class MemberUpload:
         self._ascii = ascii
         self._conversion = conversion
         self._append = append
-        self._length = library.file(file_name).data_length if library.has_file(file_name) else None
+        file = library.file(file_name) if library.has_file(file_name) else None
+        self._length = file.data_length if file else None
+        self._described = bool(file and file.described)
+        self._blank = bytes([EBCDIC_BLANK]) if self._described else b" "
         self._longest = 0
         self.truncated = 0
         self._pending = b""
@@ -282,23 +347,28 @@ class MemberUpload:
     def _write_records(self, records):
         if not records:
             return
-        if not self._ascii:
+        if not self._ascii and not self._described:
             # A record holding a line feed cannot be kept in the store's one-record-a-line member.
             bad = next((index for index, record in enumerate(records) if b"\n" in record), None)
             if bad is not None:
                 self.failure = f"Record {self._records + bad + 1} of member {self._member_name} contains a line feed."
                 return
-        if self._ascii and self._conversion:
+        if self._ascii and self._described:
+            records = [self._conversion.incoming(record) for record in records]
+        elif self._ascii and self._conversion:
             records = self._conversion.incoming(b"\n".join(records)).split(b"\n")
         if self._length is None:
             self._longest = max(self._longest, max(len(record) for record in records))
         else:
             # The host cuts a longer record to the file's length and counts it; trailing blanks
             # are padding, so a record that loses only blanks is not truncated.
-            self.truncated += sum(len(record.rstrip(b" ")) > self._length for record in records)
+            self.truncated += sum(len(record.rstrip(self._blank)) > self._length for record in records)
             records = [record[: self._length] for record in records]
         self._records += len(records)
-        self._temp.write(b"".join(record.rstrip(b" ") + b"\n" for record in records))
+        if self._described:
+            self._temp.write(b"".join(record.ljust(self._length, self._blank) for record in records))
+        else:
+            self._temp.write(b"".join(record.rstrip(b" ") + b"\n" for record in records))
 
     def commit(self):
         """Stores the records received; returns the failure text instead when they cannot be stored."""
@@ -319,7 +389,7 @@ class MemberUpload:
         if self._append:
             with open(member.path, "ab+") as target, open(self._temp.name, "rb") as received:
                 target.seek(0, os.SEEK_END)
-                if target.tell() > 0:
+                if target.tell() > 0 and not self._described:
                     target.seek(-1, os.SEEK_END)
                     if target.read(1) != b"\n":
                         target.write(b"\n")
