@@ -94,6 +94,10 @@ class HostSim:
         with open(self.path(library, file, "file.json"), encoding="utf-8") as attributes:
             return json.load(attributes)
 
+    def write_file_attributes(self, library, file, attributes):
+        with open(self.path(library, file, "file.json"), "w", encoding="utf-8") as out:
+            json.dump(attributes, out)
+
 
 def data_connection(ftp, active):
     """Opens the data connection as the client does: active (PORT, the server connects) or passive.

@@ -131,3 +131,16 @@ class EbcdicConversion:
     def incoming(self, data):
         return data.decode(self._transfer, _ERRORS).encode(self._code_page, _ERRORS)
 
+
+class StoredCharacters:
+    """The characters of a file's records as the store keeps them (8-bit text, see above)."""
+
+    def __init__(self, file_ccsid):
+        self._decoding = _store_table(_FILE_CODE_PAGES[file_ccsid])
+        self._encoding = codecs.charmap_build(self._decoding)
+
+    def text(self, stored):
+        return codecs.charmap_decode(stored, "strict", self._decoding)[0]
+
+    def stored(self, text):
+        return codecs.charmap_encode(text, _ERRORS, self._encoding)[0]

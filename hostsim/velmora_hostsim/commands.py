@@ -1,6 +1,7 @@
 """The CL commands the host runs for RCMD, with the host's messages when they fail.
 
-run(job, text) returns when the command ends normally and raises cl.CommandError otherwise.
+run(job, text) returns when the command ends normally and raises cl.CommandError otherwise. The
+commands on data files and their fields are in data_commands.py.
 """
 
 import os
@@ -11,7 +12,8 @@ from .host import PRINTER_JOB
 _COMMANDS = {}
 
 
-def _command(name, keywords, positional):
+def command(name, keywords, positional):
+    """Registers a function(job, bound) as the CL command name with its keywords in positional order."""
     def register(function):
         _COMMANDS[name] = (function, keywords.split(), positional)
         return function
@@ -59,18 +61,18 @@ def _create_file(job, bound, file_type, default_rcdlen, default_member):
 
 
 # Files are described by their record length only: no DDS source (SRCFILE, SRCMBR) is compiled.
-@_command("CRTPF", "FILE RCDLEN FILETYPE MBR TEXT SIZE MAXMBRS LVLCHK AUT CCSID", 1)
+@command("CRTPF", "FILE RCDLEN FILETYPE MBR TEXT SIZE MAXMBRS LVLCHK AUT CCSID", 1)
 def create_physical_file(job, bound):
     file_type = cl.special(bound.get("FILETYPE", "*DATA"), "FILETYPE", (store.DATA_FILE, store.SOURCE_FILE))
     _create_file(job, bound, file_type, None, "*FILE")
 
 
-@_command("CRTSRCPF", "FILE RCDLEN MBR TEXT SIZE MAXMBRS AUT CCSID", 3)
+@command("CRTSRCPF", "FILE RCDLEN MBR TEXT SIZE MAXMBRS AUT CCSID", 3)
 def create_source_physical_file(job, bound):
     _create_file(job, bound, store.SOURCE_FILE, 92, "*NONE")
 
 
-@_command("CRTLIB", "LIB TYPE ASP TEXT AUT CRTAUT", 3)
+@command("CRTLIB", "LIB TYPE ASP TEXT AUT CRTAUT", 3)
 def create_library(job, bound):
     name = cl.name(cl.require(bound, "LIB"), "LIB")
     cl.special(bound.get("TYPE", "*PROD"), "TYPE", ("*PROD", "*TEST"))
@@ -82,7 +84,7 @@ def create_library(job, bound):
     raise cl.CommandError(f"CPF2111: Library {name} already exists.")
 
 
-@_command("DLTF", "FILE SYSTEM RMVCST", 1)
+@command("DLTF", "FILE SYSTEM RMVCST", 1)
 def delete_file(job, bound):
     library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
     try:
@@ -95,7 +97,7 @@ def delete_file(job, bound):
         ) from None
 
 
-@_command("CHGPFM", "FILE MBR SRCTYPE EXPDATE SHARE TEXT", 2)
+@command("CHGPFM", "FILE MBR SRCTYPE EXPDATE SHARE TEXT", 2)
 def change_member(job, bound):
     library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
     member_name = cl.name(cl.require(bound, "MBR"), "MBR")
@@ -115,7 +117,7 @@ def change_member(job, bound):
     member.update(source_type, text)
 
 
-@_command("DSPFD", "FILE TYPE OUTPUT FILEATR SYSTEM", 3)
+@command("DSPFD", "FILE TYPE OUTPUT FILEATR SYSTEM", 3)
 def display_file_description(job, bound):
     library_name, file_name = cl.qualified_name(cl.require(bound, "FILE"), "FILE")
     cl.special(bound.get("TYPE", "*ALL"), "TYPE", ("*MBR",))
@@ -156,7 +158,7 @@ def _spooled_file(job, bound):
     return found[0][1]
 
 
-@_command("CPYSPLF", "FILE TOFILE JOB SPLNBR TOMBR MBROPT CTLCHAR", 2)
+@command("CPYSPLF", "FILE TOFILE JOB SPLNBR TOMBR MBROPT CTLCHAR", 2)
 def copy_spooled_file(job, bound):
     library_name, file_name = cl.qualified_name(cl.require(bound, "TOFILE"), "TOFILE")
     member_name = cl.name(bound.get("TOMBR", "*FIRST"), "TOMBR", ("*FIRST",))
@@ -180,6 +182,10 @@ def copy_spooled_file(job, bound):
         member.replace_records(line.rstrip(b"\n") for line in printed if line.strip(b" \n"))
 
 
-@_command("DLTSPLF", "FILE JOB SPLNBR", 1)
+@command("DLTSPLF", "FILE JOB SPLNBR", 1)
 def delete_spooled_file(job, bound):
     os.remove(_spooled_file(job, bound))
+
+
+# Registers the commands on data files; it needs `command` above.
+from . import data_commands  # noqa: E402,F401
