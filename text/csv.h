@@ -42,12 +42,15 @@ struct CsvRecord {
 // Text that breaks the rules of the format: the message says what and where.
 class CsvError : public Error {
  public:
-  CsvError(std::uint64_t line, const std::string& what)
-      : Error("line " + std::to_string(line) + ": " + what), line_(line) {}
+  CsvError(std::uint64_t line, const std::string& problem)
+      : Error("line " + std::to_string(line) + ": " + problem), line_(line), problem_(problem) {}
   std::uint64_t Line() const { return line_; }
+  // What is wrong, without the line.
+  const std::string& Problem() const { return problem_; }
 
  private:
   std::uint64_t line_;
+  std::string problem_;
 };
 
 // The largest record the reader holds, quotes and separators counted: a
