@@ -146,17 +146,21 @@ class Delimiters:
     def _string(self, line, at):
         """The text of a string that begins at line[at], and where it ends."""
         text = []
-        while at < len(line):
-            character = line[at]
-            if self.escape is not None and character == self.escape and line.startswith(self.string, at + 1):
-                text.append(self.string)
-                at += 2
-            elif character == self.string:
-                return "".join(text), at + 1
+        while True:
+            close = line.find(self.string, at)
+            escape = line.find(self.escape, at) if self.escape not in (None, self.string) else -1
+            if close < 0:
+                text.append(line[at:])
+                return "".join(text), len(line)
+            if 0 <= escape < close and line.startswith(self.string, escape + 1):
+                text.append(line[at:escape] + self.string)
+                at = escape + 2
+            elif self.escape == self.string and line.startswith(self.string, close + 1):
+                text.append(line[at : close + 1])
+                at = close + 2
             else:
-                text.append(character)
-                at += 1
-        return "".join(text), at
+                text.append(line[at:close])
+                return "".join(text), close + 1
 
     def _imported(self, field, text):
         if text == "":
@@ -179,6 +183,8 @@ class Delimiters:
             if field.type == "H":
                 return bytes.fromhex(stripped)
             if field.type == "L":
+                if self.date_format == "%Y-%m-%d" and len(stripped) == 10:
+                    return datetime.date.fromisoformat(stripped)
                 return datetime.datetime.strptime(stripped, self.date_format).date()
             if field.type == "T":
                 return datetime.datetime.strptime(stripped, self.time_format).time()

@@ -50,6 +50,7 @@ class Field:
         self.length = _FIXED_LENGTHS.get(type, length)
         self.decimals = decimals if type in NUMERIC_TYPES else 0
         self.text = text
+        self.byte_length = self._byte_length()
 
     @classmethod
     def from_json(cls, entry):
@@ -62,8 +63,7 @@ class Field:
     def digits(self):
         return self.length if self.type in NUMERIC_TYPES else 0
 
-    @property
-    def byte_length(self):
+    def _byte_length(self):
         if self.type == "P":
             return self.length // 2 + 1
         if self.type == "B":
@@ -72,11 +72,16 @@ class Field:
 
     def _scaled(self, value):
         """The number as an integer of the field's decimals; DataError when it does not fit."""
-        value = decimal.Decimal(value)
-        scaled = value.scaleb(self.decimals)
-        if scaled != scaled.to_integral_value():
-            raise DataError(f"{value} has more than {self.decimals} decimals")
-        scaled = int(scaled)
+        sign, digits, exponent = decimal.Decimal(value).as_tuple()
+        shift = exponent + self.decimals
+        number = int("".join(map(str, digits)) or "0")
+        if shift >= 0:
+            scaled = number * 10**shift
+        else:
+            scaled, rest = divmod(number, 10**-shift)
+            if rest:
+                raise DataError(f"{value} has more than {self.decimals} decimals")
+        scaled = -scaled if sign else scaled
         if self.type == "B":
             limit = 1 << (8 * self.byte_length - 1)
             if not -limit <= scaled < limit:
