@@ -22,10 +22,11 @@
 namespace velmora {
 namespace {
 
-// The fields behind the settings keys, in the order of kSettingsKeys.
+// The fields behind the settings keys, in the order of kSettingsKeys. The
+// format is the GetData tab's, which the SetData tab's follows.
 constexpr std::array<ControlId, kSettingsKeys.size()> kSettingsControls = {
-    ControlId::kEdtSistema, ControlId::kEdtUtente,  ControlId::kEdtLib,
-    ControlId::kEdtFile,    ControlId::kEdtLibDest, ControlId::kEdtFileDest};
+    ControlId::kEdtSistema, ControlId::kEdtUtente,   ControlId::kEdtLib,    ControlId::kEdtFile,
+    ControlId::kEdtLibDest, ControlId::kEdtFileDest, ControlId::kCmbFormato};
 // Those behind the remembered keys and lists, in the order of theirs.
 constexpr std::array<ControlId, kRememberedKeys.size()> kRememberedControls = {
     ControlId::kEdtLibData, ControlId::kEdtFileData, ControlId::kEdtLibSData,
@@ -45,6 +46,14 @@ std::optional<ControlId> Lookup(const std::array<std::string_view, kSize>& keys,
   return controls[static_cast<std::size_t>(found - keys.begin())];
 }
 
+static_assert(kFormatChoices[0] == kFormatText && kFormatChoices[1] == kFormatCsv,
+              "the format's choices are the values of its setting");
+
+// The format control of the other data tab.
+ControlId OtherFormatControl(ControlId control) {
+  return control == ControlId::kCmbFormato ? ControlId::kCmbFormatoS : ControlId::kCmbFormato;
+}
+
 ControlId ControlOf(std::string_view key) {
   if (auto control = Lookup(kSettingsKeys, kSettingsControls, key)) return *control;
   if (auto control = Lookup(kRememberedKeys, kRememberedControls, key)) return *control;
@@ -60,6 +69,7 @@ class ViewFields final : public SettingsFields {
   }
   void SetFieldText(std::string_view key, const std::string& text) override {
     view_.SetFieldText(ControlOf(key), text);
+    if (key == kFormatKey) view_.SetFieldText(ControlId::kCmbFormatoS, text);
   }
 
  private:
@@ -146,6 +156,13 @@ void MainForm::FormCreate() {
         ChoiceOfCcsid(loaded.profile.ccsid == 0 ? std::string()
                                                 : std::to_string(loaded.profile.ccsid)));
     view_.SetFieldText(ControlId::kEdtConnessioni, std::to_string(loaded.profile.connections));
+    std::vector<std::string> refused = loaded.refused;
+    try {
+      ParseCsvFormat(settings_->ReadString(kSettingsSection, kFormatKey, ""), settings_->Path());
+    } catch (const ProfileValueError& error) {
+      refused.push_back(std::string(error.what()) + " The window shows " +
+                        std::string(kFormatText) + ".");
+    }
     ViewFields fields(view_);
     LoadSettings(*settings_, fields);
     LoadRemembered(*settings_, fields);
@@ -153,11 +170,17 @@ void MainForm::FormCreate() {
             PlaceOfText(settings_->ReadString(kSettingsSection, kWindowKey, ""))) {
       view_.PlaceWindow(*place);
     }
-    for (const std::string& message : loaded.refused) ShowError(message);
+    for (const std::string& message : refused) ShowError(message);
     // The file holds the six keys from the first start on, and one that
     // cannot be written is told now, not only when the window closes.
     settings_->Save();
   });
+}
+
+void MainForm::FormatoChange(ControlId changed) {
+  const std::string format = Text(changed);
+  const ControlId other = OtherFormatControl(changed);
+  if (Text(other) != format) view_.SetFieldText(other, format);
 }
 
 bool MainForm::FormCloseQuery() {

@@ -79,6 +79,9 @@ class MainForm {
   void Label6Click();
   // The window menu's "Informazioni".
   void AboutClick();
+  // The format chosen on the GetData or the SetData tab (cmbFormato,
+  // cmbFormatoS): the other tab shows it too, and it is the one saved.
+  void FormatoChange(ControlId changed);
   // The status bar's "Apri cartella": the folder the last Get Files wrote to.
   void OpenFolderClick();
   // The status bar's "Riprendi", after a Get Files or Put Files that a

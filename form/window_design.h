@@ -66,12 +66,16 @@ enum class ControlId : int {
   kEdtLibData,
   kLabel10,
   kEdtFileData,
+  kLabel15,
+  kCmbFormato,
   kButton3,
 
   kLabel11,
   kEdtLibSData,
   kLabel12,
   kEdtFileSData,
+  kLabel16,
+  kCmbFormatoS,
   kButton5,
 };
 
@@ -86,6 +90,7 @@ enum class ControlKind {
   kCheckBox,     // checked and unchecked by click or Space
   kSpinBox,      // a whole number from minimum to maximum
   kComboBox,     // typed into, or one of its choices picked
+  kChoiceBox,    // one of its choices picked, never typed into
   kProgressBar,  // how far an operation has come
   kLink,         // blue, clickable, reached by Tab and pressed by Enter or Space
 };
@@ -171,7 +176,12 @@ std::string CcsidOfChoice(std::string_view text);
 // for it, else ccsid itself.
 std::string ChoiceOfCcsid(std::string_view ccsid);
 
-inline constexpr std::array<ControlSpec, 37> kControls = {{
+// How GetData and SetData move a file's records: as text lines, or as CSV
+// with the numbers converted by the host. Each tab has its own control, and
+// the two show one choice.
+inline constexpr std::array<std::string_view, 2> kFormatChoices = {"Testo", "CSV"};
+
+inline constexpr std::array<ControlSpec, 41> kControls = {{
     {ControlId::kLabel2, "Label2", ControlKind::kLabel, "Sistema:", 0, {8, 32}},
     {ControlId::kEdtSistema, "edtSistema", ControlKind::kEdit, "", 0, {90, 28, 171, 21}},
     {ControlId::kLabel3, "Label3", ControlKind::kLabel, "ID Utente:", 0, {8, 62}},
@@ -284,6 +294,16 @@ inline constexpr std::array<ControlSpec, 37> kControls = {{
     {ControlId::kEdtLibData, "EdtLibData", ControlKind::kEdit, "", 3, {0, 16, 121, 21}},
     {ControlId::kLabel10, "Label10", ControlKind::kLabel, "Nome File", 3, {128, 0}},
     {ControlId::kEdtFileData, "EdtFileData", ControlKind::kEdit, "", 3, {128, 16, 121, 21}},
+    {ControlId::kLabel15, "Label15", ControlKind::kLabel, "Formato:", 3, {0, 44}},
+    {ControlId::kCmbFormato,
+     "cmbFormato",
+     ControlKind::kChoiceBox,
+     "",
+     3,
+     {0, 60, 121, 21},
+     Anchor::kTopLeft,
+     0,
+     kFormatChoices},
     {ControlId::kButton3,
      "Button3",
      ControlKind::kButton,
@@ -296,6 +316,16 @@ inline constexpr std::array<ControlSpec, 37> kControls = {{
     {ControlId::kEdtLibSData, "EdtLibSData", ControlKind::kEdit, "", 4, {0, 16, 121, 21}},
     {ControlId::kLabel12, "Label12", ControlKind::kLabel, "Nome File", 4, {128, 0}},
     {ControlId::kEdtFileSData, "EdtFileSData", ControlKind::kEdit, "", 4, {128, 16, 121, 21}},
+    {ControlId::kLabel16, "Label16", ControlKind::kLabel, "Formato:", 4, {0, 44}},
+    {ControlId::kCmbFormatoS,
+     "cmbFormatoS",
+     ControlKind::kChoiceBox,
+     "",
+     4,
+     {0, 60, 121, 21},
+     Anchor::kTopLeft,
+     0,
+     kFormatChoices},
     {ControlId::kButton5,
      "Button5",
      ControlKind::kButton,

@@ -48,6 +48,15 @@ class ProfileReader {
 
 }  // namespace
 
+bool ParseCsvFormat(std::string_view text, std::string_view path) {
+  if (text.empty() || text == kFormatText) return false;
+  if (text == kFormatCsv) return true;
+  throw ProfileValueError("Settings file \"" + std::string(path) +
+                          "\": " + std::string(kFormatKey) + "=" + std::string(text) +
+                          " is not allowed; " + std::string(kFormatKey) + " takes " +
+                          std::string(kFormatText) + " or " + std::string(kFormatCsv) + ".");
+}
+
 std::string SettingsPath(const std::string& work_folder) {
   return work_folder + "Velmora.ini";
 }

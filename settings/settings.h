@@ -18,10 +18,22 @@ namespace velmora {
 
 inline constexpr std::string_view kSettingsSection = "PARAMS";
 
+// How GetData and SetData move a file's records: as text lines (Testo, also
+// when the key is missing or empty) or as CSV.
+inline constexpr std::string_view kFormatKey = "Formato";
+inline constexpr std::string_view kFormatText = "Testo";
+inline constexpr std::string_view kFormatCsv = "CSV";
+
 // The keys in the order they are read and written: host, user, the Get Files
-// library and file, the Put Files library and file.
-inline constexpr std::array<std::string_view, 6> kSettingsKeys = {kHostKey, kUserKey,  "Lib",
-                                                                  "File",   "LibDest", "FileDest"};
+// library and file, the Put Files library and file, the format of GetData
+// and SetData.
+inline constexpr std::array<std::string_view, 7> kSettingsKeys = {
+    kHostKey, kUserKey, "Lib", "File", "LibDest", "FileDest", kFormatKey};
+
+// Whether a format value of the settings file at path is CSV: Testo, CSV, or
+// empty for Testo. Throws ProfileValueError otherwise:
+// "Settings file "<path>": Formato=csv is not allowed; Formato takes Testo or CSV."
+bool ParseCsvFormat(std::string_view text, std::string_view path);
 
 // The fields the window also remembers, read when it opens and written when
 // it closes: the GetData and SetData tabs' libraries and files.
@@ -50,10 +62,10 @@ std::string SettingsPath(const std::string& work_folder);
 
 // For each key in turn: puts its value into the field, the field's text as
 // the default, and the field's text back into settings, so that once
-// settings is saved the file holds all six keys.
+// settings is saved the file holds all seven keys.
 void LoadSettings(IniFile& settings, SettingsFields& fields);
 
-// Puts the six fields' texts into their keys, in order.
+// Puts the seven fields' texts into their keys, in order.
 void SaveSettings(IniFile& settings, const SettingsFields& fields);
 
 // Puts each remembered field's value into it, a list's lines joined by

@@ -53,7 +53,13 @@ std::string NameOf(ControlId control) {
 class FakeView final : public FormView {
  public:
   std::string FieldText(ControlId control) const override { return fields.at(NameOf(control)); }
+  // A choice box takes one of its choices only, as the windows' do.
   void SetFieldText(ControlId control, const std::string& text) override {
+    const ControlSpec& spec = SpecOf(control);
+    if (spec.kind == ControlKind::kChoiceBox &&
+        std::find(spec.choices.begin(), spec.choices.end(), text) == spec.choices.end()) {
+      return;
+    }
     fields.at(NameOf(control)) = text;
   }
   bool IsChecked(ControlId control) const override { return checks.at(NameOf(control)); }
@@ -107,10 +113,12 @@ class FakeView final : public FormView {
   std::vector<ScreenRect> placed;
 
   std::map<std::string, std::string> fields = {
-      {"edtSistema", ""},   {"edtUtente", ""},       {"edtPassword", ""}, {"EdtLib", ""},
-      {"EdtFile", ""},      {"edtMemberList", ""},   {"edtLibDest", ""},  {"EdtFileDest", ""},
-      {"edtFilesDest", ""}, {"EdtLibData", ""},      {"EdtFileData", ""}, {"EdtLibSData", ""},
-      {"EdtFileSData", ""}, {"edtConnessioni", "1"}, {"edtCCSID", ""}};
+      {"edtSistema", ""},      {"edtUtente", ""},       {"edtPassword", ""},
+      {"EdtLib", ""},          {"EdtFile", ""},         {"edtMemberList", ""},
+      {"edtLibDest", ""},      {"EdtFileDest", ""},     {"edtFilesDest", ""},
+      {"EdtLibData", ""},      {"EdtFileData", ""},     {"EdtLibSData", ""},
+      {"EdtFileSData", ""},    {"edtConnessioni", "1"}, {"edtCCSID", ""},
+      {"cmbFormato", "Testo"}, {"cmbFormatoS", "Testo"}};
   std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
   std::vector<std::string> errors, informations, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
@@ -316,12 +324,13 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
   EXPECT_EQ(view.close_calls, 1);
   EXPECT_TRUE(view.closed);
   EXPECT_FALSE(form.AS400Connection1.Connected());
-  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + peer.Address() +
-                                          "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
-                                          "LibDest=\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\n"
-                                          "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n"
-                                          "LibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
-                                          "FileSData=\r\nFinestra=10,20,300,400\r\n");
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=" + peer.Address() +
+                "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
+                "LibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\n"
+                "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n"
+                "LibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+                "FileSData=\r\nFinestra=10,20,300,400\r\n");
   peer.Finish();
 }
 
@@ -407,7 +416,8 @@ TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
-            "File=QCLSRC\r\nFileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\n"
+            "File=QCLSRC\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA="
+            "\r\nCCSID=\r\n"
             "Connessioni=1\r\n" +
                 std::string(kRememberedAfterClose));
 }
@@ -462,7 +472,7 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
             "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
-            "CCSID=\r\nConnessioni=1\r\n" +
+            "Formato=Testo\r\nCCSID=\r\nConnessioni=1\r\n" +
                 std::string(kRememberedAfterClose));
 }
 
@@ -487,6 +497,39 @@ TEST_F(FormWithoutHostTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndS
   form.FormClose();
   const std::string saved = work.Read("Velmora.ini");
   EXPECT_NE(saved.find("\r\nPassivo=0\r\nTLS=1\r\nCCSID=\r\n"), std::string::npos) << saved;
+}
+
+// One format for both data tabs: a pick on either shows on the other, the
+// file's Formato fills both, and one the boxes cannot show is told and saved
+// as the Testo they show.
+TEST_F(FormTest, TheFormatIsOneForBothDataTabsAndComesFromFormato) {
+  work.Write("Velmora.ini", "[PARAMS]\r\nFormato=CSV\r\n");
+  form.FormCreate();
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_EQ(view.fields["cmbFormato"], "CSV");
+  EXPECT_EQ(view.fields["cmbFormatoS"], "CSV");
+  view.fields["cmbFormatoS"] = "Testo";
+  form.FormatoChange(ControlId::kCmbFormatoS);
+  EXPECT_EQ(view.fields["cmbFormato"], "Testo");
+  view.fields["cmbFormato"] = "CSV";
+  form.FormatoChange(ControlId::kCmbFormato);
+  EXPECT_EQ(view.fields["cmbFormatoS"], "CSV");
+  form.FormClose();
+  EXPECT_NE(work.Read("Velmora.ini").find("\r\nFormato=CSV\r\n"), std::string::npos);
+
+  work.Write("Velmora.ini", "[PARAMS]\r\nFormato=Excel\r\n");
+  FakeView other;
+  MainForm fresh(work.Path(), other);
+  other.form = &fresh;
+  fresh.FormCreate();
+  EXPECT_EQ(other.errors, std::vector<std::string>{"Settings file \"" + work.Path() +
+                                                   "Velmora.ini\": Formato=Excel is not allowed; "
+                                                   "Formato takes Testo or CSV. The window shows "
+                                                   "Testo."});
+  EXPECT_EQ(other.fields["cmbFormato"], "Testo");
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nFormato=Testo\r\nSistema=\r\nUtente=\r\n"
+            "Lib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
 }
 
 // Counts the writes of one file of a folder as the system reports them: a
@@ -554,7 +597,8 @@ TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
                 "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
-                "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nPassivo=1\r\nTLS=0\r\nCCSID=\r\n"
+                "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
+                "0\r\nCCSID=\r\n"
                 "Connessioni=4\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
                 "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
 }

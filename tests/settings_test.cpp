@@ -48,8 +48,8 @@ class FakeFields final : public SettingsFields {
   std::vector<std::string> set_keys;
 };
 
-const std::vector<std::string> kAllKeys = {"Sistema", "Utente",  "Lib",
-                                           "File",    "LibDest", "FileDest"};
+const std::vector<std::string> kAllKeys = {"Sistema", "Utente",   "Lib",    "File",
+                                           "LibDest", "FileDest", "Formato"};
 
 // LoadSettings into fields, then the one write of the file.
 void LoadAndSave(const std::string& folder, SettingsFields& fields) {
@@ -65,12 +65,13 @@ void SaveFields(const std::string& folder, const SettingsFields& fields) {
   settings.Save();
 }
 
-TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSixEmptyKeys) {
+TEST(LoadSettings, FirstStartCreatesTheFileAndWritesSevenEmptyKeys) {
   TempDir dir;
   FakeFields fields;
   LoadAndSave(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
-            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
+            "Formato=\r\n");
   EXPECT_EQ(fields.set_keys, kAllKeys);
   for (const auto& [key, text] : fields.texts) EXPECT_EQ(text, "") << key;
 }
@@ -99,7 +100,8 @@ TEST(LoadSettings, ValuesGoIntoTheFieldsAndBackUnchanged) {
   EXPECT_EQ(fields.texts["FileDest"], "QRPGLESRC");
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "; kept\r\n[Other]\r\nSistema=elsewhere\r\n[params]\r\nsistema=host1\r\n"
-            "Utente=averylonguser\r\nLib=mylib\r\nFileDest=QRPGLESRC\r\nFile=\r\nLibDest=\r\n");
+            "Utente=averylonguser\r\nLib=mylib\r\nFileDest=QRPGLESRC\r\nFile=\r\nLibDest=\r\n"
+            "Formato=\r\n");
 }
 
 // The file is read whole before anything is written: every field gets its
@@ -119,21 +121,32 @@ TEST(LoadSettings, AnUnwritableFileFillsEveryFieldAndRaises) {
   EXPECT_EQ(dir.Read("Velmora.ini"), "[PARAMS]\r\nSistema=host1\r\nUtente=bob\r\nLib=MYLIB\r\n");
 }
 
-TEST(SaveSettings, WritesTheSixFieldsInOrderAndNothingElse) {
+TEST(ParseCsvFormat, TakesTestoCsvOrNothing) {
+  EXPECT_FALSE(ParseCsvFormat("", "Velmora.ini"));
+  EXPECT_FALSE(ParseCsvFormat("Testo", "Velmora.ini"));
+  EXPECT_TRUE(ParseCsvFormat("CSV", "Velmora.ini"));
+  for (const char* text : {"csv", "testo", " CSV", "Text"}) {
+    EXPECT_THROW_MSG(ParseCsvFormat(text, "w/Velmora.ini"), ProfileValueError,
+                     "Settings file \"w/Velmora.ini\": Formato=" + std::string(text) +
+                         " is not allowed; Formato takes Testo or CSV.");
+  }
+}
+
+TEST(SaveSettings, WritesTheSevenFieldsInOrderAndNothingElse) {
   TempDir dir;
   FakeFields fields;
   fields.texts = {{"Sistema", "AS1:2121"}, {"Utente", "QPGMR"},   {"Lib", "MYLIB"},
                   {"File", "QRPGLESRC"},   {"LibDest", "NEWLIB"}, {"FileDest", "QCLLESRC"},
-                  {"Password", "SECRET"}};
+                  {"Formato", "CSV"},      {"Password", "SECRET"}};
   SaveFields(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=CSV\r\n");
   fields.texts["Lib"] = "OTHERLIB";
   SaveFields(dir.Path(), fields);
   EXPECT_EQ(dir.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=OTHERLIB\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=CSV\r\n");
 }
 
 // The GetData and SetData fields and the two lists, saved on close and
@@ -249,10 +262,10 @@ TEST(SaveSettings, TwoProcessesSavingAtOnceLeaveOneWholeFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save of the child failed";
   EXPECT_EQ(parent_failure, "");
 
-  // Each save writes the six keys at once, over the file as it read it.
+  // Each save writes the seven keys at once, over the file as it read it.
   Lines saved;
   saved.LoadFromFile(dir.Path() + "Velmora.ini");
-  ASSERT_EQ(saved.Count(), 7) << dir.Read("Velmora.ini");
+  ASSERT_EQ(saved.Count(), 1 + static_cast<int>(kAllKeys.size())) << dir.Read("Velmora.ini");
   EXPECT_EQ(saved.Get(0), "[PARAMS]");
   for (const std::string& key : kAllKeys) {
     const int index = saved.IndexOfName(key);

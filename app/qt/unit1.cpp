@@ -194,11 +194,15 @@ void TForm1::CreateTabs() {
   EdtLibData = Control<UpperCaseEdit>(kEdtLibData);
   Label10 = Control<QLabel>(kLabel10);
   EdtFileData = Control<UpperCaseEdit>(kEdtFileData);
+  Label15 = Control<QLabel>(kLabel15);
+  cmbFormato = Control<QComboBox>(kCmbFormato);
   Button3 = Control<QPushButton>(kButton3);
   Label11 = Control<QLabel>(kLabel11);
   EdtLibSData = Control<UpperCaseEdit>(kEdtLibSData);
   Label12 = Control<QLabel>(kLabel12);
   EdtFileSData = Control<UpperCaseEdit>(kEdtFileSData);
+  Label16 = Control<QLabel>(kLabel16);
+  cmbFormatoS = Control<QComboBox>(kCmbFormatoS);
   Button5 = Control<QPushButton>(kButton5);
 }
 
@@ -257,6 +261,12 @@ QWidget* TForm1::CreateControl(const ControlSpec& spec, TabPage* page) {
       control = combo;
       break;
     }
+    case ControlKind::kChoiceBox: {
+      auto* choices = new QComboBox(page);
+      for (const std::string_view choice : spec.choices) choices->addItem(Caption(choice));
+      control = choices;
+      break;
+    }
     case ControlKind::kProgressBar:
       control = new QProgressBar(page);
       break;
@@ -290,6 +300,11 @@ void TForm1::Connect(ControlId id, QWidget* control) {
     case ControlId::kLabel6:
       connect(qobject_cast<CreditLabel*>(control), &CreditLabel::clicked, this,
               &TForm1::Label6Click);
+      break;
+    case ControlId::kCmbFormato:
+    case ControlId::kCmbFormatoS:
+      connect(qobject_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this,
+              [this, id] { form_.FormatoChange(id); });
       break;
     case ControlId::kEdtFilesDest: {
       auto* files = qobject_cast<FileListEdit*>(control);

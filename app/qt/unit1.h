@@ -101,6 +101,8 @@ class TForm1 : public QMainWindow, private FormView {
   UpperCaseEdit* EdtLibData;
   QLabel* Label10;
   UpperCaseEdit* EdtFileData;
+  QLabel* Label15;
+  QComboBox* cmbFormato;
   QPushButton* Button3;
 
   TabPage* TabSheet5;
@@ -108,6 +110,8 @@ class TForm1 : public QMainWindow, private FormView {
   UpperCaseEdit* EdtLibSData;
   QLabel* Label12;
   UpperCaseEdit* EdtFileSData;
+  QLabel* Label16;
+  QComboBox* cmbFormatoS;
   QPushButton* Button5;
 
   QStatusBar* StatusLine;

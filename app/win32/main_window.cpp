@@ -127,6 +127,8 @@ DWORD StyleOf(ControlKind kind) {
       return kChild | WS_TABSTOP | ES_NUMBER;
     case ControlKind::kComboBox:
       return kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+    case ControlKind::kChoiceBox:
+      return kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
     case ControlKind::kProgressBar:
       return kChild;
     case ControlKind::kLink:
@@ -150,6 +152,7 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kCheckBox:
       return WC_BUTTONA;
     case ControlKind::kComboBox:
+    case ControlKind::kChoiceBox:
       return WC_COMBOBOXA;
     case ControlKind::kProgressBar:
       return PROGRESS_CLASSA;
@@ -164,9 +167,13 @@ bool IsEdit(ControlKind kind) {
   return std::string_view(ClassOf(kind)) == WC_EDITA;
 }
 
+bool IsComboBox(ControlKind kind) {
+  return kind == ControlKind::kComboBox || kind == ControlKind::kChoiceBox;
+}
+
 // The controls whose text is their value.
 bool IsField(ControlKind kind) {
-  return IsEdit(kind) || kind == ControlKind::kComboBox;
+  return IsEdit(kind) || IsComboBox(kind);
 }
 
 HMENU MenuOf(ControlId id) {
@@ -277,6 +284,8 @@ void MainWindow::CreateControls() {
       const std::string item(choice);
       SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
+    // A choice box shows its first choice until another is picked.
+    if (spec.kind == ControlKind::kChoiceBox) SendMessageA(control, CB_SETCURSEL, 0, 0);
     if (spec.kind == ControlKind::kSpinBox) {
       // The arrows beside the number, which keep it within the range.
       spin_arrows_ = CreateWindowExA(
@@ -433,7 +442,7 @@ void MainWindow::Layout() {
     const SIZE text = CaptionExtent(
         reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), spec.caption);
     const PixelRect place = PlaceOnPage(spec, page_width, page_height, dpi_, text.cx, text.cy);
-    if (spec.kind == ControlKind::kComboBox) {
+    if (IsComboBox(spec.kind)) {
       // The height given is the closed box's and its list's; the closed
       // box takes the height its font needs.
       MoveWindow(control, place.x, place.y, place.width, place.height + Scaled(120, dpi_), TRUE);
@@ -478,6 +487,13 @@ std::string MainWindow::FieldText(ControlId control) const {
 
 void MainWindow::SetFieldText(ControlId control, const std::string& text) {
   HWND field = Field(control);
+  if (SpecOf(control).kind == ControlKind::kChoiceBox) {
+    // Only one of its choices; another text leaves the choice as it is.
+    const LRESULT found = SendMessageA(field, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(text.c_str()));
+    if (found != CB_ERR) SendMessageA(field, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    return;
+  }
   // The edit control turns whatever it is given into capitals, text set by
   // the program too; without the style for the moment it keeps the text.
   const LONG_PTR style = GetWindowLongPtrA(field, GWL_STYLE);
@@ -971,6 +987,9 @@ void MainWindow::Command(int id, int code) {
       default:
         break;
     }
+  }
+  if ((control == kCmbFormato || control == kCmbFormatoS) && code == CBN_SELCHANGE) {
+    return form_.FormatoChange(control);
   }
   if (control == kLabel6 && code == STN_CLICKED) form_.Label6Click();
 }

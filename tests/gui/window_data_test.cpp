@@ -142,12 +142,13 @@ TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettin
   form.close();
   EXPECT_FALSE(form.AS400Connection1.Connected());
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + host.Address() +
-                                          "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
-                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                                          "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
-                                          "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
-                                          PlaceLine(form));
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=" + host.Address() +
+                "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
+                "FileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
+                "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
+                "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
+                PlaceLine(form));
 }
 
 // Counts the paint events a widget receives.
@@ -334,12 +335,13 @@ TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsCancelsThenClosesTheWindow)
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: annullato");
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(work.Read("Velmora.ini"), "[PARAMS]\r\nSistema=" + silent.Address() +
-                                          "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
-                                          "FileDest=\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                                          "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
-                                          "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
-                                          PlaceLine(form));
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nSistema=" + silent.Address() +
+                "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
+                "FileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
+                "CCSID=\r\nConnessioni=1\r\nLibData=MYLIB\r\n"
+                "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
+                PlaceLine(form));
 }
 
 }  // namespace

@@ -32,13 +32,14 @@ QString FieldText(const TForm1& form, const char* name) {
   return form.findChild<QLineEdit*>(QLatin1String(name))->text();
 }
 
-TEST(WindowSettings, FirstStartCreatesTheFileWithSixEmptyKeys) {
+TEST(WindowSettings, FirstStartCreatesTheFileWithItsKeys) {
   TempDir work;
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
   EXPECT_TRUE(desktop.errors.empty());
   EXPECT_EQ(work.Read("Velmora.ini"),
-            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+            "[PARAMS]\r\nSistema=\r\nUtente=\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
+            "Formato=Testo\r\n");
   for (const char* name : kSettingsFields) EXPECT_EQ(FieldText(form, name), "") << name;
 }
 
@@ -46,7 +47,7 @@ TEST(WindowSettings, StoredValuesFillTheFieldsAndStayInTheFile) {
   TempDir work;
   work.Write("Velmora.ini",
              "[PARAMS]\r\nSistema=host1\r\nUtente=averylonguser\r\nLib=mylib\r\nFile=QRPGLESRC\r\n"
-             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=CSV\r\n");
   RecordingDesktop desktop;
   TForm1 form(work.Path(), desktop);
   EXPECT_TRUE(desktop.errors.empty());
@@ -56,9 +57,11 @@ TEST(WindowSettings, StoredValuesFillTheFieldsAndStayInTheFile) {
   EXPECT_EQ(FieldText(form, "EdtFile"), "QRPGLESRC");
   EXPECT_EQ(FieldText(form, "edtLibDest"), "NEWLIB");
   EXPECT_EQ(FieldText(form, "EdtFileDest"), "QCLLESRC");
+  EXPECT_EQ(form.cmbFormato->currentText(), "CSV");
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "CSV");
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=host1\r\nUtente=averylonguser\r\nLib=mylib\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\n");
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=CSV\r\n");
 }
 
 // The six fields, the connection boxes, the GetData and SetData fields, the
@@ -85,7 +88,8 @@ TEST(WindowSettings, ClosingSavesTheFieldsTheBoxesTheListsAndThePlace) {
   EXPECT_TRUE(desktop.errors.empty());
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
-            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=\r\n"
+            "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=Testo\r\nPassivo=0\r\nTLS="
+            "1\r\nCertificatoCA=\r\n"
             "CCSID=\r\nConnessioni=1\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
             "LibSData=SETLIB\r\nFileSData=ORDERS\r\n" +
                 PlaceLine(form) + "[MEMBRI]\r\n1=ORD001\r\n");
@@ -151,6 +155,52 @@ TEST(WindowSettings, TheCcsidAndConnectionsBoxesComeFromTheFileAndGoBackAsNumber
   EXPECT_TRUE(desktop.errors.empty());
   const std::string saved = work.Read("Velmora.ini");
   EXPECT_NE(saved.find("\r\nCCSID=1208\r\nConnessioni=6\r\n"), std::string::npos) << saved;
+}
+
+// One format for GetData and SetData, whichever tab it is picked on: the
+// other tab's box follows, and it goes to Formato.
+TEST(WindowSettings, TheFormatPickedOnOneDataTabIsTheOthersAndIsSaved) {
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  form.show();
+  EXPECT_EQ(form.cmbFormato->currentText(), "Testo");
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "Testo");
+  EXPECT_FALSE(form.cmbFormato->isEditable());
+  EXPECT_EQ(form.Label15->text(), "Formato:");
+  EXPECT_EQ(form.Label16->text(), "Formato:");
+
+  form.PgData->setCurrentWidget(form.TabSheet5);
+  form.cmbFormatoS->setFocus();
+  QTest::keyClick(form.cmbFormatoS, Qt::Key_Down);
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "CSV");
+  EXPECT_EQ(form.cmbFormato->currentText(), "CSV");
+  form.PgData->setCurrentWidget(form.TabSheet4);
+  form.cmbFormato->setFocus();
+  QTest::keyClick(form.cmbFormato, Qt::Key_Up);
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "Testo");
+  QTest::keyClick(form.cmbFormato, Qt::Key_Down);
+  form.close();
+  EXPECT_TRUE(desktop.errors.empty());
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_NE(saved.find("\r\nFormato=CSV\r\n"), std::string::npos) << saved;
+}
+
+TEST(WindowSettings, AFormatTheBoxesCannotShowIsToldAndShownAsTesto) {
+  TempDir work;
+  work.Write("Velmora.ini", "[PARAMS]\r\nFormato=csv\r\n");
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  EXPECT_EQ(desktop.ErrorTexts(),
+            QStringList{QString::fromStdString(
+                "Settings file \"" + work.Path() +
+                "Velmora.ini\": Formato=csv is not allowed; Formato takes Testo or CSV. The window "
+                "shows Testo.")});
+  EXPECT_EQ(form.cmbFormato->currentText(), "Testo");
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "Testo");
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "[PARAMS]\r\nFormato=Testo\r\nSistema=\r\nUtente=\r\nLib=\r\n"
+            "File=\r\nLibDest=\r\nFileDest=\r\n");
 }
 
 TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {

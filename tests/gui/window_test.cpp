@@ -91,6 +91,7 @@ const char* ClassOf(ControlKind kind) {
     case ControlKind::kSpinBox:
       return "QSpinBox";
     case ControlKind::kComboBox:
+    case ControlKind::kChoiceBox:
       return "QComboBox";
     case ControlKind::kProgressBar:
       return "velmora::CountedProgressBar";
@@ -174,7 +175,7 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
       EXPECT_EQ(spin->maximum(), spec.maximum);
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-      EXPECT_TRUE(combo->isEditable());
+      EXPECT_EQ(combo->isEditable(), spec.kind == ControlKind::kComboBox);
       QStringList choices;
       for (const std::string_view choice : spec.choices) choices << Name(choice);
       QStringList shown;
@@ -221,8 +222,8 @@ TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
         "edtCCSID"}},
       {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1", "btnElenca"}},
       {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
-      {"TabSheet4", {"EdtLibData", "EdtFileData", "Button3"}},
-      {"TabSheet5", {"EdtLibSData", "EdtFileSData", "Button5"}},
+      {"TabSheet4", {"EdtLibData", "EdtFileData", "cmbFormato", "Button3"}},
+      {"TabSheet5", {"EdtLibSData", "EdtFileSData", "cmbFormatoS", "Button5"}},
   };
   for (const auto& [page_name, expected] : orders) {
     QWidget* page = Find(page_name);

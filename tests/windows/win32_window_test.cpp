@@ -195,6 +195,7 @@ const char* WindowClassOf(ControlKind kind) {
     case ControlKind::kCheckBox:
       return "Button";
     case ControlKind::kComboBox:
+    case ControlKind::kChoiceBox:
       return "ComboBox";
     case ControlKind::kProgressBar:
       return "msctls_progress32";
@@ -228,7 +229,9 @@ PixelRect OuterPlaceOf(HWND control, const ControlSpec& spec, int dpi) {
     EXPECT_LE(beside.x, place.x + place.width);
     place.width = beside.x + beside.width - place.x;
   }
-  if (spec.kind == ControlKind::kComboBox) place.height = Scaled(spec.place.height, dpi);
+  if (spec.kind == ControlKind::kComboBox || spec.kind == ControlKind::kChoiceBox) {
+    place.height = Scaled(spec.place.height, dpi);
+  }
   return place;
 }
 
@@ -246,7 +249,9 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
       EXPECT_EQ(GetDlgCtrlID(control), CommandId(spec.id));
       EXPECT_EQ(ClassOf(control), WindowClassOf(spec.kind));
       // A spin box's text is its number, a combo box's its choice.
-      if (spec.kind != ControlKind::kComboBox && spec.kind != ControlKind::kSpinBox) {
+      const bool combo =
+          spec.kind == ControlKind::kComboBox || spec.kind == ControlKind::kChoiceBox;
+      if (!combo && spec.kind != ControlKind::kSpinBox) {
         EXPECT_EQ(TextOf(control), spec.caption);
       }
       const SIZE text = CaptionSize(control);
@@ -267,8 +272,8 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
         EXPECT_EQ(high, spec.maximum);
         EXPECT_EQ(TextOf(control), std::to_string(spec.minimum));
       }
-      if (spec.kind == ControlKind::kComboBox) {
-        EXPECT_EQ(style & 3, CBS_DROPDOWN);
+      if (combo) {
+        EXPECT_EQ(style & 3, spec.kind == ControlKind::kComboBox ? CBS_DROPDOWN : CBS_DROPDOWNLIST);
         ASSERT_EQ(SendMessageA(control, CB_GETCOUNT, 0, 0),
                   static_cast<LRESULT>(spec.choices.size()));
         for (std::size_t index = 0; index < spec.choices.size(); ++index) {
@@ -431,6 +436,28 @@ TEST_F(WindowTest, TheRememberedFieldsListsAndPlaceComeBackAtTheNextStart) {
   EXPECT_TRUE(EqualRect(&both, &inside));
   EXPECT_GE(inside.right - inside.left, Scaled(kWindowDesign.width, Dpi(moved)));
   EXPECT_GE(inside.bottom - inside.top, Scaled(kWindowDesign.height, Dpi(moved)));
+}
+
+// One format for GetData and SetData: a pick on either tab's box shows on
+// the other's, and it goes to Formato.
+TEST_F(WindowTest, TheFormatPickedOnOneDataTabIsTheOthersAndIsSaved) {
+  WriteFileBytes(SettingsFile(), "[PARAMS]\r\nFormato=CSV\r\n");
+  MainWindow& window = Open();
+  EXPECT_EQ(window.Text(kCmbFormato), "CSV");
+  EXPECT_EQ(window.Text(kCmbFormatoS), "CSV");
+  EXPECT_EQ(TextOf(window.Control(kLabel15)), "Formato:");
+  window.ShowPage(4);
+  SendMessageA(window.Control(kCmbFormatoS), WM_KEYDOWN, VK_UP, 1);
+  EXPECT_EQ(window.Text(kCmbFormatoS), "Testo");
+  EXPECT_EQ(window.Text(kCmbFormato), "Testo");
+  window.ShowPage(3);
+  SendMessageA(window.Control(kCmbFormato), WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(window.Text(kCmbFormatoS), "CSV");
+  // A text that is none of its choices leaves a choice box as it is.
+  window.SetText(kCmbFormato, "csv");
+  EXPECT_EQ(window.Text(kCmbFormato), "CSV");
+  SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(ProfileValue(SettingsFile(), "Formato"), "CSV");
   EXPECT_TRUE(desktop_.errors.empty());
 }
 
