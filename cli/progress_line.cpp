@@ -16,6 +16,12 @@ std::string ProgressLine(const Progress& progress) {
       return "Fetching " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kSending:
       return "Sending " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
+    case ProgressStep::kReadingLayout:
+      return "Reading the fields of " + progress.subject + "...";
+    case ProgressStep::kLayoutUnchecked:
+      return "Warning: the fields of " + progress.subject +
+             " could not be checked; moving it as text as before: " +
+             WithVisibleControls(progress.other);
     case ProgressStep::kReportUnavailable:
       return "Warning: member descriptions not available: " + WithVisibleControls(progress.subject);
     case ProgressStep::kNotInReport:

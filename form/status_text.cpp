@@ -26,6 +26,8 @@ std::string StatusText(const Progress& progress) {
       return BusyStatus(progress, 0, {});
     case ProgressStep::kWritten:
       return "Scritto " + progress.subject;
+    case ProgressStep::kReadingLayout:
+      return "Lettura dei campi di " + progress.subject + "...";
     case ProgressStep::kReportUnavailable:
       return "Descrizione membri non disponibile: " + WithVisibleControls(progress.subject);
     case ProgressStep::kNotInReport:
@@ -72,6 +74,9 @@ std::string StatusText(const Progress& progress) {
       return "L'host ha accettato " + std::to_string(progress.index) +
              (progress.index == 1 ? " connessione di " : " connessioni di ") +
              std::to_string(progress.count) + ": " + WithVisibleControls(progress.subject);
+    case ProgressStep::kLayoutUnchecked:
+      return progress.subject + ": campi non verificati, l'host non li ha dati: " +
+             WithVisibleControls(progress.other);
     case ProgressStep::kDescriptionNotWhole:
       if (progress.count == 0) {
         return progress.subject + ": descrizione non UTF-8, inviata cosi' com'e'";

@@ -1,10 +1,12 @@
 // GetData and SetData: the data of a physical file, its member of the same
-// name, to and from work folder + LIB + separator + FILE + ".DATA".
+// name, to and from work folder + LIB + separator + FILE + ".DATA"; and the
+// file's fields, which both read first.
 #pragma once
 
 #include <string>
 
 #include "host/as400_connection.h"
+#include "operations/field_layout.h"
 #include "operations/run.h"
 #include "operations/session.h"
 
@@ -16,11 +18,38 @@ struct DataTransferResult {
   int line_count = 0;
 };
 
+// The host did not give a file's fields: it refused DSPFFD. what() names the
+// file and gives the host's words.
+class LayoutRefusedError : public Error {
+ public:
+  LayoutRefusedError(const std::string& file, const std::string& words)
+      : Error("The host did not give the fields of " + file + ": " + words), words_(words) {}
+  const std::string& Words() const { return words_; }
+
+ private:
+  std::string words_;
+};
+
+// The fields of LIB/FILE on the connection, logged in: DSPFFD into QTEMP,
+// then a text transfer of its outfile, read as ParseFieldLayout reads it
+// (under CCSID 1208 in UTF-8 characters). Throws LayoutRefusedError,
+// FieldLayoutError naming the file for an outfile that came damaged, and what
+// the connection throws.
+FieldLayout ReadFieldLayout(TAS400Connection& connection, const std::string& lib,
+                            const std::string& file);
+
 // work_folder ends with the platform's path separator. Both check lib and
 // file against the IBM i naming rule before connecting (ObjectNameError): the
-// names make the local path and the host's. Both stream: memory
-// stays the same whatever the member's size. Both throw what the connection
-// and the local file throw. GetData writes nothing when the host refuses the
+// names make the local path and the host's. Both read the file's fields
+// first, on the same connection. Both stream: memory stays the same whatever
+// the member's size. Both throw what the connection and the local file
+// throw.
+//
+// A field that a text transfer cannot move (FirstFieldNotMovedAsText)
+// stops both before anything moves, with TextTransferRefusal's message:
+// nothing is written locally, nothing is sent. A host that does not give the
+// fields (LayoutRefusedError) leaves today's transfer, with a warning
+// (kLayoutUnchecked). GetData writes nothing when the host refuses the
 // download and replaces LIB/FILE.DATA only once the download is complete: any
 // failure leaves the older file as it was and no temporary file behind.
 // SetData opens the local file before it connects: when it cannot, nothing
@@ -29,6 +58,7 @@ struct DataTransferResult {
 // warns (kSubstituted) of the member's lines that hold the host's
 // substitution character; SetData under CCSID 1208 reads the local file once
 // before sending it, to warn (kNotUtf8) of its first line that is not UTF-8.
+//
 // A cancel of run abandons GetData at once, and SetData until its upload
 // begins; once it has, the member is sent whole.
 DataTransferResult GetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,

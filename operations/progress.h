@@ -14,11 +14,12 @@
 namespace velmora {
 
 enum class ProgressStep {
-  kConnecting,  // subject: the host as typed
-  kDescribing,  // subject: LIB/FILE, whose member report is printed and fetched
-  kReceiving,   // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData)
-  kSending,     // subject: the file name (Put Files) or LIB/FILE.MEMBER (SetData)
-  kWritten,     // subject: the full path of a local file just written or replaced
+  kConnecting,     // subject: the host as typed
+  kDescribing,     // subject: LIB/FILE, whose member report is printed and fetched
+  kReceiving,      // subject: the member (Get Files) or LIB/FILE.MEMBER (GetData)
+  kSending,        // subject: the file name (Put Files) or LIB/FILE.MEMBER (SetData)
+  kWritten,        // subject: the full path of a local file just written or replaced
+  kReadingLayout,  // subject: LIB/FILE, whose fields GetData and SetData read first
   // Warnings: the operation goes on, and the user should hear of them even
   // after the steps that follow.
   // Get Files could not have the member report, so the members are saved
@@ -87,6 +88,10 @@ enum class ProgressStep {
   // line; index: the connections the host accepted, the first included;
   // count: the connections asked for.
   kConnectionsRefused,
+  // GetData or SetData as text could not check the file's fields, which the
+  // host did not give: the transfer goes on as text. subject: LIB/FILE;
+  // other: the host's words, one line, as the host sent them.
+  kLayoutUnchecked,
 };
 
 struct Progress {
@@ -108,6 +113,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kReceiving:
     case ProgressStep::kSending:
     case ProgressStep::kWritten:
+    case ProgressStep::kReadingLayout:
       return false;
     case ProgressStep::kReportUnavailable:
     case ProgressStep::kNotInReport:
@@ -123,6 +129,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kWorkFileNotSent:
     case ProgressStep::kDescriptionNotWhole:
     case ProgressStep::kConnectionsRefused:
+    case ProgressStep::kLayoutUnchecked:
       return true;
   }
   return true;

@@ -124,7 +124,8 @@ TEST_F(CharacterSet, Utf8KeepsEveryCharacterBothWays) {
   ASSERT_EQ(data.exit_code, 0) << data.err;
   EXPECT_EQ(Local("MYLIB/PREZZI.DATA"), std::string(kUtf8) + "5 EUR\r\n");
   EXPECT_EQ(data.err.find("Warning"), std::string::npos) << data.err;
-  EXPECT_EQ(host_.TranscriptLines()[5], "TYPE C 1208");
+  // After the RCMD of the file's fields, the first transfer's TYPE.
+  EXPECT_EQ(host_.TranscriptLines()[6], "TYPE C 1208");
 
   testing::WriteFileBytes(work_ + "Velmora.ini", "[PARAMS]\r\nCCSID=1208\r\n");
   ProgramResult back = Cli({"setdata", "MYLIB", "PREZZI"});

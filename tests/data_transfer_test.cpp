@@ -17,6 +17,7 @@
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
+#include "tests/support/layout_peer.h"
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
@@ -29,15 +30,16 @@ namespace {
 using testing::AfterLogin;
 using testing::BeginRetrieve;
 using testing::BeginUpload;
+using testing::CharacterLayout;
 using testing::DataLink;
 using testing::HostSim;
 using testing::HostSimOptions;
-using testing::LoginThenType;
 using testing::PeerSession;
 using testing::ProgramResult;
 using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::ScriptedPeer;
+using testing::ServeLayout;
 using testing::TakeUpload;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -90,11 +92,15 @@ TEST_F(DataCommandTest, GetDataWritesTheMemberWithCrLf) {
   EXPECT_NE(result.err.find("GetData MYLIB/CUSTOMERS.CUSTOMERS -> MYLIB/CUSTOMERS.DATA (2 lines)"),
             std::string::npos)
       << result.err;
+  // A file of character fields only: today's transfer after the layout's check.
   std::vector<std::string> dialogue = AfterLogin(host_.TranscriptLines());
-  ASSERT_EQ(dialogue.size(), 3u);
-  EXPECT_EQ(dialogue[0], "TYPE A");
-  EXPECT_EQ(dialogue[1].substr(0, 5), "PORT ");
-  EXPECT_EQ(dialogue[2], "RETR MYLIB/CUSTOMERS.CUSTOMERS");
+  for (std::string& line : dialogue) {
+    if (line.starts_with("PORT ")) line = "PORT";
+  }
+  EXPECT_EQ(dialogue, (Commands{"RCMD DSPFFD FILE(MYLIB/CUSTOMERS) OUTPUT(*OUTFILE) "
+                                "OUTFILE(QTEMP/VLMFFD) OUTMBR(*FIRST *REPLACE)",
+                                "TYPE A", "PORT", "RETR QTEMP/VLMFFD.VLMFFD", "PORT",
+                                "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
   EXPECT_EQ(result.out.find("Secret1"), std::string::npos);
   EXPECT_EQ(result.err.find("Secret1"), std::string::npos);
 }
@@ -422,11 +428,17 @@ class DataTransferPeer : public ::testing::Test {
   TempDir work_;
 };
 
+// The login, and the layout of a file of one character field.
+void LoginAndLayout(PeerSession& session) {
+  session.Login();
+  ServeLayout(session, "MYLIB", "CUSTOMERS", CharacterLayout("CUSTOMERS", 40));
+}
+
 // A CR that ends one network read and the LF that starts the next are one
 // line end; the bytes written are those that Lines gives.
 TEST_F(DataTransferPeer, GetDataJoinsACrLfSplitBetweenReads) {
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session);
+    LoginAndLayout(session);
     BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send("A\0\r"s);
@@ -457,7 +469,7 @@ class GetDataBroken : public DataTransferPeer, public ::testing::WithParamInterf
 TEST_P(GetDataBroken, KeepsTheOldFileAndLeavesNoTemporary) {
   WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session);
+    LoginAndLayout(session);
     BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send(std::string(600000, 'x') + "\n");
@@ -497,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataTransferPeer, AnExceptionFromProgressKeepsTheOldFile) {
   WriteFileBytes(Path(), "older\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session);
+    LoginAndLayout(session);
     BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Send("REC1\n");
@@ -531,7 +543,7 @@ TEST_F(DataTransferPeer, UploadResetByTheHostGivesItsWordsAndKeepsTheFile) {
     text += "RECORD " + std::to_string(text.size()) + "\r\n";
   WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session);
+    LoginAndLayout(session);
     BeginUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     DataLink data = session.OpenData();
     data.Receive(64 * 1024);
@@ -558,7 +570,7 @@ TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
   text += "LAST WITHOUT LINE END";
   WriteFileBytes(Path(), text);
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session);
+    LoginAndLayout(session);
     TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
@@ -572,8 +584,9 @@ TEST_F(DataTransferPeer, SetDataSendsWhatLinesWouldSend) {
   EXPECT_EQ(peer.ReceivedData(), lines.GetText());
   EXPECT_TRUE(peer.ReceivedData().ends_with("29999\r\nLAST WITHOUT LINE END\r\n"));
   EXPECT_EQ(result.line_count, lines.Count());
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[1], (Progress{ProgressStep::kSending, "MYLIB/CUSTOMERS.CUSTOMERS"}));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[1], (Progress{ProgressStep::kReadingLayout, "MYLIB/CUSTOMERS"}));
+  EXPECT_EQ(events[2], (Progress{ProgressStep::kSending, "MYLIB/CUSTOMERS.CUSTOMERS"}));
 }
 
 }  // namespace

@@ -11,40 +11,10 @@
 #include <vector>
 
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/layout_peer.h"
 
 namespace velmora {
 namespace {
-
-// One record of the outfile as TYPE A brings it: the columns read at their
-// places, a format name and a packed CCSID's bytes as arbitrary characters
-// further on, trailing blanks dropped.
-std::string OutfileRecord(const Field& field, int count, int position) {
-  std::string line(500, ' ');
-  // Columns count characters: a UTF-8 character of two bytes moves the
-  // bytes after it one place on.
-  auto put = [&](std::size_t column, const std::string& value) {
-    std::size_t characters = 0;
-    for (char c : value) characters += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
-    line.replace(column - 1, characters, value);
-  };
-  auto zoned = [](int value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    return std::string(width - digits.size(), '0') + digits;
-  };
-  put(1, "ORDERS");
-  put(11, "DEMOLIB");
-  put(47, "ORDERSR");
-  put(120, zoned(count, 5));
-  put(140, field.name);
-  put(150, zoned(position, 5));
-  put(160, zoned(field.bytes, 5));
-  put(165, zoned(field.digits, 2));
-  put(167, zoned(field.decimals, 2));
-  put(322, std::string(1, field.type));
-  put(492, std::string("\x00\x28\x0f", 3));
-  put(169, field.text);  // last: it may move what follows
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
 
 const std::vector<Field> kOrders = {
     {"ORDNO", 'P', 4, 7, 0, "Order number"},
@@ -54,13 +24,7 @@ const std::vector<Field> kOrders = {
 };
 
 std::string Outfile(const std::vector<Field>& fields) {
-  std::string text;
-  int position = 1;
-  for (const Field& field : fields) {
-    text += OutfileRecord(field, static_cast<int>(fields.size()), position) + "\r\n";
-    position += field.bytes;
-  }
-  return text;
+  return testing::OutfileText(fields);
 }
 
 void ExpectFields(const FieldLayout& layout, const std::vector<Field>& expected) {
@@ -111,7 +75,7 @@ TEST(ParseFieldLayout, RefusesWhatCameThroughDamaged) {
       {"overlapping", overlapping,
        "record 2: field CUSTOMER begins at 3, inside the field before it"},
       {"empty", "", "no record: the file has no fields"},
-      {"no_type", OutfileRecord({"X", ' ', 1, 0, 0, ""}, 1, 1) + "\r\n",
+      {"no_type", testing::OutfileRecord({"X", ' ', 1, 0, 0, ""}, 1, 1) + "\r\n",
        "record 1: WHFLDT holds no field type"},
   };
   for (const Damaged& c : cases) {

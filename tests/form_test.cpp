@@ -301,7 +301,9 @@ TEST_F(SlowHostTest, AClickForwardedWhileAnOperationRunsIsDropped) {
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_PEER_OK(peer);
   int retrieves = 0;
-  for (const std::string& line : peer.Commands()) retrieves += line.starts_with("RETR");
+  for (const std::string& line : peer.Commands()) {
+    retrieves += line == "RETR MYLIB/CUSTOMERS.CUSTOMERS";
+  }
   EXPECT_EQ(retrieves, 1);
   EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
   EXPECT_EQ(view.statuses.back(), "GetData: 2 righe in MYLIB/CUSTOMERS.DATA");
@@ -805,8 +807,9 @@ TEST_F(ConnectionModeTest, ThePassiveBoxReachesAHostThatCannotConnectBack) {
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_EQ(view.statuses.back(), "GetData: 2 righe in MYLIB/CUSTOMERS.DATA");
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "R1\r\nR2\r\n");
+  // The file's fields first, then its member.
   const std::vector<std::string> commands = host->TranscriptLines();
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "PASV"), 2);
 }
 
 TEST_F(ConnectionModeTest, TheTlsBoxTrustsTheCaFileNamedRelativeToTheWorkFolder) {

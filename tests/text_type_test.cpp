@@ -16,6 +16,7 @@
 #include "operations/put_files.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_scripts.h"
+#include "tests/support/layout_peer.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
@@ -25,12 +26,14 @@ namespace velmora {
 namespace {
 
 using testing::AcceptAnyCommand;
+using testing::CharacterLayout;
 using testing::LoginThenType;
 using testing::PeerSession;
 using testing::ReportCommands;
 using testing::ReportLine;
 using testing::ScriptedPeer;
 using testing::SendMember;
+using testing::ServeLayout;
 using testing::TakeUpload;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
@@ -64,6 +67,13 @@ ConnectionProfile LoginAt(const ScriptedPeer& peer, const std::string& ccsid) {
       .host = peer.Address(), .user = "DEVUSER", .password = "SECRET", .ccsid = ParseCcsid(ccsid)};
 }
 
+// GetData and SetData read the file's fields first: their transfer is the
+// first of the session, with its TYPE line (empty: none, as after a login
+// that ends with it).
+void ServeCustomersLayout(PeerSession& session, const std::string& type) {
+  ServeLayout(session, "MYLIB", "CUSTOMERS", CharacterLayout("CUSTOMERS", 80), type);
+}
+
 // Characters that no single 8-bit CCSID holds together, in UTF-8, and the
 // host's substitution character: the client passes them on as bytes.
 const std::string kUtf8Line = "// caff\xC3\xA8 \xE2\x82\xAC 5 \xE2\x80\x94 \x1A";
@@ -84,7 +94,7 @@ std::vector<Operation> Operations() {
          EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), kUtf8Line + "\r\n");
        },
        [](PeerSession& session, const std::string& type) {
-         session.ExpectType(type);
+         ServeCustomersLayout(session, type);
          SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
        }},
       {"SetData",
@@ -93,7 +103,7 @@ std::vector<Operation> Operations() {
          SetData(run, login, work.Path(), "MYLIB", "CUSTOMERS");
        },
        [](PeerSession& session, const std::string& type) {
-         session.ExpectType(type);
+         ServeCustomersLayout(session, type);
          TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
        }},
       {"GetFiles",
@@ -158,6 +168,7 @@ TEST_P(TextTypeOnTheWire, FirstTransferAndLaterLogin) {
 
     ScriptedPeer later([&](PeerSession& session) {
       session.Login();
+      ServeCustomersLayout(session, "");
       SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", kUtf8Line + "\r\n");
       session.WaitForClose();
     });
@@ -165,7 +176,7 @@ TEST_P(TextTypeOnTheWire, FirstTransferAndLaterLogin) {
     connection.Disconnect();
     EXPECT_PEER_OK(later);
     const Strings commands = later.Commands();
-    ASSERT_EQ(commands.size(), 7u);
+    ASSERT_EQ(commands.size(), 10u);
     EXPECT_EQ(commands[2], wire.type_line);
     EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
                             [](const std::string& c) { return c.starts_with("TYPE "); }),
@@ -183,7 +194,8 @@ TEST(TextTypeOnTheWire, UploadSendsTheFileAsItIs) {
   TempDir work;
   work.Write("MYLIB/CUSTOMERS.DATA", kUtf8Line + "\n\xE0\r\n");
   ScriptedPeer peer([](PeerSession& session) {
-    LoginThenType(session, "TYPE C 1208");
+    session.Login();
+    ServeCustomersLayout(session, "TYPE C 1208");
     TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
     session.WaitForClose();
   });
@@ -200,6 +212,11 @@ TEST(TextTypeOnTheWire, UploadSendsTheFileAsItIs) {
 TEST(TextTypeOnTheWire, RefusedTypeEndsTheOperationWithTheHostsWords) {
   ScriptedPeer peer([](PeerSession& session) {
     session.Login();
+    const std::string layout =
+        "DSPFFD FILE(MYLIB/CUSTOMERS) OUTPUT(*OUTFILE) OUTFILE(QTEMP/VLMFFD) OUTMBR(*FIRST "
+        "*REPLACE)";
+    session.Expect("RCMD " + layout);
+    session.Reply("250 Command " + layout + " successful.");
     session.Expect("TYPE C 4242");
     session.Reply("501 CCSID 4242 not valid.");
     session.WaitForClose();
@@ -219,7 +236,8 @@ TEST(TextTypeOnTheWire, RefusedTypeEndsTheOperationWithTheHostsWords) {
 TEST(CharacterWarnings, DownloadsCountTheLinesHoldingTheSubstitute) {
   const std::string euro = "prezzo 5 \x1A, citt\xE0 \x1A\r\n";
   ScriptedPeer data([&](PeerSession& session) {
-    LoginThenType(session);
+    session.Login();
+    ServeCustomersLayout(session, "TYPE A");
     SendMember(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS", euro + "ok\r\n" + euro);
     session.WaitForClose();
   });
@@ -260,7 +278,8 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
     work.Write("MYLIB/CUSTOMERS.DATA", "citt\xC3\xA0\r\ncitt\xE0\r\n\xFF\r\n");
     work.Write("ORD001", "ok\r\n\xE2\x82\xAC\r\n\xE2\x82\r\n");
     ScriptedPeer data([&](PeerSession& session) {
-      LoginThenType(session, type);
+      session.Login();
+      ServeCustomersLayout(session, type);
       TakeUpload(session, "STOR MYLIB/CUSTOMERS.CUSTOMERS");
       session.WaitForClose();
     });

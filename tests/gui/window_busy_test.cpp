@@ -115,7 +115,9 @@ TEST_F(WindowBusyTest, ThreeClicksOnEseguiDuringASlowGetDataGiveOneRetrieve) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_PEER_OK(peer);
   int retrieves = 0;
-  for (const std::string& line : peer.Commands()) retrieves += line.starts_with("RETR");
+  for (const std::string& line : peer.Commands()) {
+    retrieves += line == "RETR MYLIB/CUSTOMERS.CUSTOMERS";
+  }
   EXPECT_EQ(retrieves, 1);
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), "R1\r\nR2\r\n");
   EXPECT_EQ(form.PgData->currentWidget(), form.TabSheet4);

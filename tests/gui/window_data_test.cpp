@@ -80,12 +80,17 @@ TEST_F(WindowDataTest, GetDataWritesTheMemberAsLibFileDotData) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"),
             "000001Rossi Mario   Milano\r\n000002Bianchi \xC8\r\n\r\n000004X\r\n");
+  // A file of one character field: the transfer of old after its fields.
   EXPECT_EQ(testing::AfterLogin(Dialogue()),
-            (std::vector<std::string>{"TYPE A", "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
+            (std::vector<std::string>{"RCMD DSPFFD FILE(MYLIB/CUSTOMERS) OUTPUT(*OUTFILE) "
+                                      "OUTFILE(QTEMP/VLMFFD) OUTMBR(*FIRST *REPLACE)",
+                                      "TYPE A", "PORT", "RETR QTEMP/VLMFFD.VLMFFD", "PORT",
+                                      "RETR MYLIB/CUSTOMERS.CUSTOMERS"}));
   const QString address = QString::fromStdString(host.Address());
   EXPECT_EQ(status.messages,
-            (QStringList{"Connessione a " + address + "...", "0 byte MYLIB/CUSTOMERS.CUSTOMERS",
-                         "GetData: 4 righe in MYLIB/CUSTOMERS.DATA"}));
+            (QStringList{
+                "Connessione a " + address + "...", "Lettura dei campi di MYLIB/CUSTOMERS...",
+                "0 byte MYLIB/CUSTOMERS.CUSTOMERS", "GetData: 4 righe in MYLIB/CUSTOMERS.DATA"}));
   EXPECT_TRUE(form.AS400Connection1.Connected());
 }
 
@@ -114,7 +119,10 @@ TEST_F(WindowDataTest, SetDataSendsTheLocalFileAsTheMember) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "MYLIB/ORDERS/ORDERS.MBR"), "A0001 12,50 \xC8\n");
   EXPECT_EQ(testing::AfterLogin(Dialogue()),
-            (std::vector<std::string>{"TYPE A", "PORT", "STOR MYLIB/ORDERS.ORDERS"}));
+            (std::vector<std::string>{"RCMD DSPFFD FILE(MYLIB/ORDERS) OUTPUT(*OUTFILE) "
+                                      "OUTFILE(QTEMP/VLMFFD) OUTMBR(*FIRST *REPLACE)",
+                                      "TYPE A", "PORT", "RETR QTEMP/VLMFFD.VLMFFD", "PORT",
+                                      "STOR MYLIB/ORDERS.ORDERS"}));
   EXPECT_EQ(status.messages.last(), "SetData: 1 riga in MYLIB/ORDERS.ORDERS");
 }
 

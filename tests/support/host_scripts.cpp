@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/layout_peer.h"
+
 namespace velmora::testing {
 
 namespace {
@@ -103,11 +105,17 @@ void ReportUnavailable(PeerSession& session) {
 
 void SlowGetData(PeerSession& session, const SlowHost& host) {
   session.Login();
+  // The file's fields first, one character field; the TYPE of this first
+  // transfer comes before the outfile's.
+  AcceptCommand(session,
+                "RCMD DSPFFD FILE(MYLIB/CUSTOMERS) OUTPUT(*OUTFILE) OUTFILE(QTEMP/VLMFFD) "
+                "OUTMBR(*FIRST *REPLACE)");
   if (host.type_after_login) {
     session.Expect("TYPE A");
     session.Stall(host.before_type_reply);
     session.Reply("200 Representation type is ASCII nonprint.");
   }
+  SendMember(session, "RETR QTEMP/VLMFFD.VLMFFD", OutfileText(CharacterLayout("CUSTOMERS", 40)));
   BeginRetrieve(session, "RETR MYLIB/CUSTOMERS.CUSTOMERS");
   DataLink data = session.OpenData();
   data.Send("R1\r\n");

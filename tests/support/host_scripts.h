@@ -67,7 +67,8 @@ struct SlowHost {
   bool type_after_login = true;
 };
 
-// The login and GetData of MYLIB/CUSTOMERS, the records R1 and R2, from a
+// The login and GetData of MYLIB/CUSTOMERS (its layout first: one
+// character field), the records R1 and R2, from a
 // host that takes its time, so that the client waits; then the host waits
 // for the client to close, as it does when the client gives up.
 void SlowGetData(PeerSession& session, const SlowHost& host);

@@ -1,7 +1,8 @@
 """An FTP server over explicit TLS on 127.0.0.1 that ends its data connections as a test asks:
 with close_notify as a sound server does, or cut without it (between records or inside one),
 and that can speak TLS 1.0 alone. It answers the client's login, EPSV or PORT, RCMD (250) and
-STOR; every RETR sends the same bytes. It records the command lines it receives."""
+STOR; every RETR sends the same bytes, but that of DSPFFD's outfile, which describes a file of one
+character field. It records the command lines it receives."""
 
 import socket
 import ssl
@@ -9,6 +10,12 @@ import threading
 import warnings
 
 WAIT_LIMIT = 30  # seconds for any read or accept: a broken client fails the test, never hangs it
+
+# DSPFFD's outfile for a file of one character field of 40 bytes, as a text transfer brings it:
+# the number of fields (zoned, at 120), the name (140), the place (zoned, 150), the length (zoned,
+# 160), digits and decimals (zoned, 165 and 167), the type (322).
+LAYOUT = (b" " * 119 + b"00001" + b" " * 15 + b"CUSTOMERS " + b"00001" + b" " * 5 + b"00040"
+          + b"0000" + b" " * 153 + b"A\r\n")
 
 # How a data connection of RETR ends.
 CLOSE_NOTIFY = "close_notify"
@@ -147,6 +154,11 @@ class _Session:
     def _RETR(self, line):
         self.reply("150 Opening data connection.")
         link = self._open_data()
+        if line.split(" ", 1)[1] == "QTEMP/VLMFFD.VLMFFD":
+            link.send(LAYOUT)
+            link.close_notify()
+            self.reply("226 Transfer complete.")
+            return
         data, end = self.peer.data, self.peer.end
         if end == CUT:
             link.send(data[:len(data) // 2])
