@@ -30,14 +30,15 @@ class UsageError : public Error {
   using Error::Error;
 };
 
-// The work folder (with its trailing separator), the login (the profile
-// from the options or from Velmora.ini, the password from VELMORA_PASSWORD or
-// the terminal) and the run that every operation is given, with the trace
-// of --trace.
+// The work folder (with its trailing separator), Velmora.ini as read once
+// from it, the login (the profile from the options or from the settings, the
+// password from VELMORA_PASSWORD or the terminal) and the run that every
+// operation is given, with the trace of --trace.
 struct Session {
   explicit Session(const GlobalOptions& options);
 
   std::string work_folder;
+  IniFile settings;
   ConnectionProfile login;
   Run run;
 };

@@ -18,6 +18,10 @@ std::string ProgressLine(const Progress& progress) {
       return "Sending " + progress.subject + PlaceInList(progress) + "..." + BytesMoved(progress);
     case ProgressStep::kReadingLayout:
       return "Reading the fields of " + progress.subject + "...";
+    case ProgressStep::kExporting:
+      return "Copying " + progress.subject + " to CSV on the host...";
+    case ProgressStep::kImporting:
+      return "Reading the CSV records into a copy of " + progress.subject + " on the host...";
     case ProgressStep::kLayoutUnchecked:
       return "Warning: the fields of " + progress.subject +
              " could not be checked; moving it as text as before: " +

@@ -17,10 +17,14 @@ std::string WorkFolderOf(const std::string& work_dir) {
                                                 : work_dir);
 }
 
-ConnectionProfile LoginFor(const GlobalOptions& options, const std::string& work_folder) {
-  const IniFile settings(SettingsPath(work_folder), [](const std::string& message) {
+IniFile SettingsOf(const std::string& work_folder) {
+  return IniFile(SettingsPath(work_folder), [](const std::string& message) {
     std::cerr << WithVisibleControls(message) << std::endl;
   });
+}
+
+ConnectionProfile LoginFor(const GlobalOptions& options, const IniFile& settings,
+                           const std::string& work_folder) {
   // A value that its key does not allow is refused before the password is
   // asked for and before anything is sent: TLS=yes once meant a password
   // sent in clear.
@@ -60,7 +64,8 @@ Run::Trace TraceOf(const GlobalOptions& options) {
 
 Session::Session(const GlobalOptions& options)
     : work_folder(WorkFolderOf(options.work_dir)),
-      login(LoginFor(options, work_folder)),
+      settings(SettingsOf(work_folder)),
+      login(LoginFor(options, settings, work_folder)),
       run({}, TraceOf(options)) {}
 
 void PrintLine(const std::string& line) {

@@ -28,6 +28,10 @@ std::string StatusText(const Progress& progress) {
       return "Scritto " + progress.subject;
     case ProgressStep::kReadingLayout:
       return "Lettura dei campi di " + progress.subject + "...";
+    case ProgressStep::kExporting:
+      return "Copia in CSV di " + progress.subject + " sull'host...";
+    case ProgressStep::kImporting:
+      return "Lettura del CSV per " + progress.subject + " sull'host...";
     case ProgressStep::kReportUnavailable:
       return "Descrizione membri non disponibile: " + WithVisibleControls(progress.subject);
     case ProgressStep::kNotInReport:

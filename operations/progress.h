@@ -20,6 +20,8 @@ enum class ProgressStep {
   kSending,        // subject: the file name (Put Files) or LIB/FILE.MEMBER (SetData)
   kWritten,        // subject: the full path of a local file just written or replaced
   kReadingLayout,  // subject: LIB/FILE, whose fields GetData and SetData read first
+  kExporting,      // subject: LIB/FILE.MEMBER, which the host copies to CSV in QTEMP
+  kImporting,      // subject: LIB/FILE.MEMBER, whose CSV records the host reads into a copy
   // Warnings: the operation goes on, and the user should hear of them even
   // after the steps that follow.
   // Get Files could not have the member report, so the members are saved
@@ -114,6 +116,8 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kSending:
     case ProgressStep::kWritten:
     case ProgressStep::kReadingLayout:
+    case ProgressStep::kExporting:
+    case ProgressStep::kImporting:
       return false;
     case ProgressStep::kReportUnavailable:
     case ProgressStep::kNotInReport:
