@@ -49,6 +49,12 @@ std::optional<ControlId> Lookup(const std::array<std::string_view, kSize>& keys,
 static_assert(kFormatChoices[0] == kFormatText && kFormatChoices[1] == kFormatCsv,
               "the format's choices are the values of its setting");
 
+// The status after GetData or SetData: lines of text, records of CSV.
+std::string DataOutcome(DataFormat format, int count, std::string_view where) {
+  const auto counted = static_cast<std::size_t>(count);
+  return format == DataFormat::kCsv ? RecordsOutcome(counted, where) : LinesOutcome(counted, where);
+}
+
 // The format control of the other data tab.
 ControlId OtherFormatControl(ControlId control) {
   return control == ControlId::kCmbFormato ? ControlId::kCmbFormatoS : ControlId::kCmbFormato;
@@ -177,6 +183,10 @@ void MainForm::FormCreate() {
   });
 }
 
+DataFormat MainForm::FormatOf(ControlId control) const {
+  return Text(control) == kFormatCsv ? DataFormat::kCsv : DataFormat::kText;
+}
+
 void MainForm::FormatoChange(ControlId changed) {
   const std::string format = Text(changed);
   const ControlId other = OtherFormatControl(changed);
@@ -264,9 +274,11 @@ void MainForm::Button3Click() {
     Require(ControlId::kEdtFileData, "Nome File", "GetData");
     const std::string lib = Text(ControlId::kEdtLibData);
     const std::string file = Text(ControlId::kEdtFileData);
-    const DataTransferResult result = GetData(*host_run_, Login(), work_folder_, lib, file,
-                                              [this](const Progress& p) { OnProgress(p); });
-    return LinesOutcome(static_cast<std::size_t>(result.line_count), DataFilePath("", lib, file));
+    const DataFormat format = FormatOf(ControlId::kCmbFormato);
+    const DataTransferResult result = GetData(
+        *host_run_, Login(), work_folder_, lib, file, [this](const Progress& p) { OnProgress(p); },
+        format);
+    return DataOutcome(format, result.line_count, DataFilePath("", lib, file, format));
   });
 }
 
@@ -280,13 +292,17 @@ void MainForm::Button5Click() {
     Require(ControlId::kEdtFileSData, "Nome File", "SetData");
     const std::string lib = Text(ControlId::kEdtLibSData);
     const std::string file = Text(ControlId::kEdtFileSData);
-    // For the progress bar: SetData sends the file as it is on disk.
+    const DataFormat format = FormatOf(ControlId::kCmbFormatoS);
+    // For the progress bar: SetData sends the file about as it is on disk.
     std::error_code unknown;
     const std::uintmax_t size =
-        std::filesystem::file_size(DataFilePath(work_folder_, lib, file), unknown);
+        std::filesystem::file_size(DataFilePath(work_folder_, lib, file, format), unknown);
     record_.size = unknown ? 0 : static_cast<std::uint64_t>(size);
-    const DataTransferResult result = SetData(*host_run_, Login(), work_folder_, lib, file,
-                                              [this](const Progress& p) { OnProgress(p); });
+    const DataTransferResult result = SetData(
+        *host_run_, Login(), work_folder_, lib, file, [this](const Progress& p) { OnProgress(p); },
+        format);
+    if (format == DataFormat::kCsv)
+      return DataOutcome(format, result.line_count, result.member_path);
     const auto lines = static_cast<std::size_t>(result.line_count);
     // A member cut in the middle would leave the host's data half replaced:
     // a cancel that comes once it is being sent lets it go whole.

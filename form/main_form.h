@@ -28,6 +28,7 @@ class TAS400Connection;
 struct ConnectionProfile;
 class IniFile;
 struct Progress;
+enum class DataFormat;
 
 // The address the credit label opens.
 inline constexpr char kHomePage[] = "https://velmora.invalid/";
@@ -139,6 +140,8 @@ class MainForm {
   // The status line and the log hear of an operation's progress.
   void OnProgress(const Progress& progress);
   std::string Text(ControlId control) const { return view_.FieldText(control); }
+  // The format a data tab's box shows.
+  DataFormat FormatOf(ControlId control) const;
   // The host, user, password, connection mode, CCSID and connection count of
   // the AS400 tab, with the settings file's CA file; Sistema, ID Utente and
   // Parola d'ordine required.

@@ -144,6 +144,10 @@ std::string LinesOutcome(std::size_t count, std::string_view where) {
   return Counted(count, "riga", "righe") + " in " + std::string(where);
 }
 
+std::string RecordsOutcome(std::size_t count, std::string_view where) {
+  return std::to_string(count) + " record in " + std::string(where);
+}
+
 std::string CancelledMembersOutcome(std::size_t written, std::size_t total) {
   return "annullato dopo " + std::to_string(written) + " di " + Counted(total, "membro", "membri");
 }

@@ -68,6 +68,8 @@ std::string WholeSummary(const RunSummary& summary);
 std::string MembersOutcome(std::size_t count, std::string_view where);
 // "4 righe in L/F.DATA", one "riga".
 std::string LinesOutcome(std::size_t count, std::string_view where);
+// "300 record in L/F.CSV": the records of a CSV file.
+std::string RecordsOutcome(std::size_t count, std::string_view where);
 // A list that a cancel ended: "annullato dopo 2 di 4 membri", "annullato
 // dopo 2 di 5 file".
 std::string CancelledMembersOutcome(std::size_t written, std::size_t total);

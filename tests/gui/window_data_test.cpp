@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -136,6 +137,44 @@ TEST_F(WindowDataTest, SetDataWithoutTheLocalFileFailsBeforeLoggingOn) {
                                                "MYLIB/NONE.DATA\". No such file or directory.")});
   EXPECT_TRUE(Dialogue().empty()) << ::testing::PrintToString(Dialogue());
   EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: non riuscito");
+}
+
+// DEMOLIB/ORDERS holds packed, binary and date fields: as text the window
+// shows why it does not move, as CSV it goes both ways unchanged.
+TEST(WindowDataFormats, PackedFieldsStopTextAndGoBothWaysAsCsv) {
+  HostSim host(testing::HostSimOptions{.demo = true});
+  TempDir work;
+  RecordingDesktop desktop;
+  TForm1 form{work.Path(), desktop};
+  form.edtSistema->setText(QString::fromStdString(host.Address()));
+  form.edtUtente->setText("TESTER");
+  form.edtPassword->setText("SECRET");
+  form.EdtLibData->setText("DEMOLIB");
+  form.EdtFileData->setText("ORDERS");
+  const std::string member = host.Root() + "DEMOLIB/ORDERS/ORDERS.MBR";
+  const std::string before = testing::ReadFileBytes(member);
+
+  form.Button3Click();
+  EXPECT_EQ(desktop.ErrorTexts(),
+            QStringList{"DEMOLIB/ORDERS cannot be moved as text: its field ORDNO is packed "
+                        "decimal, whose bytes a text transfer corrupts. The CSV format moves it "
+                        "safely."});
+  EXPECT_FALSE(work.Exists("DEMOLIB"));
+
+  desktop.errors.clear();
+  form.cmbFormato->setCurrentIndex(form.cmbFormato->findText("CSV"));
+  form.Button3Click();
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(form.StatusLine->currentMessage(), "GetData: 300 record in DEMOLIB/ORDERS.CSV");
+  EXPECT_TRUE(work.Read("DEMOLIB/ORDERS.CSV").starts_with("ORDNO;ORDDATE;CUSTNO;"));
+
+  form.EdtLibSData->setText("DEMOLIB");
+  form.EdtFileSData->setText("ORDERS");
+  EXPECT_EQ(form.cmbFormatoS->currentText(), "CSV");
+  form.Button5Click();
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(form.StatusLine->currentMessage(), "SetData: 300 record in DEMOLIB/ORDERS.ORDERS");
+  EXPECT_EQ(testing::ReadFileBytes(member), before);
 }
 
 TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettings) {
