@@ -50,6 +50,7 @@ using Commands = std::vector<std::pair<CLI::App*, CommandRun>>;
 void PrintLine(const std::string& line);
 
 void AddDataCommands(CLI::App& app, Commands& commands);
+void AddFieldsCommand(CLI::App& app, Commands& commands);
 void AddGetFilesCommand(CLI::App& app, Commands& commands);
 void AddMembersCommand(CLI::App& app, Commands& commands);
 void AddPutFilesCommand(CLI::App& app, Commands& commands);

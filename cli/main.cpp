@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);
+  velmora::AddFieldsCommand(app, commands);
   velmora::AddGetFilesCommand(app, commands);
   velmora::AddMembersCommand(app, commands);
   velmora::AddPutFilesCommand(app, commands);

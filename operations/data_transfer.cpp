@@ -252,6 +252,16 @@ FieldLayout ReadFieldLayout(TAS400Connection& connection, const std::string& lib
   }
 }
 
+FieldLayout ReadFields(Run& run, const ConnectionProfile& login, const std::string& lib,
+                       const std::string& file, const ProgressSink& progress) {
+  TAS400Connection& connection = run.Connection();
+  RequireObjectName("Library", lib);
+  RequireObjectName("File", file);
+  ConnectSession(connection, login, kConnectLimit, progress);
+  Report(progress, {ProgressStep::kReadingLayout, FileName(lib, file)});
+  return ReadFieldLayout(connection, lib, file);
+}
+
 DataTransferResult GetData(Run& run, const ConnectionProfile& login, const std::string& work_folder,
                            const std::string& lib, const std::string& file,
                            const ProgressSink& progress, DataFormat format) {

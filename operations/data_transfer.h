@@ -43,6 +43,12 @@ class LayoutRefusedError : public Error {
 FieldLayout ReadFieldLayout(TAS400Connection& connection, const std::string& lib,
                             const std::string& file);
 
+// The fields of LIB/FILE on run's connection: lib and file checked as GetData
+// checks them, the connect sequence, then ReadFieldLayout, whose errors it
+// throws.
+FieldLayout ReadFields(Run& run, const ConnectionProfile& login, const std::string& lib,
+                       const std::string& file, const ProgressSink& progress = {});
+
 // work_folder ends with the platform's path separator. Both check lib and
 // file against the IBM i naming rule before connecting (ObjectNameError): the
 // names make the local path and the host's. Both read the file's fields

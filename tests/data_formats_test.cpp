@@ -228,6 +228,43 @@ TEST_F(DataFormatTest, AHeaderAloneEmptiesTheMember) {
   EXPECT_EQ(host_.TranscriptLines().back(), "RCMD CLRPFM FILE(DEMOLIB/ORDERS) MBR(ORDERS)");
 }
 
+// The list names each field's type as the host does, its length in digits
+// for the numbers, decimals for those only; a description's tab is shown as
+// an escape so that the columns hold.
+TEST_F(DataFormatTest, FieldsListsTheLayoutOneFieldALine) {
+  ProgramResult got = Cli({"fields", "DEMOLIB", "ORDERS"});
+  ASSERT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out,
+            "ORDNO\tPACKED\t7\t0\tOrder number\n"
+            "ORDDATE\tDATE\t10\t\tOrder date\n"
+            "CUSTNO\tZONED\t6\t0\tCustomer number\n"
+            "CUSTNAME\tCHAR\t30\t\tCustomer name\n"
+            "QTY\tBINARY\t9\t0\tQuantity\n"
+            "PRICE\tPACKED\t9\t2\tUnit price\n"
+            "AMOUNT\tPACKED\t11\t2\tAmount\n"
+            "DISCOUNT\tZONED\t5\t2\tDiscount percent\n"
+            "STATUS\tCHAR\t1\t\tStatus: O open, S shipped, C cancelled\n"
+            "NOTE\tCHAR\t40\t\tNote\n");
+
+  WriteFileBytes(
+      host_.Root() + "MYLIB/EVENTS/file.json",
+      R"({"type": "*DATA", "fields": [{"name": "AT", "type": "T", "text": "Ora\tlocale"},)"
+      R"( {"name": "CHANGED", "type": "Z"}]})");
+  WriteFileBytes(host_.Root() + "MYLIB/EVENTS/EVENTS.MBR", "");
+  got = Cli({"fields", "MYLIB", "EVENTS"});
+  ASSERT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out, "AT\tTIME\t8\t\tOra\\x09locale\nCHANGED\tTIMESTAMP\t26\t\t\n");
+}
+
+TEST_F(DataFormatTest, FieldsOfAFileTheHostDoesNotDescribeFailWithItsWords) {
+  const ProgramResult got = Cli({"fields", "DEMOLIB", "NOFILE"});
+  EXPECT_EQ(got.exit_code, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_NE(got.err.find("The host did not give the fields of DEMOLIB/NOFILE: "), std::string::npos)
+      << got.err;
+  EXPECT_TRUE(got.err.ends_with("CPF3012: File NOFILE in library DEMOLIB not found.\n")) << got.err;
+}
+
 // The window's Formato is velmora-cli's default too; a value it does not
 // allow stops the command before it connects.
 TEST_F(DataFormatTest, TheFormatComesFromTheSettingUnlessAnOptionGivesIt) {
