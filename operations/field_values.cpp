@@ -1,6 +1,7 @@
 // The checks of CSV values against the fields they are for.
 #include "operations/field_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -183,7 +184,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::optional<std::string> ValueProblem(const Field& field, std::string_view value, bool utf8) {
   if (IsCharacterType(field.type)) {
-    if (value.find_first_of("\r\n") != std::string_view::npos) {
+    // One test a byte: find_first_of would search its set for every byte.
+    if (std::ranges::any_of(value, [](char c) { return c == '\r' || c == '\n'; })) {
       return "the value holds a line end, which a text transfer cannot carry";
     }
     const int limit = field.type == 'G' ? field.bytes / 2 : field.bytes;

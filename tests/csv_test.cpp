@@ -121,6 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {1}}),
     [](const auto& info) { return info.param.name; });
 
+// A value not asked to be quoted is quoted all the same when it holds what
+// would end it, and only then.
+TEST(AppendCsvField, QuotesUnaskedOnlyTheValuesThatNeedIt) {
+  const struct {
+    std::string value;
+    std::string field;
+  } cases[] = {
+      {"1001", "1001"},
+      {"", ""},
+      {"-12.50", "-12.50"},
+      {"a;b", "\"a;b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"cr\r", "\"cr\r\""},
+      {"lf\n", "\"lf\n\""},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x;";
+    AppendCsvField(out, c.value, false);
+    EXPECT_EQ(out, "x;" + c.field) << ::testing::PrintToString(c.value);
+  }
+}
+
 TEST(CsvReader, TakesLoneLineEndsAndALastRecordWithoutOne) {
   const Read read = ReadPieces({"A;B\nC;\"D\"\rE"});
   EXPECT_EQ(read, (Read{{{{"A"}, {"B"}}, {{"C"}, {"D", true}}, {{"E"}}}, {1, 2, 3}}));

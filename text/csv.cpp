@@ -26,8 +26,12 @@ const char* RunEnd(const char* p, const char* end, const std::array<bool, 256>& 
   return p;
 }
 
+// The separator, a quote and the line ends, which a value can hold only in
+// quotes: the unquoted stops. A table, as find_first_of searches its set
+// anew for every byte of the value.
 bool NeedsQuotes(std::string_view value) {
-  return value.find_first_of("\";\r\n") != std::string_view::npos;
+  return RunEnd(value.data(), value.data() + value.size(), kUnquotedStops) !=
+         value.data() + value.size();
 }
 
 }  // namespace
