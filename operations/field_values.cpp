@@ -139,11 +139,16 @@ bool IsTimestamp(std::string_view text) {
 }
 
 // The range of a binary field of bytes bytes without decimals, as the
-// digits of its largest value; the smallest is one more, negative.
-std::string_view BinaryLimit(int bytes) {
-  if (bytes <= 2) return "32767";
-  if (bytes <= 4) return "2147483647";
-  return "9223372036854775807";
+// digits of its largest value and of its smallest, negative.
+struct BinaryRange {
+  std::string_view highest;
+  std::string_view lowest;
+};
+
+BinaryRange BinaryLimits(int bytes) {
+  if (bytes <= 2) return {"32767", "32768"};
+  if (bytes <= 4) return {"2147483647", "2147483648"};
+  return {"9223372036854775807", "9223372036854775808"};
 }
 
 bool Exceeds(std::string_view digits, std::string_view limit) {
@@ -158,12 +163,10 @@ std::optional<std::string> DecimalProblem(const Field& field, std::string_view v
            ", more than the " + std::to_string(field.decimals) + " of the field";
   }
   if (field.type == 'B' && field.decimals == 0) {
-    const std::string_view limit = BinaryLimit(field.bytes);
-    std::string lowest(limit);
-    lowest.back() = static_cast<char>(lowest.back() + 1);
-    if (number->negative ? Exceeds(number->whole, lowest) : Exceeds(number->whole, limit)) {
-      return Shown(value, utf8) + " is outside the range of the field, -" + lowest + " to " +
-             std::string(limit);
+    const BinaryRange range = BinaryLimits(field.bytes);
+    if (Exceeds(number->whole, number->negative ? range.lowest : range.highest)) {
+      return Shown(value, utf8) + " is outside the range of the field, -" +
+             std::string(range.lowest) + " to " + std::string(range.highest);
     }
     return std::nullopt;
   }
@@ -251,14 +254,15 @@ void CsvFileCheck::Check(const CsvRecord& record) {
     return;
   }
   if (record.EmptyLine()) return;
-  const std::string line = "Line " + std::to_string(record.line) + " of " + csv_name_;
+  // Made only for a message: most records have none.
+  const auto line = [&] { return "Line " + std::to_string(record.line) + " of " + csv_name_; };
   if (record.fields.size() != layout_.size()) {
-    throw CsvCheckError(line + " has " + std::to_string(record.fields.size()) + " values, " +
+    throw CsvCheckError(line() + " has " + std::to_string(record.fields.size()) + " values, " +
                         file_ + " has " + std::to_string(layout_.size()) + " fields.");
   }
   for (std::size_t i = 0; i < layout_.size(); ++i) {
     if (const auto problem = ValueProblem(layout_[i], record.fields[i].value, utf8_)) {
-      throw CsvCheckError(line + ", field " + layout_[i].name + ": " + *problem + ".");
+      throw CsvCheckError(line() + ", field " + layout_[i].name + ": " + *problem + ".");
     }
   }
   ++records_;
