@@ -38,12 +38,6 @@ Expectation Expecting(std::initializer_list<int> accepted, Otherwise otherwise) 
   return {.success = std::vector<int>(accepted), .otherwise = otherwise};
 }
 
-std::string OneLine(const Reply& reply) {
-  std::string text = reply.Text();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 void ControlConnection::ConnectAndLogin(const std::string& host, std::uint16_t port,
                                         const velmora::Credentials& credentials,
                                         std::optional<milliseconds> connect_limit,

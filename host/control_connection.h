@@ -140,9 +140,6 @@ std::vector<asio::ip::address> InConnectOrder(const std::vector<asio::ip::addres
 std::string OutdatedProtocolFailure(const std::string& host, std::string_view where,
                                     const std::string& protocol);
 
-// The reply's text on one line, for a message that goes on after it.
-std::string OneLine(const Reply& reply);
-
 // What a command whose reply codes in accepted mean success expects; an
 // empty list takes every final code.
 Expectation Expecting(std::initializer_list<int> accepted, Otherwise otherwise = Otherwise::kFail);

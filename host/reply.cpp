@@ -37,6 +37,12 @@ std::string Reply::Text() const {
   return text;
 }
 
+std::string OneLine(const Reply& reply) {
+  std::string text = reply.Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 ReplyScan ScanReply(std::string_view bytes) {
   Reply reply;
   std::size_t at = 0;

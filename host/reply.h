@@ -25,6 +25,10 @@ struct Reply {
   std::string Text() const;
 };
 
+// The reply's text without the line end after its last line, for a message
+// that goes on after it.
+std::string OneLine(const Reply& reply);
+
 struct ReplyScan {
   std::optional<Reply> reply;  // empty when the bytes hold no complete reply yet
   std::size_t consumed = 0;    // bytes of the complete reply, line ends included

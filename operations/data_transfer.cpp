@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "host/control_connection.h"
 #include "host/host_error.h"
+#include "host/reply.h"
 #include "operations/character_warnings.h"
 #include "operations/csv_data.h"
 #include "operations/member_file.h"
