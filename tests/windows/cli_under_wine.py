@@ -228,11 +228,13 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(read_file(self.local_path()), b"000001 ROSSI MARIO\r\n\xc82 VERDI\r\n")
         self.assertIn(text_mode(b"GetData MYLIB/CUSTOMERS.CUSTOMERS -> MYLIB\\CUSTOMERS.DATA"
                                 b" (2 lines)\n"), result.err)
-        commands = self.host.commands()
-        self.assertEqual(commands[:6],
-                         ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0", "TYPE A"])
-        self.assertTrue(commands[6].startswith("PORT 127,0,0,1,"), commands)
-        self.assertEqual(commands[7:], ["RETR MYLIB/CUSTOMERS.CUSTOMERS"])
+        # The file's fields first, then the member as text: its fields are characters.
+        commands = ["PORT" if line.startswith("PORT 127,0,0,1,") else line for line in self.host.commands()]
+        self.assertEqual(commands,
+                         ["USER devuser", "PASS ****", "TYPE I", "SYST", "SITE NAMEFMT 0",
+                          "RCMD DSPFFD FILE(MYLIB/CUSTOMERS) OUTPUT(*OUTFILE) OUTFILE(QTEMP/VLMFFD) "
+                          "OUTMBR(*FIRST *REPLACE)",
+                          "TYPE A", "PORT", "RETR QTEMP/VLMFFD.VLMFFD", "PORT", "RETR MYLIB/CUSTOMERS.CUSTOMERS"])
 
     def test_setdata_sends_the_local_file_whatever_its_line_ends(self):
         write_file(self.local_path(), b"000009 BIANCHI\r\n000010 NERI\n000011 GIALLI\r000012 \xe0")
