@@ -41,6 +41,14 @@ using testing::TreeUnder;
 using Strings = std::vector<std::string>;
 using Tree = std::map<std::string, std::string>;
 
+// The members of a file of the substitute host, by file name: its records
+// (MEMBER.MBR) alone, without the sequence numbers and dates beside them.
+Tree HostMembers(const std::string& folder) {
+  Tree members = TreeUnder(folder);
+  std::erase_if(members, [](const auto& entry) { return !entry.first.ends_with(".MBR"); });
+  return members;
+}
+
 // The seed's four members and 26 more, some with descriptions and types.
 std::vector<SeedMember> ManyMembers() {
   std::vector<SeedMember> members = testing::SeedMembers();
@@ -181,10 +189,8 @@ TEST_F(SeveralConnections, PutFilesGivesTheSameMembersAsOneConnection) {
   for (std::string& member : one_members) member.replace(0, 3, "THREE");
   EXPECT_EQ(three.members, one_members);
 
-  Tree members_one = TreeUnder(host_.Root() + "ONE/QRPGLESRC/");
-  Tree members_three = TreeUnder(host_.Root() + "THREE/QRPGLESRC/");
-  members_one.erase("file.json");
-  members_three.erase("file.json");
+  const Tree members_one = HostMembers(host_.Root() + "ONE/QRPGLESRC/");
+  const Tree members_three = HostMembers(host_.Root() + "THREE/QRPGLESRC/");
   EXPECT_EQ(members_three.size(), 30u);
   EXPECT_EQ(members_three, members_one);
   // Types and descriptions as the host reports them.
@@ -349,11 +355,10 @@ TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFi
                               if (progress.step == ProgressStep::kSending) run.Cancel();
                             }),
                    CancelledError, "Operation cancelled.");
-  const Tree members = TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/");
-  ASSERT_GE(members.size(), 2u);
-  EXPECT_LE(members.size(), 4u);
+  const Tree members = HostMembers(host_.Root() + "NEWLIB/QRPGLESRC/");
+  ASSERT_GE(members.size(), 1u);
+  EXPECT_LE(members.size(), 3u);
   for (const auto& [name, bytes] : members) {
-    if (name == "file.json") continue;
     EXPECT_EQ(bytes, "LINE " + name.substr(1, name.find('.') - 1) + "\n") << name;
   }
 }
@@ -371,12 +376,11 @@ TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFi
                               }
                             }),
                    CancelledError, "Operation cancelled.");
-  const Tree members = TreeUnder(host_.Root() + "NEWLIB/QRPGLESRC/");
+  const Tree members = HostMembers(host_.Root() + "NEWLIB/QRPGLESRC/");
   EXPECT_LT(members.size(), paths.size());
-  // Besides file.json, whole members of the files the other connections had taken.
-  ASSERT_GE(members.size(), 2u);
+  // Whole members of the files the other connections had taken.
+  ASSERT_GE(members.size(), 1u);
   for (const auto& [name, bytes] : members) {
-    if (name == "file.json") continue;
     EXPECT_EQ(bytes, "LINE " + name.substr(1, name.find('.') - 1) + "\n") << name;
   }
 }
@@ -418,7 +422,7 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
   EXPECT_EQ(sent.members.size(), paths.size());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].index, 2u);
-  EXPECT_EQ(TreeUnder(host.Root() + "COPY/QRPGLESRC/").size(), paths.size() + 1);
+  EXPECT_EQ(HostMembers(host.Root() + "COPY/QRPGLESRC/").size(), paths.size());
 }
 
 // velmora-cli stopped by a signal in the middle of a run over four

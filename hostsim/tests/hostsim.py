@@ -90,6 +90,16 @@ class HostSim:
         with open(self.path(library, file, member + ".MBR"), "rb") as data:
             return data.read()
 
+    def member_stamps(self, library, file, member):
+        """The sequence numbers and dates of a source member's records, as 12-digit texts."""
+        with open(self.path(library, file, member + ".SEQ"), encoding="ascii") as stamps:
+            return stamps.read().splitlines()
+
+    def add_stamps(self, library, file, member, stamps):
+        """Gives a seeded source member's records these 12-digit sequence numbers and dates."""
+        with open(self.path(library, file, member + ".SEQ"), "w", encoding="ascii") as out:
+            out.writelines(stamp + "\n" for stamp in stamps)
+
     def file_attributes(self, library, file):
         with open(self.path(library, file, "file.json"), encoding="utf-8") as attributes:
             return json.load(attributes)

@@ -56,6 +56,19 @@ class DemoLibrary(HostSimTestCase):
                     self.assertGreater(len(records), 5)
                     self.assertTrue(all(len(record) <= 100 for record in records))
 
+    def test_source_lines_carry_varied_dates_and_ascending_numbers(self):
+        for file in ("QRPGLESRC", "QCLLESRC", "QDDSSRC", "QEUROSRC"):
+            for member in self.host.file_attributes("DEMOLIB", file)["members"]:
+                with self.subTest(file=file, member=member):
+                    stamps = self.host.member_stamps("DEMOLIB", file, member)
+                    records = self.host.member_bytes("DEMOLIB", file, member).split(b"\n")[:-1]
+                    self.assertEqual(len(stamps), len(records))
+                    numbers = [int(stamp[:6]) for stamp in stamps]
+                    self.assertEqual(numbers, sorted(set(numbers)))
+                    self.assertGreater(len({stamp[6:] for stamp in stamps}), 1)
+        dates = self.host.member_stamps("DEMOLIB", "QRPGLESRC", "CUSTINQ")
+        self.assertEqual([stamp[6:] for stamp in dates[:3]], ["000000"] * 3)
+
     def test_italian_comments_and_the_euro_sign_need_the_right_ccsid(self):
         self.assertEqual(self.host.file_attributes("DEMOLIB", "QEUROSRC")["ccsid"], 1144)
         under_819 = retrieve(self.ftp, "DEMOLIB/QEUROSRC.LISTINO")[1]

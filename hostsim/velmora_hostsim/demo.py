@@ -280,6 +280,35 @@ _FILES = {
 
 _CREATED = "2024-03-14T09:12:00"
 
+# When the demo's source lines were last changed, as SRCDAT keeps it (YYMMDD): each member was
+# written on a date of its own, some lines were changed later, the lines of the last change were
+# inserted between others (numbered 0.01 after the line before them), and the first lines of
+# CUSTINQ carry zeros, never set, as lines copied from a device file do.
+_WRITTEN = (180212, 190502, 200915, 211117, 230630)
+_CHANGED = 221028
+_INSERTED = 240314
+
+
+def _line_stamps(member, count):
+    """(sequence, date) of each of the count lines of the demo's source member."""
+    seed = sum(member.encode("ascii"))
+    stamps = []
+    sequence = 0
+    for line in range(count):
+        date = _WRITTEN[seed % len(_WRITTEN)]
+        if (line + 3 * seed) % 13 == 7:
+            date = _CHANGED
+        if (line + seed) % 9 == 4:
+            date = _INSERTED
+        if member == "CUSTINQ" and line < 3:
+            date = 0
+        if date == _INSERTED and sequence:
+            sequence += 1
+        else:
+            sequence = (sequence // 100 + 1) * 100
+        stamps.append((sequence, date))
+    return stamps
+
 
 # ORDERS: what a text transfer cannot move. Order numbers from 2500001 put x'25', the EBCDIC line
 # feed, in the first byte of every packed ORDNO, and a negative amount ending in 0 ends in x'0D', a
@@ -343,6 +372,8 @@ def _add(library, file_name, file_type, rcdlen, text, members, file_ccsid=ccsid.
     for name, (source_type, description, lines) in members.items():
         with open(file.member_path(name), "wb") as data:
             data.writelines(conversion.incoming(line.rstrip(" ").encode("utf-8")) + b"\n" for line in lines)
+        if file.is_source:
+            file.member(name).write_stamps(_line_stamps(name, len(lines)))
         file.members[name] = {
             "srctype": source_type,
             "text": description,

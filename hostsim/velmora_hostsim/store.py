@@ -3,6 +3,7 @@
     ROOT/LIB/                 a library
     ROOT/LIB/FILE/file.json   a physical file and its members' attributes
     ROOT/LIB/FILE/MBR.MBR     a member: its records, each followed by LF, without trailing blanks
+    ROOT/LIB/FILE/MBR.SEQ     of a source member: each record's sequence number and date
 
 Records are bytes: the characters of the file's CCSID as 8-bit text (see ccsid.py; Latin-1 for the
 default CCSID 280). A file whose attributes list its fields (an externally described file,
@@ -24,10 +25,13 @@ from .records import EBCDIC_BLANK, RecordFormat
 
 FILE_ATTRIBUTES = "file.json"
 MEMBER_SUFFIX = ".MBR"
+STAMP_SUFFIX = ".SEQ"
 SOURCE_FILE = "*SRC"
 DATA_FILE = "*DATA"
 # A source record starts with its sequence number (6 digits) and date (6 digits); the rest is text.
 SOURCE_PREFIX_LENGTH = 12
+# SRCSEQ is zoned (6,2): counted here in hundredths, it stops at 9999.99.
+LAST_SEQUENCE = 999999
 # Members are read in pieces of this size; a piece of records is also what goes out at one time on
 # a data connection, whose sender copies the rest of a piece after each send, so keep it small.
 _READ_SIZE = 1 << 16
@@ -41,6 +45,23 @@ def is_name(text):
 
 def now():
     return datetime.datetime.now().replace(microsecond=0)
+
+
+def date_stamp(moment):
+    """A SRCDAT value: the date as the number YYMMDD."""
+    return int(moment.strftime("%y%m%d"))
+
+
+def resequenced(dates):
+    """(sequence, date) for records of these dates numbered from 1.00 by 1.00, as the host
+    resequences a member; past 9999 records every one is 9999.99."""
+    return [(min((index + 1) * 100, LAST_SEQUENCE), date) for index, date in enumerate(dates)]
+
+
+def stamp_text(stamp):
+    """The 12 digits of a (sequence, date) pair: SRCSEQ then SRCDAT, as DIGITS gives them."""
+    sequence, date = stamp
+    return f"{sequence:06d}{date:06d}"
 
 
 class LibraryNotFound(Exception):
@@ -255,6 +276,43 @@ class Member:
         for batch in self.record_batches():
             yield from batch
 
+    def _stamp_path(self):
+        return self.file.member_path(self.name)[: -len(MEMBER_SUFFIX)] + STAMP_SUFFIX
+
+    def source_records(self):
+        """The records of a source member as (sequence, date, text): the sequence numbers and dates
+        that its .SEQ file keeps, and for a record it keeps none of (a member seeded without one)
+        the number of its place from 1.00 by 1.00 and the date of the member's last change."""
+        texts = [record for batch in self.record_batches() for record in batch]
+        kept = []
+        try:
+            with open(self._stamp_path(), "rb") as stamps:
+                kept = [line.rstrip(b"\n") for line in stamps]
+        except FileNotFoundError:
+            pass
+        default_date = date_stamp(self.changed)
+        records = []
+        for index, text in enumerate(texts):
+            line = kept[index] if index < len(kept) else b""
+            if len(line) == SOURCE_PREFIX_LENGTH and line.isdigit():
+                records.append((int(line[:6]), int(line[6:]), text))
+            else:
+                records.append((min((index + 1) * 100, LAST_SEQUENCE), default_date, text))
+        return records
+
+    def replace_source_records(self, records):
+        """Replaces a source member's records by (sequence, date, text) triples, each text cut to
+        the file's data length."""
+        length = self.file.data_length
+        with open(self.path, "wb") as data:
+            data.writelines(text[:length].rstrip(b" ") + b"\n" for _, _, text in records)
+        self.write_stamps([(sequence, date) for sequence, date, _ in records])
+        self.update()
+
+    def write_stamps(self, stamps):
+        with open(self._stamp_path(), "wb") as out:
+            out.writelines(stamp_text(stamp).encode("ascii") + b"\n" for stamp in stamps)
+
     def record_count(self):
         if self.file.described:
             return -(-os.path.getsize(self.path) // self.file.rcdlen)
@@ -268,9 +326,20 @@ class Member:
 
     def replace_records(self, records):
         """Replaces the member's content by records (bytes), cut to the file's data length; a
-        described file's records are blank-padded to the record length."""
+        described file's records are blank-padded to the record length; the records of a source
+        member are numbered from 1.00 by 1.00 and dated today."""
+        count = 0
+
+        def counted():
+            nonlocal count
+            for record in records:
+                count += 1
+                yield record
+
         with open(self.path, "wb") as data:
-            data.writelines(self.file.stored_records(records))
+            data.writelines(self.file.stored_records(counted()))
+        if self.file.is_source:
+            self.write_stamps(resequenced([date_stamp(now())] * count))
         self.update()
 
     def add_records_from(self, stored):
@@ -287,7 +356,6 @@ class Member:
                 if data.read(1) != b"\n":
                     data.write(b"\n")
             data.writelines(self.file.stored_records(records))
-        self.update()
 
 
 class MemberUpload:
@@ -386,6 +454,9 @@ class MemberUpload:
             member = file.member(self._member_name)
         except MemberNotFound:
             member = file.add_member(self._member_name)
+        # FTP into a source member resequences it from 1.00 by 1.00, and the lines it brings are
+        # dated today; the lines an APPE finds keep their dates.
+        kept_dates = [date for _, date, _ in member.source_records()] if file.is_source and self._append else []
         if self._append:
             with open(member.path, "ab+") as target, open(self._temp.name, "rb") as received:
                 target.seek(0, os.SEEK_END)
@@ -397,6 +468,8 @@ class MemberUpload:
             os.remove(self._temp.name)
         else:
             os.replace(self._temp.name, member.path)
+        if file.is_source:
+            member.write_stamps(resequenced(kept_dates + [date_stamp(now())] * self._records))
         member.update()
         return None
 
