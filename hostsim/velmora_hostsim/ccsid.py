@@ -144,3 +144,14 @@ class StoredCharacters:
 
     def stored(self, text):
         return codecs.charmap_encode(text, _ERRORS, self._encoding)[0]
+def between_files(records, from_ccsid, to_ccsid):
+    """Stored records of a file of from_ccsid as the stored bytes of a file of to_ccsid: what a
+    copy between the two files (CPYF, SQL) makes of them, a character the target cannot hold
+    becoming the substitution character."""
+    if from_ccsid == to_ccsid:
+        return records
+    source = _store_table(_FILE_CODE_PAGES[from_ccsid])
+    target = codecs.charmap_build(_store_table(_FILE_CODE_PAGES[to_ccsid]))
+    text, _ = codecs.charmap_decode(records, "strict", source)
+    stored, _ = codecs.charmap_encode(text, _ERRORS, target)
+    return stored

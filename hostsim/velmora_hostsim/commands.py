@@ -6,7 +6,7 @@ commands on data files and their fields are in data_commands.py.
 
 import os
 
-from . import cl, report, store
+from . import ccsid, cl, report, sql, store
 from .host import PRINTER_JOB
 
 _COMMANDS = {}
@@ -23,7 +23,8 @@ def command(name, keywords, positional):
 
 def run(job, text):
     name, parameters = cl.split(text)
-    if name not in _COMMANDS:
+    # RUNSQL came with 7.1 by PTF: a host without it knows no such command.
+    if name not in _COMMANDS or (name == "RUNSQL" and not job.host.runsql):
         raise cl.syntax_error(f"CPD0030: Command {name} in library *LIBL not found.")
     function, keywords, positional = _COMMANDS[name]
     function(job, cl.bind(parameters, keywords, positional))
@@ -42,6 +43,14 @@ def _create_file(job, bound, file_type, default_rcdlen, default_member):
     rcdlen = cl.number(rcdlen, "RCDLEN", 1, 32766)
     member_name = cl.name(bound.get("MBR", default_member), "MBR", ("*FILE", "*NONE"))
     description = cl.text(bound.get("TEXT", "*BLANK"))
+    # *JOB: the job's CCSID, which is the host's default here.
+    file_ccsid = bound.get("CCSID", "*JOB")
+    if cl.unquote(file_ccsid) == "*JOB":
+        file_ccsid = ccsid.DEFAULT_FILE_CCSID
+    else:
+        file_ccsid = cl.number(file_ccsid, "CCSID", 1, 65535)
+        if not ccsid.file_ccsid_known(file_ccsid):
+            raise cl.syntax_error(f"CPD0084: Value '{file_ccsid}' for parameter CCSID not valid.")
     try:
         library = job.library(library_name)
     except store.LibraryNotFound as missing:
@@ -53,7 +62,7 @@ def _create_file(job, bound, file_type, default_rcdlen, default_member):
             f"CPF5813: File {file_name} in library {library.name} already exists.",
             _not_created(library.name, file_name),
         )
-    created = library.create_file(file_name, file_type, rcdlen, description)
+    created = library.create_file(file_name, file_type, rcdlen, description, file_ccsid)
     if member_name == "*FILE":
         member_name = file_name
     if member_name != "*NONE":
@@ -185,6 +194,113 @@ def copy_spooled_file(job, bound):
 @command("DLTSPLF", "FILE JOB SPLNBR", 1)
 def delete_spooled_file(job, bound):
     os.remove(_spooled_file(job, bound))
+
+
+@command("RUNSQL", "SQL COMMIT NAMING", 1)
+def run_sql(job, bound):
+    statement = cl.require(bound, "SQL").strip()
+    if not (len(statement) >= 2 and statement.startswith("'") and statement.endswith("'")):
+        raise cl.syntax_error(f"CPD0084: Value '{statement}' for parameter SQL not valid.")
+    cl.special(bound.get("COMMIT", "*CHG"), "COMMIT", ("*NONE", "*NC"))
+    cl.special(bound.get("NAMING", "*SYS"), "NAMING", ("*SYS",))
+    sql.run(job, cl.unquote(statement))
+
+
+_COPY_FAILED = "CPF2817: Copy command ended because of error."
+
+
+def _copy_file_operand(job, raw, keyword):
+    library_name, file_name = cl.qualified_name(raw, keyword)
+    try:
+        return job.file(library_name, file_name)
+    except (store.LibraryNotFound, store.FileNotFound):
+        raise cl.CommandError(f"CPF9812: File {file_name} in library {library_name} not found.", _COPY_FAILED) from None
+
+
+def _copied_records(from_member, to_file, source_options):
+    """The from-member's records as (sequence, date, text) for a source to-file, or texts for a
+    data one, converted to the to-file's CCSID."""
+    from_file = from_member.file
+    if from_file.is_source:
+        records = from_member.source_records()
+    else:
+        records = [(0, 0, text) for batch in from_member.record_batches() for text in batch]
+    records = [(sequence, date, ccsid.between_files(text, from_file.ccsid, to_file.ccsid))
+               for sequence, date, text in records]
+    if not to_file.is_source:
+        return [text for _, _, text in records]
+    # A data from-file has no numbers or dates to keep: they are made as SRCOPT(*SEQNBR *DATE).
+    if not from_file.is_source:
+        source_options = {"*SEQNBR", "*DATE"}
+    if "*SEQNBR" in source_options:
+        records = [(stamp[0], date, text) for stamp, (_, date, text) in
+                   zip(store.resequenced([0] * len(records)), records)]
+    if "*DATE" in source_options:
+        records = [(sequence, 0, text) for sequence, _, text in records]
+    return records
+
+
+@command("CPYF", "FROMFILE TOFILE FROMMBR TOMBR MBROPT CRTFILE FMTOPT SRCOPT", 6)
+def copy_file(job, bound):
+    from_file = _copy_file_operand(job, cl.require(bound, "FROMFILE"), "FROMFILE")
+    to_file = _copy_file_operand(job, cl.require(bound, "TOFILE"), "TOFILE")
+    # Records of described files are copied field for field, as the host keeps them.
+    if from_file.described or to_file.described:
+        data_commands.copy_described_file(job, bound)
+        return
+    from_member_name = cl.name(bound.get("FROMMBR", "*FIRST"), "FROMMBR", ("*FIRST",))
+    to_member_name = cl.name(bound.get("TOMBR", "*FIRST"), "TOMBR", ("*FIRST", "*FROMMBR"))
+    option = cl.special(bound.get("MBROPT", "*NONE"), "MBROPT", ("*REPLACE", "*ADD"))
+    cl.special(bound.get("CRTFILE", "*NO"), "CRTFILE", ("*NO",))
+    format_option = cl.special(bound.get("FMTOPT", "*NONE"), "FMTOPT", ("*NONE", "*CVTSRC", "*NOCHK", "*MAP"))
+    source_options = {cl.special(value, "SRCOPT", ("*SAME", "*SEQNBR", "*DATE"))
+                      for value in cl.unquote(bound.get("SRCOPT", "*SAME")).split()}
+    try:
+        if from_member_name == "*FIRST":
+            from_member = from_file.first_member()
+        else:
+            from_member = from_file.member(from_member_name)
+    except store.MemberNotFound as missing:
+        raise cl.CommandError(
+            f"CPF9815: Member {missing.member} file {from_file.name} in library {from_file.library.name} not found.",
+            _COPY_FAILED,
+        ) from None
+    # Between a source and a data file only FMTOPT(*CVTSRC) copies, and it copies the text alone.
+    if from_file.is_source != to_file.is_source and format_option != "*CVTSRC":
+        raise cl.CommandError(
+            f"From-file {from_file.name} and to-file {to_file.name} are not both source or both data"
+            " files: FMTOPT(*CVTSRC) is needed.",
+            _COPY_FAILED,
+        )
+    records = _copied_records(from_member, to_file, source_options)
+    # An empty from-member is never copied over a member with MBROPT(*REPLACE): the to-member stays.
+    if not records and option == "*REPLACE":
+        raise cl.CommandError(
+            f"CPF2869: Empty member {from_member.name} in file {from_file.name} in library"
+            f" {from_file.library.name} not copied.",
+            _COPY_FAILED,
+        )
+    if to_member_name == "*FROMMBR":
+        to_member_name = from_member.name
+    try:
+        to_member = to_file.first_member() if to_member_name == "*FIRST" else to_file.member(to_member_name)
+    except store.MemberNotFound:
+        if to_member_name == "*FIRST":
+            raise cl.CommandError(
+                f"CPF9815: Member *FIRST file {to_file.name} in library {to_file.library.name} not found.",
+                _COPY_FAILED,
+            ) from None
+        # A missing to-member is added.
+        to_member = to_file.add_member(to_member_name)
+    if option == "*ADD":
+        if to_file.is_source:
+            records = to_member.source_records() + records
+        else:
+            records = [text for batch in to_member.record_batches() for text in batch] + records
+    if to_file.is_source:
+        to_member.replace_source_records(records)
+    else:
+        to_member.replace_records(records)
 
 
 # Registers the commands on data files; it needs `command` above.

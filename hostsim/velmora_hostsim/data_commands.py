@@ -254,9 +254,8 @@ def create_duplicate_object(job, bound):
             member.replace_records(original.member(member_name).records())
 
 
-@command("CPYF", "FROMFILE TOFILE FROMMBR TOMBR MBROPT CRTFILE", 6)
-def copy_file(job, bound):
-    """Between files of the same fields (or two that list none); no FMTOPT, no record selection."""
+def copy_described_file(job, bound):
+    """CPYF between described files of the same fields; no FMTOPT, no record selection."""
     from_library, from_name = cl.qualified_name(cl.require(bound, "FROMFILE"), "FROMFILE")
     to_library, to_name = cl.qualified_name(cl.require(bound, "TOFILE"), "TOFILE")
     from_member = cl.name(bound.get("FROMMBR", "*FIRST"), "FROMMBR", ("*FIRST",))

@@ -46,12 +46,14 @@ class Spool:
 
 
 class Host:
-    """What all sessions share: the store under root, the spool, the report language."""
+    """What all sessions share: the store under root, the spool, the report language, and whether
+    the host has RUNSQL (7.1 and later, by PTF)."""
 
-    def __init__(self, root, language, system_name):
+    def __init__(self, root, language, system_name, runsql=True):
         self.root = root
         self.language = language
         self.system_name = system_name
+        self.runsql = runsql
         self.spool = Spool(os.path.join(root, "_spool"))
         self._session_libraries = os.path.join(root, "_qtemp")
         shutil.rmtree(self._session_libraries, ignore_errors=True)
@@ -73,6 +75,8 @@ class Job:
         path = os.path.join(session_libraries, f"{number:06d}")
         os.makedirs(path)
         self.qtemp = store.Library(SESSION_LIBRARY, path)
+        # SQL aliases the job made, (library, alias) to (library, file, member); gone with the job.
+        self.aliases = {}
 
     def library(self, name):
         """The library of that name; *CURLIB is QGPL. Raises store.LibraryNotFound."""

@@ -512,6 +512,8 @@ def _arguments(argv):
     parser.add_argument("--tls-required", action="store_true", help="with --tls: refuse USER and PASS before AUTH")
     parser.add_argument("--refuse-connections", type=_numbers, default=frozenset(), metavar="N,M,...",
                         help="answer the Nth, Mth... connection of the run with 421, as a host past its limit")
+    parser.add_argument("--no-runsql", action="store_true",
+                        help="a host without RUNSQL: the command is not found, as before 7.1 or its PTF")
     parser.add_argument("--reply-delay", type=_milliseconds, default=0, metavar="MS",
                         help="hold every reply and the first byte sent on each data connection MS milliseconds")
     args = parser.parse_args(argv)
@@ -546,7 +548,7 @@ def main(argv):
     os.makedirs(root, exist_ok=True)
     if args.demo:
         demo.seed(root)
-    HostSession.host = Host(root, args.language, SYSTEM_NAME)
+    HostSession.host = Host(root, args.language, SYSTEM_NAME, runsql=not args.no_runsql)
     HostSession.users = dict(args.user)
     transcript = open(args.transcript, "a", encoding="latin-1", newline="\n") if args.transcript else None
     HostSession.transcript = transcript
