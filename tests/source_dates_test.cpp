@@ -1,0 +1,119 @@
+// Source sequence numbers and dates on the workstation: the 12 digits, the
+// numbering of the lines of a file sent back, the companion file and the
+// host commands that carry them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "operations/source_stamp.h"
+#include "tests/support/expect_throw_msg.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::uint32_t kToday = 250612;
+
+TEST(SourceStamp, DigitsBothWays) {
+  EXPECT_EQ(ParseStamp("000150190502"), (SourceStamp{150, 190502}));
+  EXPECT_EQ(ParseStamp("999999000000"), (SourceStamp{999999, 0}));
+  EXPECT_EQ(StampText({150, 190502}), "000150190502");
+  EXPECT_EQ(StampText({0, 0}), "000000000000");
+  for (const char* bad : {"", "00015019050", "0001501905021", "00015019050J", "0001501905 2",
+                          "00015}190502", "-00150190502"}) {
+    EXPECT_EQ(ParseStamp(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(SourceStamp, TodayIsAYymmddDate) {
+  const std::uint32_t today = TodayDate();
+  EXPECT_GE(today % 100, 1u);
+  EXPECT_LE(today % 100, 31u);
+  EXPECT_GE(today / 100 % 100, 1u);
+  EXPECT_LE(today / 100 % 100, 12u);
+  EXPECT_LE(today, 991231u);
+}
+
+using Kept = std::vector<std::optional<SourceStamp>>;
+
+struct StampCase {
+  std::string name;
+  Kept kept;
+  std::vector<SourceStamp> stamps;
+  bool renumbered;
+};
+
+class StampLinesTest : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(StampLinesTest, NumbersAndDatesTheLines) {
+  const StampedLines stamped = StampLines(GetParam().kept, kToday, "A.RPGLE");
+  EXPECT_EQ(stamped.stamps, GetParam().stamps);
+  EXPECT_EQ(stamped.renumbered, GetParam().renumbered);
+}
+
+const std::optional<SourceStamp> kNew;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StampLinesTest,
+    ::testing::Values(
+        StampCase{"Empty", {}, {}, false},
+        StampCase{"AllKept",
+                  {SourceStamp{100, 190502}, SourceStamp{200, 0}},
+                  {{100, 190502}, {200, 0}},
+                  false},
+        // One line edited, one added after it, one deleted: every other line
+        // keeps its number and date.
+        StampCase{"EditAddDelete",
+                  {SourceStamp{100, 190502}, kNew, kNew, SourceStamp{300, 211117},
+                   SourceStamp{500, 190502}},
+                  {{100, 190502}, {101, kToday}, {102, kToday}, {300, 211117}, {500, 190502}},
+                  false},
+        StampCase{"AddedAtTheStart",
+                  {kNew, SourceStamp{100, 190502}},
+                  {{1, kToday}, {100, 190502}},
+                  false},
+        StampCase{"AddedAtTheEnd",
+                  {SourceStamp{100, 190502}, kNew},
+                  {{100, 190502}, {101, kToday}},
+                  false},
+        StampCase{"NoRoomBetweenOneAndOneOhOne",
+                  {SourceStamp{100, 190502}, kNew, SourceStamp{101, 211117}},
+                  {{100, 190502}, {200, kToday}, {300, 211117}},
+                  true},
+        StampCase{"TwoLinesWhereOneFits",
+                  {SourceStamp{100, 190502}, kNew, kNew, SourceStamp{102, 211117}},
+                  {{100, 190502}, {200, kToday}, {300, kToday}, {400, 211117}},
+                  true},
+        StampCase{"AddedAfter9999_99",
+                  {SourceStamp{999999, 190502}, kNew},
+                  {{100, 190502}, {200, kToday}},
+                  true},
+        StampCase{"NoRoomBeforeAZero", {kNew, SourceStamp{0, 0}}, {{100, kToday}, {200, 0}}, true},
+        StampCase{"NothingKept", {kNew, kNew}, {{100, kToday}, {200, kToday}}, false},
+        // Numbers the host holds out of order stay as they are while no line
+        // needs room between them.
+        StampCase{"KeptOutOfOrder",
+                  {SourceStamp{500, 1}, SourceStamp{200, 2}},
+                  {{500, 1}, {200, 2}},
+                  false}),
+    [](const ::testing::TestParamInfo<StampCase>& info) { return info.param.name; });
+
+TEST(StampLines, ManyLinesAreNumberedInSmallerSteps) {
+  for (const auto& [count, step] : std::vector<std::pair<std::size_t, std::uint32_t>>{
+           {9999, 100}, {10000, 10}, {99999, 10}, {100000, 1}, {999999, 1}}) {
+    Kept kept(count);
+    kept[0] = SourceStamp{999999, 190502};
+    const StampedLines stamped = StampLines(kept, kToday, "BIG.RPGLE");
+    EXPECT_EQ(stamped.stamps.front(), (SourceStamp{step, 190502})) << count;
+    EXPECT_EQ(stamped.stamps.back(),
+              (SourceStamp{static_cast<std::uint32_t>(count) * step, kToday}))
+        << count;
+  }
+  EXPECT_THROW_MSG(StampLines(Kept(1000000), kToday, "BIG.RPGLE"), TooManyLinesError,
+                   "BIG.RPGLE has 1000000 lines, more than the 999999 that sequence numbers up to "
+                   "9999.99 can tell apart.");
+}
+
+}  // namespace
+}  // namespace velmora
