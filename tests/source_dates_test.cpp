@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "operations/dates_companion.h"
 #include "operations/source_stamp.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/temp_dir.h"
+#include "text/byte_blocks.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
+
+using testing::TempDir;
 
 constexpr std::uint32_t kToday = 250612;
 
@@ -113,6 +119,86 @@ TEST(StampLines, ManyLinesAreNumberedInSmallerSteps) {
   EXPECT_THROW_MSG(StampLines(Kept(1000000), kToday, "BIG.RPGLE"), TooManyLinesError,
                    "BIG.RPGLE has 1000000 lines, more than the 999999 that sequence numbers up to "
                    "9999.99 can tell apart.");
+}
+
+struct CompanionCase {
+  std::string name;
+  std::string bytes;
+  std::vector<std::string> texts;
+  std::vector<SourceStamp> stamps;
+  std::size_t damaged;
+};
+
+class CompanionTest : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(CompanionTest, ReadsWhatItCanAndCountsTheRest) {
+  MemoryStream bytes;
+  bytes.Write(GetParam().bytes);
+  const Companion companion = ParseCompanion(std::move(bytes));
+  EXPECT_EQ(std::vector<std::string>(companion.texts.begin(), companion.texts.end()),
+            GetParam().texts);
+  EXPECT_EQ(companion.stamps, GetParam().stamps);
+  EXPECT_EQ(companion.damaged, GetParam().damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CompanionTest,
+    ::testing::Values(CompanionCase{"Empty", "", {}, {}, 0},
+                      CompanionCase{"Lines",
+                                    "000100190502     H DFTACTGRP(*NO)\r\n000150000000\r\n",
+                                    {"     H DFTACTGRP(*NO)", ""},
+                                    {{100, 190502}, {150, 0}},
+                                    0},
+                      CompanionCase{"LastLineWithoutLineEnd",
+                                    "000100190502a\r\n000200190502b",
+                                    {"a", "b"},
+                                    {{100, 190502}, {200, 190502}},
+                                    0},
+                      CompanionCase{"LoneLineFeeds",
+                                    "000100190502a\n000200190502b\n",
+                                    {"a", "b"},
+                                    {{100, 190502}, {200, 190502}},
+                                    0},
+                      CompanionCase{
+                          "Damaged",
+                          "000100190502a\r\n0001X0190502b\r\nshort\r\n\r\n000300190502c\r\n",
+                          {"a", "c"},
+                          {{100, 190502}, {300, 190502}},
+                          3},
+                      CompanionCase{"BytesOfAnyKind",
+                                    std::string("000100190502\xe8\0\x1a\r\n", 17),
+                                    {std::string("\xe8\0\x1a", 3)},
+                                    {{100, 190502}},
+                                    0}),
+    [](const ::testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
+
+TEST(CompanionFile, LivesInTheStateFolderBesideTheSource) {
+  const std::string folder = std::string("LIB") + kPathSeparator + "QRPGLESRC" + kPathSeparator;
+  EXPECT_EQ(CompanionPath(folder + "ORD001.RPGLE"),
+            folder + ".velmora" + kPathSeparator + "dates" + kPathSeparator + "ORD001.RPGLE");
+}
+
+TEST(CompanionFile, WrittenWholeAndReadBack) {
+  TempDir dir;
+  const std::string source = dir.Path() + "ORD001.RPGLE";
+  EXPECT_EQ(ReadCompanion(CompanionPath(source)), std::nullopt);
+  CreateCompanionFolders(source);
+  {
+    CompanionWriter writer(CompanionPath(source));
+    writer.Add({100, 190502}, "first");
+    writer.Add({101, kToday}, "");
+    // Destroyed without Commit: nothing is written.
+  }
+  EXPECT_FALSE(dir.Exists(".velmora/dates/ORD001.RPGLE"));
+  CompanionWriter writer(CompanionPath(source));
+  writer.Add({100, 190502}, "first");
+  writer.Add({101, kToday}, "");
+  writer.Commit();
+  EXPECT_EQ(dir.Read(".velmora/dates/ORD001.RPGLE"), "000100190502first\r\n000101250612\r\n");
+  const std::optional<Companion> read = ReadCompanion(CompanionPath(source));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->stamps, (std::vector<SourceStamp>{{100, 190502}, {101, kToday}}));
+  EXPECT_FALSE(read->unreadable);
 }
 
 }  // namespace
