@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "operations/dates_companion.h"
+#include "operations/object_name.h"
+#include "operations/source_sql.h"
 #include "operations/source_stamp.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/temp_dir.h"
@@ -199,6 +201,79 @@ TEST(CompanionFile, WrittenWholeAndReadBack) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->stamps, (std::vector<SourceStamp>{{100, 190502}, {101, kToday}}));
   EXPECT_FALSE(read->unreadable);
+}
+
+TEST(SourceSql, TheCommandsAsTheHostGetsThem) {
+  const SourceShape shape{100, 280};
+  EXPECT_EQ(ShapeQueryCommand("devlib", "QRPGLESRC"),
+            "RUNSQL SQL('CREATE TABLE QTEMP/VLMC AS (SELECT DIGITS(DEC(LENGTH, 5, 0)) CONCAT "
+            "DIGITS(DEC(COALESCE(CCSID, 0), 5, 0)) AS L FROM QSYS2/SYSCOLUMNS WHERE "
+            "SYSTEM_TABLE_SCHEMA = ''DEVLIB'' AND SYSTEM_TABLE_NAME = ''QRPGLESRC'' AND "
+            "SYSTEM_COLUMN_NAME = ''SRCDTA'') WITH DATA') COMMIT(*NONE)");
+  EXPECT_EQ(CreateAliasCommand("devlib", "QRPGLESRC", "Ord001"),
+            "RUNSQL SQL('CREATE ALIAS QTEMP/VLMA FOR DEVLIB/QRPGLESRC(ORD001)') COMMIT(*NONE)");
+  EXPECT_EQ(CreateDatedTableCommand(shape),
+            "RUNSQL SQL('CREATE TABLE QTEMP/VLMF AS (SELECT CAST(DIGITS(SRCSEQ) CONCAT "
+            "DIGITS(SRCDAT) CONCAT SRCDTA AS CHAR(112) CCSID 280) AS L FROM QTEMP/VLMA A ORDER "
+            "BY RRN(A)) WITH DATA') COMMIT(*NONE)");
+  EXPECT_EQ(CreateUploadTableCommand(shape),
+            "RUNSQL SQL('CREATE TABLE QTEMP/VLMU (L CHAR(112) CCSID 280 NOT NULL)') "
+            "COMMIT(*NONE)");
+  EXPECT_EQ(CreateSourceCopyCommand(shape),
+            "CRTSRCPF FILE(QTEMP/VLMS) RCDLEN(112) MBR(VLMS) CCSID(280)");
+  EXPECT_EQ(InsertDatedLinesCommand(),
+            "RUNSQL SQL('INSERT INTO QTEMP/VLMS (SRCSEQ, SRCDAT, SRCDTA) SELECT "
+            "DEC(SUBSTR(L, 1, 6), 6, 0) * 0.01, DEC(SUBSTR(L, 7, 6), 6, 0), SUBSTR(L, 13) FROM "
+            "QTEMP/VLMU U ORDER BY RRN(U)') COMMIT(*NONE)");
+  EXPECT_EQ(ReplaceMemberCommand("DEVLIB", "QRPGLESRC", "ORD001"),
+            "CPYF FROMFILE(QTEMP/VLMS) TOFILE(DEVLIB/QRPGLESRC) FROMMBR(VLMS) TOMBR(ORD001) "
+            "MBROPT(*REPLACE)");
+  EXPECT_EQ(DropTableCommand(kDatedTable), "RUNSQL SQL('DROP TABLE QTEMP/VLMF') COMMIT(*NONE)");
+  EXPECT_EQ(DropAliasCommand(), "RUNSQL SQL('DROP ALIAS QTEMP/VLMA') COMMIT(*NONE)");
+  EXPECT_EQ(DeleteSourceCopyCommand(), "DLTF FILE(QTEMP/VLMS)");
+}
+
+TEST(SourceSql, NamesAnOrdinaryIdentifierCannotHoldAreDelimited) {
+  EXPECT_EQ(CreateAliasCommand("$LIB", "Q.SRC", "CUST.V2"),
+            "RUNSQL SQL('CREATE ALIAS QTEMP/VLMA FOR \"$LIB\"/\"Q.SRC\"(\"CUST.V2\")') "
+            "COMMIT(*NONE)");
+  EXPECT_EQ(CreateAliasCommand("A_1", "B#", "@M"),
+            "RUNSQL SQL('CREATE ALIAS QTEMP/VLMA FOR A_1/\"B#\"(\"@M\")') COMMIT(*NONE)");
+}
+
+TEST(SourceSql, NamesOutsideTheRuleAreRefusedBeforeAnyCommand) {
+  EXPECT_THROW(CreateAliasCommand("LIB", "FILE", "M') COMMIT(*NONE) X"), ObjectNameError);
+  EXPECT_THROW(CreateAliasCommand("LIB", "FILE", "ELEVENCHARS"), ObjectNameError);
+  EXPECT_THROW(ShapeQueryCommand("LIB'", "FILE"), ObjectNameError);
+  EXPECT_THROW(ReplaceMemberCommand("LIB", "FILE", "A B"), ObjectNameError);
+}
+
+TEST(SourceSql, TheLongestCommandsStayWithinTheSubcommandLimit) {
+  const std::string name(10, 'N');
+  const SourceShape widest{kMaxSourceText, 65533};
+  for (const std::string& command :
+       {ShapeQueryCommand(name, name), CreateAliasCommand("$" + name.substr(1), name, name),
+        CreateDatedTableCommand(widest), CreateUploadTableCommand(widest),
+        CreateSourceCopyCommand(widest), InsertDatedLinesCommand(),
+        ReplaceMemberCommand(name, name, name)}) {
+    EXPECT_LE(std::string("RCMD ").size() + command.size(), kMaxSubcommand) << command;
+  }
+  EXPECT_THROW_MSG(RunSqlCommand(std::string(990, '\'')), Error,
+                   "The host command for source dates would be 2013 characters long, more than "
+                   "the 1000 that the host's FTP server takes.");
+}
+
+TEST(SourceSql, TheShapeRecord) {
+  EXPECT_EQ(ParseShapeRecord("0010000280"), (SourceShape{100, 280}));
+  EXPECT_EQ(ParseShapeRecord("3275465535"), (SourceShape{32754, 65535}));
+  for (const char* bad : {"", "001000028", "00100002800", "0000000280", "3275500280", "0010065536",
+                          "00100 0280", "001000028X"}) {
+    EXPECT_EQ(ParseShapeRecord(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(ShapeProblem({100, 280}), "");
+  EXPECT_EQ(ShapeProblem({100, 65535}),
+            "its CCSID is 65535, whose text the host sends unconverted");
+  EXPECT_EQ(ShapeProblem({100, 0}), "its text column has no CCSID");
 }
 
 }  // namespace
