@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/host_error.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 namespace {
@@ -41,6 +42,21 @@ std::string OneLine(const Reply& reply) {
   std::string text = reply.Text();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+std::string HostWords(const Reply& reply) {
+  const std::string text = reply.Text();  // every line followed by CR LF
+  std::string words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string_view line = Trim(std::string_view(text).substr(at, end - at));
+    if (!line.empty()) {
+      if (!words.empty()) words += ' ';
+      words.append(line);
+    }
+    at = end + 2;
+  }
+  return words;
 }
 
 ReplyScan ScanReply(std::string_view bytes) {

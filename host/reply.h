@@ -29,6 +29,10 @@ struct Reply {
 // that goes on after it.
 std::string OneLine(const Reply& reply);
 
+// The host's words of a reply on one line, for a warning that quotes them:
+// its lines without their codes, trimmed, joined by blanks.
+std::string HostWords(const Reply& reply);
+
 struct ReplyScan {
   std::optional<Reply> reply;  // empty when the bytes hold no complete reply yet
   std::size_t consumed = 0;    // bytes of the complete reply, line ends included

@@ -72,27 +72,6 @@ void RequireSendableDescription(std::string_view name, std::string_view descript
               " refused: it holds a NUL, CR or LF character, which a host command cannot carry.");
 }
 
-namespace {
-
-// The host's words of a reply on one line: its lines without their codes,
-// joined by blanks.
-std::string HostWords(const Reply& reply) {
-  const std::string text = reply.Text();  // every line followed by CR LF
-  std::string words;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find("\r\n", at);
-    const std::string_view line = Trim(std::string_view(text).substr(at, end - at));
-    if (!line.empty()) {
-      if (!words.empty()) words += ' ';
-      words.append(line);
-    }
-    at = end + 2;
-  }
-  return words;
-}
-
-}  // namespace
-
 void LongLineCounter::Feed(std::string_view text) {
   splitter_.Feed(text, [this](std::string_view piece, bool ended) {
     const std::size_t last = piece.find_last_not_of(' ');
