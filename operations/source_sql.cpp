@@ -71,10 +71,9 @@ std::optional<SourceShape> ParseShapeRecord(std::string_view record) {
 }
 
 std::string ShapeProblem(const SourceShape& shape) {
-  if (shape.ccsid == 0) return "its text column has no CCSID";
+  if (shape.ccsid == 0) return "has a text column without a CCSID";
   if (shape.ccsid >= 65534) {
-    return "its CCSID is " + std::to_string(shape.ccsid) +
-           ", whose text the host sends unconverted";
+    return "has CCSID " + std::to_string(shape.ccsid) + ", whose text the host sends unconverted";
   }
   return {};
 }

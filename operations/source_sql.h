@@ -60,9 +60,10 @@ struct SourceShape {
 // or over kMaxSourceText, or a CCSID over 65535.
 std::optional<SourceShape> ParseShapeRecord(std::string_view record);
 
-// Why the dates of a file of this shape cannot travel as text, empty when
-// they can: the host converts nothing of a file tagged 65535 (or 65534), and
-// a text column without CCSID is no text.
+// Why the dates of a file of this shape cannot travel as text, as the end of
+// a sentence that names the file ("has CCSID 65535, ..."), empty when they
+// can: the host converts nothing of a file tagged 65535 (or 65534), and a
+// text column without CCSID is no text.
 std::string ShapeProblem(const SourceShape& shape);
 
 // "RUNSQL SQL('statement') COMMIT(*NONE)", the apostrophes of the statement

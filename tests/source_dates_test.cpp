@@ -271,9 +271,8 @@ TEST(SourceSql, TheShapeRecord) {
     EXPECT_EQ(ParseShapeRecord(bad), std::nullopt) << bad;
   }
   EXPECT_EQ(ShapeProblem({100, 280}), "");
-  EXPECT_EQ(ShapeProblem({100, 65535}),
-            "its CCSID is 65535, whose text the host sends unconverted");
-  EXPECT_EQ(ShapeProblem({100, 0}), "its text column has no CCSID");
+  EXPECT_EQ(ShapeProblem({100, 65535}), "has CCSID 65535, whose text the host sends unconverted");
+  EXPECT_EQ(ShapeProblem({100, 0}), "has a text column without a CCSID");
 }
 
 }  // namespace

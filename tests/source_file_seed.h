@@ -64,6 +64,28 @@ inline void SeedSourceFile(const std::string& root, const std::vector<SeedMember
   WriteFileBytes(root + "DEVLIB/QRPGLESRC/file.json", json + "}}");
 }
 
+// Gives a seeded member of DEVLIB/QRPGLESRC the sequence numbers and dates
+// of stamps, one 12-digit text per record, as the host keeps them.
+inline void SeedStamps(const std::string& root, const std::string& member,
+                       const std::vector<std::string>& stamps) {
+  std::string lines;
+  for (const std::string& stamp : stamps) lines += stamp + "\n";
+  WriteFileBytes(root + "DEVLIB/QRPGLESRC/" + member + ".SEQ", lines);
+}
+
+// The sequence numbers and dates the host keeps for a member of
+// DEVLIB/QRPGLESRC, one 12-digit text per record.
+inline std::vector<std::string> HostStamps(const std::string& root, const std::string& member) {
+  const std::string text = ReadFileBytes(root + "DEVLIB/QRPGLESRC/" + member + ".SEQ");
+  std::vector<std::string> stamps;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    stamps.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return stamps;
+}
+
 // Records as Get Files writes them: CR LF after each.
 inline std::string Crlf(const std::string& records) {
   std::string text;

@@ -45,6 +45,7 @@ HostSim::HostSim(HostSimOptions options) {
     }
     args.insert(args.end(), {"--refuse-connections", numbers});
   }
+  if (options.no_runsql) args.push_back("--no-runsql");
   if (options.reply_delay_ms != 0) {
     args.insert(args.end(), {"--reply-delay", std::to_string(options.reply_delay_ms)});
   }

@@ -33,6 +33,7 @@ struct HostSimOptions {
   // The connections, counted from 1 over the host's run, that it answers with
   // 421 "There are too many connections from your internet address.".
   std::vector<int> refused_connections{};
+  bool no_runsql = false;  // a host without RUNSQL: the command is not found
 };
 
 class HostSim {
