@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/dated_plan.h"
 #include "operations/dates_companion.h"
 #include "operations/object_name.h"
 #include "operations/source_sql.h"
@@ -201,6 +202,55 @@ TEST(CompanionFile, WrittenWholeAndReadBack) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->stamps, (std::vector<SourceStamp>{{100, 190502}, {101, kToday}}));
   EXPECT_FALSE(read->unreadable);
+}
+
+Companion CompanionOf(const std::string& bytes) {
+  MemoryStream stream;
+  stream.Write(bytes);
+  return ParseCompanion(std::move(stream));
+}
+
+Lines LinesOf(const std::string& text) {
+  Lines lines;
+  lines.SetText(text);
+  return lines;
+}
+
+// Edit one line, add one, delete one: every other line keeps its number and
+// date, the edited and the added line are dated today between their
+// neighbours.
+TEST(DatedPlan, UnchangedLinesKeepTheHostsStamps) {
+  const Companion held = CompanionOf(
+      "000100190502first\r\n000200190502second\r\n000300211117third\r\n"
+      "000400211117fourth\r\n000500000000fifth\r\n");
+  const Lines file = LinesOf("first\r\nSECOND\r\nthird\r\nadded\r\nfifth   \r\n");
+  const DatedPlan plan = PlanDatedLines(file, &held, kToday, "A.RPGLE");
+  EXPECT_EQ(plan.texts,
+            (std::vector<std::string_view>{"first", "SECOND", "third", "added", "fifth"}));
+  EXPECT_EQ(plan.stamps,
+            (std::vector<SourceStamp>{
+                {100, 190502}, {101, kToday}, {300, 211117}, {301, kToday}, {500, 0}}));
+  EXPECT_FALSE(plan.renumbered);
+}
+
+TEST(DatedPlan, WithoutACompanionEveryLineIsNewAsTheHostNumbersThem) {
+  const DatedPlan plan = PlanDatedLines(LinesOf("a\r\nb\r\n"), nullptr, kToday, "A.RPGLE");
+  EXPECT_EQ(plan.stamps, (std::vector<SourceStamp>{{100, kToday}, {200, kToday}}));
+  EXPECT_FALSE(plan.renumbered);
+}
+
+TEST(DatedPlan, TrailingBlanksAreNoChangeAndDamagedLinesAreNew) {
+  const Companion held = CompanionOf("000100190502a  \r\nbroken\r\n000300190502c\r\n");
+  EXPECT_EQ(held.damaged, 1u);
+  const DatedPlan plan = PlanDatedLines(LinesOf("a\r\nbroken\r\nc \r\n"), &held, kToday, "A.RPGLE");
+  EXPECT_EQ(plan.stamps, (std::vector<SourceStamp>{{100, 190502}, {101, kToday}, {300, 190502}}));
+}
+
+TEST(DatedPlan, NoRoomRenumbersWithDatesKept) {
+  const Companion held = CompanionOf("000100190502a\r\n000101211117b\r\n");
+  const DatedPlan plan = PlanDatedLines(LinesOf("a\r\nnew\r\nb\r\n"), &held, kToday, "A.RPGLE");
+  EXPECT_EQ(plan.stamps, (std::vector<SourceStamp>{{100, 190502}, {200, kToday}, {300, 211117}}));
+  EXPECT_TRUE(plan.renumbered);
 }
 
 TEST(SourceSql, TheCommandsAsTheHostGetsThem) {
