@@ -141,7 +141,8 @@ class DatedLinesText {
 SourceShapeLookup LookUpSourceShape(TAS400Connection& connection, const std::string& lib,
                                     const std::string& file) {
   const Reply created = connection.RemoteCommand(ShapeQueryCommand(lib, file));
-  if (!Positive(created)) return {std::nullopt, HostWords(created)};
+  using Outcome = SourceShapeLookup::Outcome;
+  if (!Positive(created)) return {Outcome::kRefused, std::nullopt, HostWords(created)};
   std::string record;
   try {
     connection.GetMember(kQtemp, kShapeTable, kShapeTable, [&](std::string_view bytes) {
@@ -149,18 +150,19 @@ SourceShapeLookup LookUpSourceShape(TAS400Connection& connection, const std::str
     });
   } catch (const ReplyError& refused) {
     connection.SendRemoteCommand(DropTableCommand(kShapeTable), Otherwise::kIgnore);
-    return {std::nullopt, FirstLine(refused.what())};
+    return {Outcome::kRefused, std::nullopt, FirstLine(refused.what())};
   }
   connection.SendRemoteCommand(DropTableCommand(kShapeTable), Otherwise::kIgnore);
   const std::optional<SourceShape> shape = ParseShapeRecord(FirstLine(record));
   if (!shape) {
-    return {std::nullopt,
+    return {Outcome::kNoSourceFile, std::nullopt,
             "the host's catalog has no source text column (SRCDTA) for " + lib + "/" + file};
   }
   if (std::string problem = ShapeProblem(*shape); !problem.empty()) {
-    return {std::nullopt, "source file " + lib + "/" + file + " " + problem};
+    return {Outcome::kUnconvertible, std::nullopt,
+            "source file " + lib + "/" + file + " " + problem};
   }
-  return {shape, {}};
+  return {Outcome::kFound, shape, {}};
 }
 
 DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_view lib,

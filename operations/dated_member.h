@@ -25,8 +25,15 @@ namespace velmora {
 // what the catalog said. The tables it makes are dropped again. Throws what
 // the connection throws for the network.
 struct SourceShapeLookup {
-  std::optional<SourceShape> shape;
-  std::string problem;  // one line; empty when shape holds a shape
+  enum class Outcome {
+    kFound,
+    kRefused,        // the host refused RUNSQL or the statement
+    kNoSourceFile,   // the catalog has no source text column for lib/file
+    kUnconvertible,  // the file's text cannot travel as text (ShapeProblem)
+  };
+  Outcome outcome = Outcome::kFound;
+  std::optional<SourceShape> shape;  // kFound only
+  std::string problem;               // one line; empty for kFound
 };
 SourceShapeLookup LookUpSourceShape(TAS400Connection& connection, const std::string& lib,
                                     const std::string& file);

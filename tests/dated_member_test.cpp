@@ -68,16 +68,21 @@ class DatedMemberHost : public ::testing::Test {
 };
 
 TEST_F(DatedMemberHost, TheShapeOfASourceFileComesFromTheCatalog) {
+  using Outcome = SourceShapeLookup::Outcome;
   const SourceShapeLookup found = LookUpSourceShape(connection_, "DEVLIB", "QRPGLESRC");
+  EXPECT_EQ(found.outcome, Outcome::kFound);
   EXPECT_EQ(found.shape, kShape);
   EXPECT_EQ(found.problem, "");
   const SourceShapeLookup missing = LookUpSourceShape(connection_, "DEVLIB", "NOFILE");
+  EXPECT_EQ(missing.outcome, Outcome::kNoSourceFile);
   EXPECT_EQ(missing.shape, std::nullopt);
   EXPECT_EQ(missing.problem,
             "the host's catalog has no source text column (SRCDTA) for DEVLIB/NOFILE");
   testing::WriteFileBytes(host_.Root() + "DEVLIB/HEXSRC/file.json",
                           R"({"type": "*SRC", "rcdlen": 92, "ccsid": 65535, "members": {}})");
-  EXPECT_EQ(LookUpSourceShape(connection_, "DEVLIB", "HEXSRC").problem,
+  const SourceShapeLookup hex = LookUpSourceShape(connection_, "DEVLIB", "HEXSRC");
+  EXPECT_EQ(hex.outcome, Outcome::kUnconvertible);
+  EXPECT_EQ(hex.problem,
             "source file DEVLIB/HEXSRC has CCSID 65535, whose text the host sends unconverted");
 }
 
@@ -163,6 +168,7 @@ class DatedMemberWithoutRunsql : public DatedMemberHost {
 
 TEST_F(DatedMemberWithoutRunsql, TheLookUpGivesTheHostsWords) {
   const SourceShapeLookup lookup = LookUpSourceShape(connection_, "DEVLIB", "QRPGLESRC");
+  EXPECT_EQ(lookup.outcome, SourceShapeLookup::Outcome::kRefused);
   EXPECT_EQ(lookup.shape, std::nullopt);
   EXPECT_TRUE(lookup.problem.starts_with("Error occurred on command RUNSQL SQL('CREATE TABLE"))
       << lookup.problem;
