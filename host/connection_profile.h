@@ -36,6 +36,10 @@ struct ConnectionProfile {
   // Get Files and Put Files: the logged-in connections that share the
   // members, 1 to kMaxConnections; every other operation uses one.
   int connections = 1;
+  // Get Files and Put Files keep each source line's sequence number and
+  // date (SRCSEQ, SRCDAT), which plain transfers lose, through RUNSQL on
+  // the host and a companion file beside the source.
+  bool source_dates = false;
 };
 
 // The keys of section PARAMS of Velmora.ini that keep a profile. The
@@ -47,6 +51,7 @@ inline constexpr std::string_view kTlsKey = "TLS";
 inline constexpr std::string_view kCaFileKey = "CertificatoCA";
 inline constexpr std::string_view kCcsidKey = "CCSID";
 inline constexpr std::string_view kConnectionsKey = "Connessioni";
+inline constexpr std::string_view kSourceDatesKey = "DateSorgente";
 
 // A value that its setting or option does not allow; what() names the
 // setting or option and the value.

@@ -166,6 +166,12 @@ LoadedProfile LoadProfile(const IniFile& settings, const std::string& work_folde
       reader.Checked(kConnectionsKey, overrides.connections, 1, 1, [](std::string_view text) {
         return ParseConnectionCount(text, SettingName(kConnectionsKey));
       });
+  // Its safe side keeps the dates: DateSorgente=yes may well have asked for
+  // them, and they are never dropped on a guess.
+  profile.source_dates = reader.Checked(
+      kSourceDatesKey, overrides.source_dates, false, true, [&](std::string_view text) {
+        return !text.empty() && ParseSwitch(text, kSourceDatesKey, settings.Path());
+      });
   RequireValidProfile(profile);
   return loaded;
 }

@@ -87,12 +87,14 @@ struct ProfileOverrides {
   std::optional<std::string> ca_file{};  // a path to open as it is
   std::optional<std::uint16_t> ccsid{};
   std::optional<int> connections{};
+  std::optional<bool> source_dates{};
 };
 
 // What the loader does with a value of the file that its key does not allow:
 // refuse it (velmora-cli, before it connects), or take the safe side and say
 // so (the window, which shows the message and saves what its controls show):
-// Passivo off, TLS on, the host's own CCSID, one connection.
+// Passivo off, TLS on, the host's own CCSID, one connection, source dates
+// kept.
 enum class InvalidSetting { kRefuse, kSafeSide };
 
 struct LoadedProfile {
@@ -105,12 +107,12 @@ struct LoadedProfile {
 // The one loader of the profile: each value from the override that gives it,
 // else from its key in section PARAMS of settings (the key of an overridden
 // value is not even read). A missing key gives no host and no user, active
-// mode over plain FTP, no CA file, the host's own CCSID and one connection;
-// an empty CCSID or Connessioni is as missing. A relative CertificatoCA is
-// taken from the work folder (CaFilePath). The password is the caller's to
-// add. A value the key does not allow throws ProfileValueError naming the
-// key, or is taken on its safe side, as invalid says; an override outside
-// what its key allows throws as RequireValidProfile does.
+// mode over plain FTP, no CA file, the host's own CCSID, one connection and
+// no source dates; an empty CCSID, Connessioni or DateSorgente is as missing. A relative
+// CertificatoCA is taken from the work folder (CaFilePath). The password is the caller's to add. A
+// value the key does not allow throws ProfileValueError naming the key, or is taken on its safe
+// side, as invalid says; an override outside what its key allows throws as RequireValidProfile
+// does.
 LoadedProfile LoadProfile(const IniFile& settings, const std::string& work_folder,
                           const ProfileOverrides& overrides = {},
                           InvalidSetting invalid = InvalidSetting::kRefuse);

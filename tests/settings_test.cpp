@@ -298,7 +298,8 @@ std::string Shown(const ConnectionProfile& p) {
   return "host=" + p.host + " user=" + p.user + " password=" + p.password +
          " passive=" + std::to_string(p.passive) + " tls=" + std::to_string(p.tls) +
          " ca_file=" + p.ca_file + " ccsid=" + std::to_string(p.ccsid) +
-         " connections=" + std::to_string(p.connections);
+         " connections=" + std::to_string(p.connections) +
+         " source_dates=" + std::to_string(p.source_dates);
 }
 
 // The loader on a table of settings files (without the section heading),
@@ -316,15 +317,17 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
   };
   const std::string all_keys =
       "Sistema=AS1:2121\r\nutente=QPGMR\r\nPassivo=1\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
-      "CCSID= 1208 \r\nConnessioni=3\r\n";
-  const std::string bad_keys = "Passivo=yes\r\nTLS=on\r\nCCSID=utf8\r\nConnessioni=9\r\n";
+      "CCSID= 1208 \r\nConnessioni=3\r\nDateSorgente=1\r\n";
+  const std::string bad_keys =
+      "Passivo=yes\r\nTLS=on\r\nCCSID=utf8\r\nConnessioni=9\r\nDateSorgente=yes\r\n";
   const ProfileOverrides every_override{.host = "other:21",
                                         .user = "DEV",
                                         .passive = false,
                                         .tls = false,
                                         .ca_file = "/etc/ca.pem",
                                         .ccsid = 850,
-                                        .connections = 2};
+                                        .connections = 2,
+                                        .source_dates = false};
   const ConnectionProfile from_overrides{.host = "other:21",
                                          .user = "DEV",
                                          .passive = false,
@@ -337,8 +340,8 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
   const std::vector<Case> cases = {
       {"no file: the defaults", std::nullopt, {}, refuse, {}, {}, ""},
       {"no keys: the defaults", "Lib=MYLIB\r\n", {}, refuse, {}, {}, ""},
-      {"empty CCSID and Connessioni are missing",
-       "CCSID=\r\nConnessioni=\r\n",
+      {"empty CCSID, Connessioni and DateSorgente are missing",
+       "CCSID=\r\nConnessioni=\r\nDateSorgente=\r\n",
        {},
        refuse,
        {},
@@ -354,7 +357,8 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
         .tls = true,
         .ca_file = "WORK/certs/ca.pem",
         .ccsid = 1208,
-        .connections = 3},
+        .connections = 3,
+        .source_dates = true},
        {},
        ""},
       {"every override over the file", all_keys, every_override, refuse, from_overrides, {}, ""},
@@ -369,7 +373,8 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
         .tls = true,
         .ca_file = "WORK/certs/ca.pem",
         .ccsid = 1208,
-        .connections = 8},
+        .connections = 8,
+        .source_dates = true},
        {},
        ""},
       {"Passivo refused",
@@ -393,6 +398,14 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
        {},
        {},
        "Settings file \"PATH\": TLS=01 is not allowed; TLS takes 0 or 1."},
+      {"DateSorgente off", "DateSorgente=0\r\n", {}, refuse, {}, {}, ""},
+      {"DateSorgente refused",
+       "DateSorgente=on\r\n",
+       {},
+       refuse,
+       {},
+       {},
+       "Settings file \"PATH\": DateSorgente=on is not allowed; DateSorgente takes 0 or 1."},
       {"CCSID refused",
        "CCSID=65534\r\n",
        {},
@@ -435,12 +448,18 @@ TEST(LoadProfile, FileValuesOverridesBadValuesAndMissingKeys) {
        "Sistema=AS1\r\n" + bad_keys,
        {},
        safe,
-       {.host = "AS1", .passive = false, .tls = true, .ccsid = 0, .connections = 1},
+       {.host = "AS1",
+        .passive = false,
+        .tls = true,
+        .ccsid = 0,
+        .connections = 1,
+        .source_dates = true},
        {"Settings file \"PATH\": Passivo=yes is not allowed; Passivo takes 0 or 1.",
         "Settings file \"PATH\": TLS=on is not allowed; TLS takes 0 or 1.",
         "Settings file \"PATH\", key CCSID: The CCSID \"utf8\" must be a whole number from 1 to "
         "65533.",
-        "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"9\"."},
+        "The setting Connessioni in Velmora.ini must be a number from 1 to 8, not \"9\".",
+        "Settings file \"PATH\": DateSorgente=yes is not allowed; DateSorgente takes 0 or 1."},
        ""},
   };
   for (const Case& c : cases) {
