@@ -169,6 +169,7 @@ void MainForm::FormCreate() {
       refused.push_back(std::string(error.what()) + " The window shows " +
                         std::string(kFormatText) + ".");
     }
+    view_.SetChecked(ControlId::kChkDateSorgente, loaded.profile.source_dates);
     ViewFields fields(view_);
     LoadSettings(*settings_, fields);
     LoadRemembered(*settings_, fields);
@@ -210,7 +211,8 @@ void MainForm::FormClose() {
                         .tls = view_.IsChecked(ControlId::kChkTLS),
                         .ccsid = CcsidOfChoice(Text(ControlId::kEdtCCSID)),
                         .connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni),
-                                                            SettingName(kConnectionsKey))});
+                                                            SettingName(kConnectionsKey)),
+                        .source_dates = view_.IsChecked(ControlId::kChkDateSorgente)});
     SaveRemembered(settings, ViewFields(view_));
     settings.WriteString(kSettingsSection, kWindowKey, PlaceText(view_.WindowPlace()));
     settings.Save();
@@ -493,6 +495,7 @@ ConnectionProfile MainForm::Login() {
   controls.ccsid = ParseCcsid(CcsidOfChoice(Text(ControlId::kEdtCCSID)));
   controls.connections =
       ParseConnectionCount(Text(ControlId::kEdtConnessioni), SettingName(kConnectionsKey));
+  controls.source_dates = view_.IsChecked(ControlId::kChkDateSorgente);
   // The CA file, which the window has no control for, as Velmora.ini held it
   // when the window opened.
   ConnectionProfile login = LoadProfile(Settings(), work_folder_, controls).profile;

@@ -44,6 +44,7 @@ enum class ControlId : int {
   kEdtConnessioni,
   kLabel14,
   kEdtCCSID,
+  kChkDateSorgente,
   kLabel6,
 
   kLabel1,
@@ -181,7 +182,7 @@ std::string ChoiceOfCcsid(std::string_view ccsid);
 // the two show one choice.
 inline constexpr std::array<std::string_view, 2> kFormatChoices = {"Testo", "CSV"};
 
-inline constexpr std::array<ControlSpec, 41> kControls = {{
+inline constexpr std::array<ControlSpec, 42> kControls = {{
     {ControlId::kLabel2, "Label2", ControlKind::kLabel, "Sistema:", 0, {8, 32}},
     {ControlId::kEdtSistema, "edtSistema", ControlKind::kEdit, "", 0, {90, 28, 171, 21}},
     {ControlId::kLabel3, "Label3", ControlKind::kLabel, "ID Utente:", 0, {8, 62}},
@@ -236,6 +237,12 @@ inline constexpr std::array<ControlSpec, 41> kControls = {{
      Anchor::kTopLeft,
      0,
      kCcsidChoices},
+    {ControlId::kChkDateSorgente,
+     "chkDateSorgente",
+     ControlKind::kCheckBox,
+     "Date sorgente",
+     0,
+     {90, 218, 171, 17}},
     {ControlId::kLabel6,
      "Label6",
      ControlKind::kCredit,

@@ -184,6 +184,7 @@ void SaveProfileChoices(IniFile& settings, const ProfileChoices& choices) {
                        settings.ReadString(kSettingsSection, kCaFileKey, ""));
   settings.WriteString(kSettingsSection, kCcsidKey, choices.ccsid);
   settings.WriteString(kSettingsSection, kConnectionsKey, std::to_string(choices.connections));
+  settings.WriteString(kSettingsSection, kSourceDatesKey, choices.source_dates ? "1" : "0");
 }
 
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {

@@ -123,11 +123,12 @@ struct ProfileChoices {
   bool tls = false;
   std::string ccsid{};  // the number alone, as given; checked when an operation runs
   int connections = 1;
+  bool source_dates = false;
 };
 
 // Puts Passivo and TLS (0 or 1), CertificatoCA (as settings holds it: the
-// window has no control for it), CCSID and Connessioni into settings, in
-// that order.
+// window has no control for it), CCSID, Connessioni and DateSorgente (0 or
+// 1) into settings, in that order.
 void SaveProfileChoices(IniFile& settings, const ProfileChoices& choices);
 
 // The CA file to use: empty stays empty, a relative path is taken from the

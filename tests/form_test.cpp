@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "form/form_log.h"
@@ -119,7 +120,8 @@ class FakeView final : public FormView {
       {"EdtLibData", ""},      {"EdtFileData", ""},     {"EdtLibSData", ""},
       {"EdtFileSData", ""},    {"edtConnessioni", "1"}, {"edtCCSID", ""},
       {"cmbFormato", "Testo"}, {"cmbFormatoS", "Testo"}};
-  std::map<std::string, bool> checks = {{"chkPassivo", false}, {"chkTLS", false}};
+  std::map<std::string, bool> checks = {
+      {"chkPassivo", false}, {"chkTLS", false}, {"chkDateSorgente", false}};
   std::vector<std::string> errors, informations, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
   std::vector<ProgressBar> bars;
@@ -330,7 +332,7 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
             "[PARAMS]\r\nSistema=" + peer.Address() +
                 "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
                 "LibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\n"
-                "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n"
+                "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\n"
                 "LibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
                 "FileSData=\r\nFinestra=10,20,300,400\r\n");
   peer.Finish();
@@ -408,7 +410,7 @@ TEST_F(FormTest, HostTextInTheErrorBoxAndTheLogHasItsControlCharactersVisible) {
 TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\n");
   // Missing keys uncheck the boxes: active mode over plain FTP.
-  view.checks = {{"chkPassivo", true}, {"chkTLS", true}};
+  view.checks = {{"chkPassivo", true}, {"chkTLS", true}, {"chkDateSorgente", false}};
   form.FormCreate();
   EXPECT_EQ(view.fields["edtSistema"], "host1");
   EXPECT_EQ(view.fields["edtLibDest"], "DEVLIB");
@@ -420,7 +422,7 @@ TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
             "File=QCLSRC\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA="
             "\r\nCCSID=\r\n"
-            "Connessioni=1\r\n" +
+            "Connessioni=1\r\nDateSorgente=0\r\n" +
                 std::string(kRememberedAfterClose));
 }
 
@@ -469,12 +471,12 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
   form.FormCreate();
   EXPECT_TRUE(view.checks["chkPassivo"]);
   EXPECT_FALSE(view.checks["chkTLS"]);
-  view.checks = {{"chkPassivo", false}, {"chkTLS", true}};
+  view.checks = {{"chkPassivo", false}, {"chkTLS", true}, {"chkDateSorgente", false}};
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
             "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
-            "Formato=Testo\r\nCCSID=\r\nConnessioni=1\r\n" +
+            "Formato=Testo\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\n" +
                 std::string(kRememberedAfterClose));
 }
 
@@ -483,7 +485,7 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
 // writes what the controls show.
 TEST_F(FormWithoutHostTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) {
   work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\nCCSID=utf8\r\n");
-  view.checks = {{"chkPassivo", true}, {"chkTLS", false}};
+  view.checks = {{"chkPassivo", true}, {"chkTLS", false}, {"chkDateSorgente", false}};
   view.fields["edtCCSID"] = "1208 UTF-8";
   form.FormCreate();
   const std::string path = work.Path() + "Velmora.ini";
@@ -532,6 +534,32 @@ TEST_F(FormTest, TheFormatIsOneForBothDataTabsAndComesFromFormato) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nFormato=Testo\r\nSistema=\r\nUtente=\r\n"
             "Lib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+}
+
+// DateSorgente shows as the check box and goes back as 0 or 1; a value it
+// does not allow is told and shown checked, the dates kept.
+TEST_F(FormTest, SourceDatesComeFromTheFileAndGoBackAsTheBoxShows) {
+  const std::string path = work.Path() + "Velmora.ini";
+  for (const auto& [stored, checked, saved, told] :
+       std::vector<std::tuple<std::string, bool, std::string, std::string>>{
+           {"", false, "0", ""},
+           {"DateSorgente=\r\n", false, "0", ""},
+           {"DateSorgente=1\r\n", true, "1", ""},
+           {"DateSorgente=yes\r\n", true, "1",
+            "Settings file \"" + path +
+                "\": DateSorgente=yes is not allowed; DateSorgente takes 0 or 1."}}) {
+    SCOPED_TRACE(stored);
+    work.Write("Velmora.ini", "[PARAMS]\r\n" + stored);
+    view.errors.clear();
+    view.checks["chkDateSorgente"] = !checked;
+    form.FormCreate();
+    EXPECT_EQ(view.checks["chkDateSorgente"], checked);
+    EXPECT_EQ(view.errors,
+              told.empty() ? std::vector<std::string>{} : std::vector<std::string>{told});
+    form.FormClose();
+    const std::string file = work.Read("Velmora.ini");
+    EXPECT_NE(file.find("\nDateSorgente=" + saved + "\r\n"), std::string::npos) << file;
+  }
 }
 
 // Counts the writes of one file of a folder as the system reports them: a
@@ -601,7 +629,7 @@ TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
                 "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
                 "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
                 "0\r\nCCSID=\r\n"
-                "Connessioni=4\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+                "Connessioni=4\r\nDateSorgente=0\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
                 "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
 }
 

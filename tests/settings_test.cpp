@@ -500,9 +500,10 @@ TEST(SaveProfileChoices, WritesTheKeysBesideTheOthersAndKeepsTheCaFile) {
   IniFile settings(SettingsPath(dir.Path()));
   SaveProfileChoices(settings, {.passive = true, .tls = true, .ccsid = "1208", .connections = 4});
   settings.Save();
-  EXPECT_EQ(dir.Read("Velmora.ini"),
-            "; mine\r\n[PARAMS]\r\nSistema=AS400\r\nCertificatoCA=ca.pem\r\nTLS=1\r\n"
-            "Passivo=1\r\nCCSID=1208\r\nConnessioni=4\r\n[Other]\r\nTLS=keep\r\n");
+  EXPECT_EQ(
+      dir.Read("Velmora.ini"),
+      "; mine\r\n[PARAMS]\r\nSistema=AS400\r\nCertificatoCA=ca.pem\r\nTLS=1\r\n"
+      "Passivo=1\r\nCCSID=1208\r\nConnessioni=4\r\nDateSorgente=0\r\n[Other]\r\nTLS=keep\r\n");
   const ConnectionProfile back = LoadProfile(IniFile(SettingsPath(dir.Path())), dir.Path()).profile;
   EXPECT_EQ(Shown(back), Shown({.host = "AS400",
                                 .passive = true,
@@ -517,7 +518,8 @@ TEST(SaveProfileChoices, WritesTheKeysBesideTheOthersAndKeepsTheCaFile) {
   SaveProfileChoices(fresh, {});
   fresh.Save();
   EXPECT_EQ(empty.Read("Velmora.ini"),
-            "[PARAMS]\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\n");
+            "[PARAMS]\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\nCCSID=\r\nConnessioni="
+            "1\r\nDateSorgente=0\r\n");
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ void TForm1::CreateTabs() {
   edtConnessioni = Control<QSpinBox>(kEdtConnessioni);
   Label14 = Control<QLabel>(kLabel14);
   edtCCSID = Control<QComboBox>(kEdtCCSID);
+  chkDateSorgente = Control<QCheckBox>(kChkDateSorgente);
   Label6 = Control<CreditLabel>(kLabel6);
   Label1 = Control<QLabel>(kLabel1);
   EdtLib = Control<UpperCaseEdit>(kEdtLib);

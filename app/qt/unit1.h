@@ -73,6 +73,7 @@ class TForm1 : public QMainWindow, private FormView {
   QSpinBox* edtConnessioni;
   QLabel* Label14;
   QComboBox* edtCCSID;
+  QCheckBox* chkDateSorgente;
   // The window's menu, opened with the right button on the window or its
   // pages: "Informazioni".
   QAction* actInformazioni;

@@ -90,7 +90,7 @@ TEST(WindowSettings, ClosingSavesTheFieldsTheBoxesTheListsAndThePlace) {
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=Testo\r\nPassivo=0\r\nTLS="
             "1\r\nCertificatoCA=\r\n"
-            "CCSID=\r\nConnessioni=1\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
+            "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
             "LibSData=SETLIB\r\nFileSData=ORDERS\r\n" +
                 PlaceLine(form) + "[MEMBRI]\r\n1=ORD001\r\n");
 }
@@ -201,6 +201,23 @@ TEST(WindowSettings, AFormatTheBoxesCannotShowIsToldAndShownAsTesto) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nFormato=Testo\r\nSistema=\r\nUtente=\r\nLib=\r\n"
             "File=\r\nLibDest=\r\nFileDest=\r\n");
+}
+
+TEST(WindowSettings, TheSourceDatesBoxComesFromTheFileAndGoesBackAsItIsClicked) {
+  TempDir work;
+  work.Write("Velmora.ini", "[PARAMS]\r\nDateSorgente=1\r\n");
+  RecordingDesktop desktop;
+  TForm1 form(work.Path(), desktop);
+  form.show();
+  EXPECT_TRUE(form.chkDateSorgente->isChecked());
+  EXPECT_EQ(form.chkDateSorgente->text(), "Date sorgente");
+  form.PgData->setCurrentWidget(form.TabSheet1);
+  QTest::mouseClick(form.chkDateSorgente, Qt::LeftButton);
+  EXPECT_FALSE(form.chkDateSorgente->isChecked());
+  form.close();
+  EXPECT_TRUE(desktop.errors.empty());
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_NE(saved.find("\nDateSorgente=0\r\n"), std::string::npos) << saved;
 }
 
 TEST(WindowSettings, AnUnwritableFileIsReportedOnceAtStartAndAgainOnClose) {

@@ -191,6 +191,8 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   // The designed places themselves, for a few controls of each kind.
   EXPECT_EQ(form.Control(ControlId::kEdtConnessioni)->geometry().topLeft(), QPoint(90, 162));
   EXPECT_EQ(form.Control(ControlId::kEdtCCSID)->geometry().topLeft(), QPoint(90, 190));
+  EXPECT_EQ(form.Control(ControlId::kChkDateSorgente)->geometry(), QRect(90, 218, 171, 17));
+  EXPECT_EQ(Find<QCheckBox>("chkDateSorgente")->text(), "Date sorgente");
   ShowPage("TabSheet2")->resize(TabPage::kDesignSize);
   EXPECT_EQ(form.Control(ControlId::kBtnElenca)->geometry(), QRect(80, 298, 75, 25));
   EXPECT_EQ(form.Control(ControlId::kEdtMemberList)->geometry(), QRect(0, 40, 274, 256));
@@ -199,8 +201,8 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
 TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
   for (const char* name : kEdits) EXPECT_EQ(Edit(name)->text(), "") << name;
   EXPECT_EQ(Find<QLineEdit>("edtPassword")->text(), "");
-  // Without those settings: active mode over plain FTP.
-  for (const char* name : {"chkPassivo", "chkTLS"}) {
+  // Without those settings: active mode over plain FTP, plain transfers.
+  for (const char* name : {"chkPassivo", "chkTLS", "chkDateSorgente"}) {
     EXPECT_FALSE(Find<QCheckBox>(name)->isChecked()) << name;
   }
   for (const char* name : {"edtMemberList", "edtFilesDest"}) {
@@ -219,7 +221,7 @@ TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
   const std::vector<std::pair<const char*, QStringList>> orders = {
       {"TabSheet1",
        {"edtSistema", "edtUtente", "edtPassword", "chkPassivo", "chkTLS", "edtConnessioni",
-        "edtCCSID"}},
+        "edtCCSID", "chkDateSorgente"}},
       {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1", "btnElenca"}},
       {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
       {"TabSheet4", {"EdtLibData", "EdtFileData", "cmbFormato", "Button3"}},

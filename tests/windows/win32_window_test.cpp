@@ -289,7 +289,7 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   EXPECT_TRUE(password & ES_PASSWORD);
   EXPECT_FALSE(password & ES_UPPERCASE);
   EXPECT_TRUE(GetWindowLongPtrA(window.Control(kEdtLib), GWL_STYLE) & ES_UPPERCASE);
-  for (ControlId box : {kChkPassivo, kChkTLS}) {
+  for (ControlId box : {kChkPassivo, kChkTLS, kChkDateSorgente}) {
     const LONG_PTR style = GetWindowLongPtrA(window.Control(box), GWL_STYLE);
     EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
   }
@@ -304,6 +304,9 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   EXPECT_EQ(PlaceOf(window.Control(kBtnElenca)),
             (PixelRect{Scaled(80, dpi), Scaled(298, dpi), Scaled(75, dpi), Scaled(25, dpi)}));
   EXPECT_EQ(PlaceOf(window.Control(kEdtCCSID)).y, Scaled(190, dpi));
+  EXPECT_EQ(PlaceOf(window.Control(kChkDateSorgente)),
+            (PixelRect{Scaled(90, dpi), Scaled(218, dpi), Scaled(171, dpi), Scaled(17, dpi)}));
+  EXPECT_EQ(TextOf(window.Control(kChkDateSorgente)), "Date sorgente");
 }
 
 TEST_F(WindowTest, FiveTabsInOrderWithGetFilesShownAtStart) {
@@ -371,10 +374,11 @@ TEST_F(WindowTest, TypedLettersBecomeCapitalsAndTheUserStopsAtTen) {
 TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   WriteFileBytes(SettingsFile(),
                  "[PARAMS]\r\nSistema=host1\r\nUtente=longusername12\r\nLib=SRCLIB\r\n"
-                 "Passivo=1\r\n");
+                 "Passivo=1\r\nDateSorgente=1\r\n");
   MainWindow& window = Open();
   EXPECT_EQ(SendMessageA(window.Control(kChkPassivo), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageA(window.Control(kChkDateSorgente), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(window.Text(kEdtSistema), "host1");
   EXPECT_EQ(window.Text(kEdtUtente), "longusername12");
   EXPECT_EQ(window.Text(kEdtLib), "SRCLIB");
@@ -385,10 +389,12 @@ TEST_F(WindowTest, SettingsLoadAtStartAndAreSavedOnClose) {
   Type(window.Control(kEdtPassword), "Secret1");
   Click(window.Control(kChkPassivo));
   Click(window.Control(kChkTLS));
+  Click(window.Control(kChkDateSorgente));
   SendMessageA(window.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(window.Handle(), nullptr);
   EXPECT_EQ(ProfileValue(SettingsFile(), "Passivo"), "0");
   EXPECT_EQ(ProfileValue(SettingsFile(), "TLS"), "1");
+  EXPECT_EQ(ProfileValue(SettingsFile(), "DateSorgente"), "0");
   EXPECT_EQ(ProfileValue(SettingsFile(), "FileDest"), "QCLSRC");
   EXPECT_EQ(ProfileValue(SettingsFile(), "Lib"), "SRCLIB");
   EXPECT_EQ(ReadFileBytes(SettingsFile()).find("Secret1"), std::string::npos);
@@ -704,7 +710,8 @@ void HandlePendingMessages() {
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-TEST_F(WindowTest, TabRunsFromThePasswordThroughTheBoxesToTheCcsidAndEnterLeavesABoxAlone) {
+TEST_F(WindowTest,
+       TabRunsFromThePasswordThroughTheBoxesAndTheCcsidToTheDatesBoxAndEnterLeavesABoxAlone) {
   MainWindow& window = Open();
   window.ShowPage(0);
   EXPECT_TRUE(Press(window, window.Control(kEdtUtente), VK_TAB));
@@ -718,6 +725,8 @@ TEST_F(WindowTest, TabRunsFromThePasswordThroughTheBoxesToTheCcsidAndEnterLeaves
   EXPECT_TRUE(Press(window, window.Control(kEdtConnessioni), VK_TAB));
   // The combo box's own edit takes the focus.
   EXPECT_EQ(GetParent(GetFocus()), window.Control(kEdtCCSID));
+  EXPECT_TRUE(Press(window, GetFocus(), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kChkDateSorgente));
   Press(window, window.Control(kChkTLS), VK_RETURN);
   HandlePendingMessages();
   EXPECT_EQ(SendMessageA(window.Control(kChkTLS), BM_GETCHECK, 0, 0), BST_UNCHECKED);
