@@ -83,6 +83,21 @@ std::string ProgressLine(const Progress& progress) {
       return "Warning: the description of " + progress.subject + " holds " +
              std::to_string(progress.count) + (progress.count == 1 ? " character" : " characters") +
              " the host cannot receive in a command; it gets 0x1A for them";
+    case ProgressStep::kSourceDatesUnavailable:
+      return "Warning: source dates could not be read, the members are saved without them: " +
+             WithVisibleControls(progress.subject);
+    case ProgressStep::kCompanionDamaged:
+      if (progress.count == 0) {
+        return "Warning: the source dates of " + progress.subject +
+               " could not be read; its lines are dated today";
+      }
+      return "Warning: " + std::to_string(progress.count) +
+             (progress.count == 1 ? " line" : " lines") + " of the source dates of " +
+             progress.subject + " could not be read; they are dated today";
+    case ProgressStep::kRenumbered:
+      return "Warning: " + progress.subject +
+             ": no room between its sequence numbers, the member is numbered anew from 1.00 with "
+             "its dates";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

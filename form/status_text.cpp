@@ -88,6 +88,20 @@ std::string StatusText(const Progress& progress) {
       return progress.subject + ": descrizione con " + std::to_string(progress.count) +
              (progress.count == 1 ? " carattere" : " caratteri") +
              " che l'host non riceve, sostituiti da 0x1A";
+    case ProgressStep::kSourceDatesUnavailable:
+      return "Date sorgente non lette, membri salvati senza: " +
+             WithVisibleControls(progress.subject);
+    case ProgressStep::kCompanionDamaged:
+      if (progress.count == 0) {
+        return progress.subject + ": date sorgente illeggibili, righe datate oggi";
+      }
+      return progress.subject + ": " + std::to_string(progress.count) +
+             (progress.count == 1 ? " riga" : " righe") +
+             " delle date sorgente illeggibili, datate oggi";
+    case ProgressStep::kRenumbered:
+      return progress.subject +
+             ": nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
+             "date";
   }
   return {};
 }

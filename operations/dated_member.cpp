@@ -142,7 +142,9 @@ SourceShapeLookup LookUpSourceShape(TAS400Connection& connection, const std::str
                                     const std::string& file) {
   const Reply created = connection.RemoteCommand(ShapeQueryCommand(lib, file));
   using Outcome = SourceShapeLookup::Outcome;
-  if (!Positive(created)) return {Outcome::kRefused, std::nullopt, HostWords(created)};
+  if (!Positive(created)) {
+    return {Outcome::kRefused, std::nullopt, "the host did not run RUNSQL: " + HostWords(created)};
+  }
   std::string record;
   try {
     connection.GetMember(kQtemp, kShapeTable, kShapeTable, [&](std::string_view bytes) {
@@ -150,7 +152,8 @@ SourceShapeLookup LookUpSourceShape(TAS400Connection& connection, const std::str
     });
   } catch (const ReplyError& refused) {
     connection.SendRemoteCommand(DropTableCommand(kShapeTable), Otherwise::kIgnore);
-    return {Outcome::kRefused, std::nullopt, FirstLine(refused.what())};
+    return {Outcome::kRefused, std::nullopt,
+            "the host did not send the file's shape: " + FirstLine(refused.what())};
   }
   connection.SendRemoteCommand(DropTableCommand(kShapeTable), Otherwise::kIgnore);
   const std::optional<SourceShape> shape = ParseShapeRecord(FirstLine(record));

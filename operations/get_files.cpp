@@ -7,6 +7,8 @@
 
 #include "operations/character_warnings.h"
 #include "operations/connection_pool.h"
+#include "operations/dated_member.h"
+#include "operations/dates_companion.h"
 #include "operations/member_file.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
@@ -143,18 +145,34 @@ struct MemberFolders {
   std::string path;  // file + separator
 };
 
-// One member of the list, the index-th of count: fetched into its file, then
-// its .TEXT written; files hears of each local file written.
+// How the members of a run are fetched: with the source file's shape, with
+// their source dates.
+struct FetchWay {
+  std::optional<SourceShape> dates{};
+  bool report_failed = false;
+};
+
+// One member of the list, the index-th of count: fetched into its file (and
+// with dates its companion), then its .TEXT written; files hears of each
+// local file written.
 void FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
-                 const MemberFolders& folders, const MemberFiles& plan, bool report_failed,
+                 const MemberFolders& folders, const MemberFiles& plan, const FetchWay& way,
                  std::size_t index, std::size_t count, const ProgressSink& progress,
                  std::vector<std::string>& files) {
   TransferProgress received(progress, {ProgressStep::kReceiving, plan.member, index, count});
+  const std::string path = folders.path + plan.source;
+  const std::vector<std::string> member_folders{folders.lib, folders.file};
   const DownloadedMember downloaded =
-      DownloadMember(connection, lib, file, plan.member, {folders.lib, folders.file},
-                     folders.path + plan.source, received);
-  files.push_back(folders.path + plan.source);
+      way.dates
+          ? DownloadDatedMember(connection, lib, file, plan.member, *way.dates, member_folders,
+                                path, received)
+          : DownloadMember(connection, lib, file, plan.member, member_folders, path, received);
+  files.push_back(path);
   Report(progress, {ProgressStep::kWritten, files.back()});
+  if (way.dates) {
+    files.push_back(CompanionPath(path));
+    Report(progress, {ProgressStep::kWritten, files.back()});
+  }
   WarnOfSubstitutes(progress, plan.member, downloaded.substituted_lines);
   if (!plan.description.empty()) {
     Lines description;
@@ -162,7 +180,7 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
     description.SaveToFile(folders.path + plan.description);
     files.push_back(folders.path + plan.description);
     Report(progress, {ProgressStep::kWritten, files.back()});
-  } else if (!plan.listed && !report_failed) {
+  } else if (!plan.listed && !way.report_failed) {
     Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
   }
 }
@@ -172,14 +190,14 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
 // over. Its files join result in list order once it is wholly done.
 void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string& lib,
                   const std::string& file, const MemberFolders& folders,
-                  const MemberFilesPlan& plan, bool report_failed, const ProgressSink& progress,
+                  const MemberFilesPlan& plan, const FetchWay& way, const ProgressSink& progress,
                   GetFilesResult& result) {
   const std::size_t count = plan.members.size();
   std::vector<std::vector<std::string>> files(count);
   SpreadRun spread;
   spread.items = count;
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    FetchMember(on, lib, file, folders, plan.members[item], report_failed, item + 1, count, events,
+    FetchMember(on, lib, file, folders, plan.members[item], way, item + 1, count, events,
                 files[item]);
   };
   spread.skip = [&](std::size_t item) { return plan.members[item].source.empty(); };
@@ -225,7 +243,18 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
     if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
     if (member.source.empty()) ++result.skipped_count;
   }
-  FetchMembers(run, login, lib, file, folders, plan, report.failure.has_value(), progress, result);
+  FetchWay way{.report_failed = report.failure.has_value()};
+  if (login.source_dates) {
+    // With dates each member's name goes into SQL and a CL command.
+    for (const MemberFiles& member : plan.members) {
+      if (!member.source.empty()) RequireObjectName("Member", member.member);
+    }
+    // Once for the run: every member of the file has the file's shape.
+    SourceShapeLookup lookup = LookUpSourceShape(connection, lib, file);
+    way.dates = lookup.shape;
+    if (!way.dates) Report(progress, {ProgressStep::kSourceDatesUnavailable, lookup.problem});
+  }
+  FetchMembers(run, login, lib, file, folders, plan, way, progress, result);
   return result;
 }
 

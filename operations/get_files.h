@@ -102,6 +102,14 @@ struct GetFilesResult {
 // the list's length), the bytes received for it, each local file written,
 // and of a member's lines that hold the host's substitution character
 // (kSubstituted).
+//
+// With login.source_dates every member's name is checked against the IBM i
+// naming rule before any is fetched (it goes into SQL and CL), the first
+// connection looks the file's shape up once (LookUpSourceShape) and each
+// member is fetched with its dates (DownloadDatedMember): the same source
+// file as without, and its companion, both in files. When the shape cannot
+// be had progress hears why, once (kSourceDatesUnavailable), and the
+// members are fetched as without dates, no companion written.
 GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
                         const std::string& lib, const std::string& file,
                         const std::vector<std::string>& member_lines,

@@ -94,6 +94,23 @@ enum class ProgressStep {
   // host did not give: the transfer goes on as text. subject: LIB/FILE;
   // other: the host's words, one line, as the host sent them.
   kLayoutUnchecked,
+  // Get Files with source dates could not read them: the host refused
+  // RUNSQL, or its catalog knows no such source file, or the file's text
+  // cannot travel as text. The members are saved without them and no
+  // companion is written; told once per run. subject: why, on one line, with
+  // the host's words when it refused (control characters not yet made
+  // visible).
+  kSourceDatesUnavailable,
+  // Put Files with source dates: lines of a file's companion that are not
+  // dates, left out, so that their lines count as changed and are dated
+  // today. subject: the file name; count: the number of such lines, 0 when
+  // the companion could not be read at all.
+  kCompanionDamaged,
+  // Put Files with source dates found no room between the sequence numbers
+  // of a file's kept lines for the new ones (or the numbers would pass
+  // 9999.99): the member is numbered anew from 1.00, each line keeping its
+  // date. subject: the file name.
+  kRenumbered,
 };
 
 struct Progress {
@@ -134,6 +151,9 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kDescriptionNotWhole:
     case ProgressStep::kConnectionsRefused:
     case ProgressStep::kLayoutUnchecked:
+    case ProgressStep::kSourceDatesUnavailable:
+    case ProgressStep::kCompanionDamaged:
+    case ProgressStep::kRenumbered:
       return true;
   }
   return true;

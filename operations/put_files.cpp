@@ -7,9 +7,13 @@
 #include <span>
 #include <utility>
 
+#include "host/host_error.h"
 #include "host/reply.h"
 #include "operations/character_warnings.h"
 #include "operations/connection_pool.h"
+#include "operations/dated_member.h"
+#include "operations/dated_plan.h"
+#include "operations/dates_companion.h"
 #include "operations/object_name.h"
 #include "text/character_check.h"
 #include "text/error.h"
@@ -43,6 +47,11 @@ std::string CreateSourceFileCommand(std::string_view lib, std::string_view file,
                                     std::string_view member) {
   return "CRTSRCPF FILE(" + std::string(lib) + "/" + std::string(file) + ") MBR(" +
          std::string(member) + ") RCDLEN(" + std::to_string(kSourceRecordLength) + ")";
+}
+
+std::string CreateSourceFileCommand(std::string_view lib, std::string_view file) {
+  return "CRTSRCPF FILE(" + std::string(lib) + "/" + std::string(file) + ") RCDLEN(" +
+         std::to_string(kSourceRecordLength) + ")";
 }
 
 std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
@@ -156,20 +165,122 @@ std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_pa
   return files;
 }
 
+// Put Files with source dates: the shape of the target file that the lines
+// go into with their dates, or why their dates cannot be kept.
+struct DatesTarget {
+  bool wanted = false;
+  std::optional<SourceShape> shape{};
+  std::string problem{};
+};
+
+// Looks the target file up on the first connection; a missing one is
+// created first, as its files would create it, since the members are then
+// copied into it.
+DatesTarget FindDatesTarget(TAS400Connection& connection, const std::string& lib,
+                            const std::string& file) {
+  SourceShapeLookup lookup = LookUpSourceShape(connection, lib, file);
+  if (lookup.outcome == SourceShapeLookup::Outcome::kNoSourceFile) {
+    connection.RemoteCommand(CreateSourceFileCommand(lib, file));
+    lookup = LookUpSourceShape(connection, lib, file);
+  }
+  return {true, lookup.shape, lookup.problem};
+}
+
+std::string NotSentWithDates(const std::string& name, const std::string& problem) {
+  return name + " was not sent: its source dates cannot be kept, since " +
+         MessageForDisplay(problem) +
+         " Nothing was sent for it; to send it without its dates, untick \"Date sorgente\" on "
+         "the AS400 tab (DateSorgente=0 in Velmora.ini, --no-source-dates for velmora-cli).";
+}
+
 void RequireUnchanged(const SourceFile& local_file, const FileStamp& before) {
   if (StampOf(local_file.path) == before) return;
   throw Error(local_file.name +
               " changed while it was sent; the member on the host may now be incomplete.");
 }
 
+// Warns, before a file goes, of its lines that the host will cut and under
+// CCSID 1208 of a file that is not UTF-8.
+void WarnOfLocalFile(TAS400Connection& connection, const SourceFile& local_file,
+                     const ProgressSink& progress) {
+  if (const std::size_t long_lines = LongLineCountOf(local_file.path); long_lines != 0) {
+    Report(progress, {ProgressStep::kLongLines, local_file.name, 0, long_lines});
+  }
+  WarnUnlessUtf8(progress, connection, local_file.name,
+                 [&] { return FirstLineNotUtf8InFile(local_file.path); });
+}
+
+// One file of Put Files with source dates: read whole, its lines stamped
+// against its companion, sent with their stamps (an empty file as a plain
+// upload: it has nothing to date), its type and description set, and its
+// companion rewritten to what the host now holds. Nothing is sent for a
+// file whose dates cannot be kept.
+void SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_file,
+                         const std::string& lib, const std::string& file, const DatesTarget& dates,
+                         const ProgressSink& progress) {
+  const std::string& name = local_file.name;
+  const SourceMember& source = local_file.source;
+  if (!dates.shape) throw Error(NotSentWithDates(name, dates.problem));
+  const FileStamp before = StampOf(local_file.path);
+  WarnOfLocalFile(connection, local_file, progress);
+  std::optional<MemoryStream> bytes = ReadWholeFileUpTo(local_file.path, kMaxMemberInMemory);
+  if (!bytes) {
+    throw TooLargeError(name + " is larger than " + std::to_string(kMaxMemberInMemory >> 20) +
+                        " MiB, more than is read into memory to keep its source dates.");
+  }
+  // What is sent is what was read: a file that changed while it was read
+  // would be a mix of both versions, so nothing is sent for it.
+  if (StampOf(local_file.path) != before) {
+    throw Error(name + " changed while it was read; nothing was sent for it.");
+  }
+  Lines lines;
+  lines.SetText(std::move(*bytes));
+  const std::string companion_path = CompanionPath(local_file.path);
+  const std::optional<Companion> companion = ReadCompanion(companion_path);
+  if (companion && (companion->unreadable || companion->damaged != 0)) {
+    Report(progress,
+           {.step = ProgressStep::kCompanionDamaged, .subject = name, .count = companion->damaged});
+  }
+  const DatedPlan plan = PlanDatedLines(
+      lines, companion && !companion->unreadable ? &*companion : nullptr, TodayDate(), name);
+  if (plan.renumbered) Report(progress, {ProgressStep::kRenumbered, name});
+  if (plan.texts.empty()) {
+    connection.PutMember(
+        lib, file, source.member, [](std::span<char>) { return std::size_t{0}; }, false);
+  } else {
+    SendDatedMember(connection, lib, file, source.member, *dates.shape, plan.texts, plan.stamps,
+                    name);
+  }
+  if (!source.type.empty()) {
+    const Reply reply = connection.RemoteCommand(
+        ChangeMemberCommand(lib, file, source.member, source.type, local_file.description));
+    if (reply.code < 200 || reply.code > 299) {
+      Report(progress,
+             {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
+    }
+  }
+  CreateCompanionFolders(local_file.path);
+  CompanionWriter written(companion_path);
+  for (std::size_t line = 0; line < plan.texts.size(); ++line) {
+    written.Add(plan.stamps[line], plan.texts[line]);
+  }
+  written.Commit();
+  Report(progress, {ProgressStep::kWritten, companion_path});
+}
+
 // One file of Put Files, checked by CheckSourceFiles, the index-th of count.
 // Returns LIB/FILE.MEMBER.
 std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
-                           const std::string& lib, const std::string& file, std::size_t index,
-                           std::size_t count, const ProgressSink& progress) {
+                           const std::string& lib, const std::string& file,
+                           const DatesTarget& dates, std::size_t index, std::size_t count,
+                           const ProgressSink& progress) {
   const std::string& name = local_file.name;
   const SourceMember& source = local_file.source;
   Report(progress, {ProgressStep::kSending, name, index, count});
+  if (dates.wanted) {
+    SendDatedSourceFile(connection, local_file, lib, file, dates, progress);
+    return MemberPath(lib, file, source.member);
+  }
   // The file is read twice rather than held: once for its long lines, which
   // the user hears of before it goes, and once as it is sent. It is opened
   // for sending before the first command for it, so a file that cannot be
@@ -178,11 +289,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
   // its size and time before the first read must still be its own once it
   // has gone.
   const FileStamp before = StampOf(local_file.path);
-  if (const std::size_t long_lines = LongLineCountOf(local_file.path); long_lines != 0) {
-    Report(progress, {ProgressStep::kLongLines, name, 0, long_lines});
-  }
-  WarnUnlessUtf8(progress, connection, name,
-                 [&] { return FirstLineNotUtf8InFile(local_file.path); });
+  WarnOfLocalFile(connection, local_file, progress);
   TextFileReader local(local_file.path);
   const DataSource read = [&](std::span<char> buffer) { return local.Read(buffer); };
   // The reply to CRTSRCPF is not examined (it is an error whenever the file
@@ -213,13 +320,14 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
 // CRTSRCPF, STOR and CHGPFM for its own files; result has their members in
 // list order.
 void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<SourceFile>& files,
-               const std::string& lib, const std::string& file, const ProgressSink& progress,
-               PutFilesResult& result) {
+               const std::string& lib, const std::string& file, const DatesTarget& dates,
+               const ProgressSink& progress, PutFilesResult& result) {
   std::vector<std::string> members(files.size());
   SpreadRun spread;
   spread.items = files.size();
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    members[item] = SendSourceFile(on, files[item], lib, file, item + 1, spread.items, events);
+    members[item] =
+        SendSourceFile(on, files[item], lib, file, dates, item + 1, spread.items, events);
   };
   spread.label = [&](std::size_t item) { return files[item].name; };
   spread.resumed_as = [&](std::size_t item) { return files[item].path; };
@@ -241,11 +349,13 @@ PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
   const std::vector<SourceFile> files = CheckSourceFiles(file_paths, login.ccsid, progress);
   ConnectSession(connection, login, std::nullopt, progress);
   connection.RemoteCommand(CreateLibraryCommand(lib));
+  const DatesTarget dates =
+      login.source_dates ? FindDatesTarget(connection, lib, file) : DatesTarget{};
   PutFilesResult result;
   // From here a cancel stops between files, each connection finishing the
   // one it is sending.
   run.UploadBegun();
-  SendFiles(run, login, files, lib, file, progress, result);
+  SendFiles(run, login, files, lib, file, dates, progress, result);
   return result;
 } catch (const std::bad_alloc&) {
   throw OutOfMemoryError("Not enough memory to go on sending the files: Put Files stopped.");

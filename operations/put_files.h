@@ -75,6 +75,9 @@ SourceMember SourceMemberOf(std::string_view name);
 std::string CreateLibraryCommand(std::string_view lib);
 std::string CreateSourceFileCommand(std::string_view lib, std::string_view file,
                                     std::string_view member);
+// The source file without a member, as Put Files with source dates creates
+// a missing one before it copies members into it.
+std::string CreateSourceFileCommand(std::string_view lib, std::string_view file);
 std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
                                 std::string_view member, std::string_view type,
                                 std::string_view text);
@@ -120,11 +123,25 @@ struct PutFilesResult {
 // before its first read ("NAME changed while it was sent; the member on the
 // host may now be incomplete.") ends the list with ItemFailedError naming
 // the file and counting the files sent, the unreadable file before anything
-// is sent for it; the files sent before stay sent. progress hears of the connect and of each file before it is sent,
-// and before anything is sent for the file of its lines that the host will
-// cut (kLongLines) and, under CCSID 1208, of a file that is not UTF-8
-// (kNotUtf8): the file is still sent. Under 1208 a UTF-8 description goes
-// into CHGPFM in Latin-1.
+// is sent for it; the files sent before stay sent. progress hears of the connect and of each file
+// before it is sent, and before anything is sent for the file of its lines that the host will cut
+// (kLongLines) and, under CCSID 1208, of a file that is not UTF-8 (kNotUtf8): the file is still
+// sent. Under 1208 a UTF-8 description goes into CHGPFM in Latin-1.
+//
+// With login.source_dates each line keeps its sequence number and date:
+// after CRTLIB the first connection looks the file's shape up
+// (LookUpSourceShape), creating a missing source file first; each file is
+// then read whole (TooLargeError past kMaxMemberInMemory), its lines stamped
+// against its companion (PlanDatedLines; progress hears of damaged
+// companion lines, kCompanionDamaged, and of a member numbered anew,
+// kRenumbered), sent with their stamps (SendDatedMember; an empty file as a
+// plain upload), its type and description set as without dates, and its
+// companion rewritten to what the host now holds (kWritten). When the dates
+// cannot be kept (no RUNSQL, no source file, a file of CCSID 65535) each file
+// fails before anything is sent for it, the message saying why and how to
+// send without dates; a file that changed while it was read fails the same
+// way, and a step the host refuses (DatedSendError) leaves its member as it
+// was.
 //
 // A cancel of run before the files are handed out gives up at once; after
 // it, every connection finishes the file it is sending and the list ends

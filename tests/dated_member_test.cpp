@@ -170,7 +170,8 @@ TEST_F(DatedMemberWithoutRunsql, TheLookUpGivesTheHostsWords) {
   const SourceShapeLookup lookup = LookUpSourceShape(connection_, "DEVLIB", "QRPGLESRC");
   EXPECT_EQ(lookup.outcome, SourceShapeLookup::Outcome::kRefused);
   EXPECT_EQ(lookup.shape, std::nullopt);
-  EXPECT_TRUE(lookup.problem.starts_with("Error occurred on command RUNSQL SQL('CREATE TABLE"))
+  EXPECT_TRUE(lookup.problem.starts_with(
+      "the host did not run RUNSQL: Error occurred on command RUNSQL SQL('CREATE TABLE"))
       << lookup.problem;
   EXPECT_TRUE(lookup.problem.ends_with(
       "CPD0030: Command RUNSQL in library *LIBL not found. CPF0006: Errors occurred in command."))
