@@ -99,6 +99,13 @@ int main(int argc, char** argv) {
          "Connections that share the members of getfiles and putfiles, " + connections_range +
              ", each logged in on its own; default: Connessioni in Velmora.ini, else 1")
       ->type_name("INT");
+  app.add_flag_callback(
+      "--source-dates", [&] { profile.source_dates = true; },
+      "getfiles and putfiles keep each source line's sequence number and date (RUNSQL on the "
+      "host, a companion file in .velmora/dates); default: DateSorgente in Velmora.ini");
+  app.add_flag_callback(
+      "--no-source-dates", [&] { profile.source_dates = false; },
+      "Plain transfers: the host numbers and dates anew every line it is sent");
   app.footer("The password comes from VELMORA_PASSWORD, else it is asked on the terminal.");
   velmora::Commands commands;
   velmora::AddDataCommands(app, commands);

@@ -37,9 +37,11 @@ class GetFilesCommand : public ::testing::Test {
     testing::SeedSourceFile(host_.Root(), SeedMembers());
   }
 
-  ProgramResult Cli(const Strings& members, const std::string& input = "") {
-    Strings args = {"--host",     host_.Address(), "--user", "DEVUSER",  "--work-dir",
-                    work_.Path(), "getfiles",      "DEVLIB", "QRPGLESRC"};
+  ProgramResult Cli(const Strings& members, const std::string& input = "",
+                    const Strings& options = {}) {
+    Strings args = {"--host", host_.Address(), "--user", "DEVUSER", "--work-dir", work_.Path()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"getfiles", "DEVLIB", "QRPGLESRC"});
     args.insert(args.end(), members.begin(), members.end());
     return RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "Secret1"}}, input);
   }
@@ -228,6 +230,72 @@ TEST(GetFilesCommandReport, UnavailableGivesAWarningAndTheMembers) {
       << result.err;
   EXPECT_EQ(FilesUnder(work.Path()), Strings{"DEVLIB/QRPGLESRC/ORD001"});
   EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/ORD001"), "A\r\n");
+}
+
+TEST_F(GetFilesCommand, SourceDatesGoIntoCompanionsAsTheOptionOrTheSettingSays) {
+  testing::SeedStamps(host_.Root(), "ORD001", {"000100190502", "000150000000"});
+  // --no-source-dates over DateSorgente=1: the plain dialogue.
+  work_.Write("Velmora.ini", "[PARAMS]\r\nDateSorgente=1\r\n");
+  ProgramResult plain = Cli({"ORD001"}, "", {"--no-source-dates"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora"));
+  ProgramResult dated = Cli({"ORD001"});
+  ASSERT_EQ(dated.exit_code, 0) << dated.err;
+  EXPECT_EQ(Local(".velmora/dates/ORD001.RPGLE"),
+            "000100190502     H DFTACTGRP(*NO)\r\n"
+            "000150000000     C                   EVAL      *INLR = *ON\r\n");
+  EXPECT_NE(dated.err.find("(1 members, 3 files)"), std::string::npos) << dated.err;
+  work_.Write("Velmora.ini", "[PARAMS]\r\n");
+  ProgramResult option = Cli({"ORD001"}, "", {"--source-dates"});
+  ASSERT_EQ(option.exit_code, 0) << option.err;
+}
+
+// A DateSorgente the key does not allow stops the command before it connects.
+TEST_F(GetFilesCommand, ADateSorgenteOtherThanZeroOrOneIsRefusedBeforeConnecting) {
+  work_.Write("Velmora.ini", "[PARAMS]\r\nDateSorgente=si\r\n");
+  ProgramResult result = Cli({"ORD001"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "Settings file \"" + work_.Path() +
+                            "Velmora.ini\": DateSorgente=si is not allowed; DateSorgente takes 0 "
+                            "or 1.\n");
+  EXPECT_EQ(host_.TranscriptLines(), Strings{});
+}
+
+class GetFilesCommandWithoutRunsql : public ::testing::Test {
+ protected:
+  HostSim host_{HostSimOptions{.users = {"DEVUSER:Secret1"}, .no_runsql = true}};
+  TempDir work_;
+};
+
+TEST_F(GetFilesCommandWithoutRunsql, WarnsOnceAndPutFilesFailsSendingNothing) {
+  testing::SeedSourceFile(host_.Root(), SeedMembers());
+  const Strings login = {"--host",     host_.Address(), "--user",        "DEVUSER",
+                         "--work-dir", work_.Path(),    "--source-dates"};
+  Strings get = login;
+  get.insert(get.end(), {"getfiles", "DEVLIB", "QRPGLESRC", "ORD001", "CUSTBAL"});
+  ProgramResult fetched = RunProgram(VELMORA_CLI_PATH, get, {{"VELMORA_PASSWORD", "Secret1"}});
+  ASSERT_EQ(fetched.exit_code, 0) << fetched.err;
+  const std::string warning =
+      "Warning: source dates could not be read, the members are saved without them: the host did "
+      "not run RUNSQL: Error occurred on command RUNSQL";
+  const std::size_t first = fetched.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << fetched.err;
+  EXPECT_EQ(fetched.err.find(warning, first + 1), std::string::npos) << fetched.err;
+  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora"));
+
+  Strings put = login;
+  put.insert(put.end(),
+             {"putfiles", "DEVLIB", "QRPGLESRC", work_.Path() + "DEVLIB/QRPGLESRC/ORD001.RPGLE"});
+  ProgramResult sent = RunProgram(VELMORA_CLI_PATH, put, {{"VELMORA_PASSWORD", "Secret1"}});
+  EXPECT_EQ(sent.exit_code, 1);
+  EXPECT_NE(sent.err.find("0 of 1 files sent, stopped at ORD001.RPGLE\nORD001.RPGLE was not sent: "
+                          "its source dates cannot be kept"),
+            std::string::npos)
+      << sent.err;
+  EXPECT_NE(sent.err.find("--no-source-dates for velmora-cli)."), std::string::npos) << sent.err;
+  for (const std::string& line : host_.TranscriptLines()) {
+    EXPECT_FALSE(line.starts_with("STOR ")) << line;
+  }
 }
 
 class GetFilesCommandEnglishHost : public GetFilesCommand {
