@@ -25,6 +25,7 @@
 #include "form/window_place.h"
 #include "host/as400_connection.h"
 #include "tests/list_results.h"
+#include "tests/source_file_seed.h"
 #include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
@@ -534,6 +535,22 @@ TEST_F(FormTest, TheFormatIsOneForBothDataTabsAndComesFromFormato) {
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nFormato=Testo\r\nSistema=\r\nUtente=\r\n"
             "Lib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n");
+}
+
+// The ticked box keeps the dates of Get Files: the companion beside the
+// source, and the host's warning when it cannot.
+TEST_F(FormTest, TheSourceDatesBoxTakesGetFilesThroughRunsql) {
+  testing::SeedSourceFile(host.Root(), testing::SeedMembers());
+  testing::SeedStamps(host.Root(), "ORD001", {"000100190502", "000150000000"});
+  view.fields["EdtLib"] = "DEVLIB";
+  view.fields["EdtFile"] = "QRPGLESRC";
+  view.fields["edtMemberList"] = "ORD001";
+  view.checks["chkDateSorgente"] = true;
+  form.Button1Click();
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/.velmora/dates/ORD001.RPGLE").substr(0, 12),
+            "000100190502");
+  EXPECT_GT(Count("RCMD RUNSQL"), 0);
 }
 
 // DateSorgente shows as the check box and goes back as 0 or 1; a value it
