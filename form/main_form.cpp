@@ -16,6 +16,7 @@
 #include "operations/put_files.h"
 #include "settings/settings.h"
 #include "text/error.h"
+#include "text/local_file.h"
 #include "text/program_version.h"
 #include "text/text_rules.h"
 
@@ -255,7 +256,10 @@ std::string MainForm::FetchMembers(const std::string& lib, const std::string& fi
   record_.file = file;
   const GetFilesResult result =
       GetFiles(*host_run_, Login(), work_folder_, lib, file, members, [this](const Progress& p) {
-        if (p.step == ProgressStep::kWritten) record_.folder = FolderOf(p.subject);
+        // The member folder, never the state folder of its source dates.
+        if (p.step == ProgressStep::kWritten && !IsVelmoraWorkFile(p.subject)) {
+          record_.folder = FolderOf(p.subject);
+        }
         OnProgress(p);
       });
   return MembersOutcome(static_cast<std::size_t>(result.member_count), lib + kPathSeparator + file);

@@ -540,17 +540,25 @@ TEST_F(FormTest, TheFormatIsOneForBothDataTabsAndComesFromFormato) {
 // The ticked box keeps the dates of Get Files: the companion beside the
 // source, and the host's warning when it cannot.
 TEST_F(FormTest, TheSourceDatesBoxTakesGetFilesThroughRunsql) {
-  testing::SeedSourceFile(host.Root(), testing::SeedMembers());
+  // A member of type TEXT has no description file: its companion is the
+  // last file written.
+  std::vector<testing::SeedMember> members = testing::SeedMembers();
+  members.push_back({"M1", "TEXT", "Uno", "note\n"});
+  testing::SeedSourceFile(host.Root(), members);
   testing::SeedStamps(host.Root(), "ORD001", {"000100190502", "000150000000"});
   view.fields["EdtLib"] = "DEVLIB";
   view.fields["EdtFile"] = "QRPGLESRC";
-  view.fields["edtMemberList"] = "ORD001";
+  view.fields["edtMemberList"] = "ORD001\nM1";
   view.checks["chkDateSorgente"] = true;
   form.Button1Click();
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_EQ(work.Read("DEVLIB/QRPGLESRC/.velmora/dates/ORD001.RPGLE").substr(0, 12),
             "000100190502");
   EXPECT_GT(Count("RCMD RUNSQL"), 0);
+  // The folder the window opens is the member folder, not the dates'.
+  EXPECT_TRUE(view.folder_link);
+  form.OpenFolderClick();
+  EXPECT_EQ(view.folders, std::vector<std::string>{work.Path() + "DEVLIB/QRPGLESRC/"});
 }
 
 // DateSorgente shows as the check box and goes back as 0 or 1; a value it
