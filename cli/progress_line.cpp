@@ -93,7 +93,8 @@ std::string ProgressLine(const Progress& progress) {
       }
       return "Warning: " + std::to_string(progress.count) +
              (progress.count == 1 ? " line" : " lines") + " of the source dates of " +
-             progress.subject + " could not be read; they are dated today";
+             progress.subject + " could not be read; " +
+             (progress.count == 1 ? "it is" : "they are") + " dated today";
     case ProgressStep::kRenumbered:
       return "Warning: " + progress.subject +
              ": no room between its sequence numbers, the member is numbered anew from 1.00 with "

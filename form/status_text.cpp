@@ -96,8 +96,8 @@ std::string StatusText(const Progress& progress) {
         return progress.subject + ": date sorgente illeggibili, righe datate oggi";
       }
       return progress.subject + ": " + std::to_string(progress.count) +
-             (progress.count == 1 ? " riga" : " righe") +
-             " delle date sorgente illeggibili, datate oggi";
+             (progress.count == 1 ? " riga delle date sorgente illeggibile, datata oggi"
+                                  : " righe delle date sorgente illeggibili, datate oggi");
     case ProgressStep::kRenumbered:
       return progress.subject +
              ": nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "

@@ -1166,6 +1166,17 @@ TEST(StatusText, WordsTheStepsThatAreNotTransfers) {
   EXPECT_EQ(StatusText({ProgressStep::kNotUtf8, "A.RPGLE", 0, 7}),
             "A.RPGLE: testo non UTF-8 alla riga 7 (la prima), l'host mette 0x1A per i caratteri "
             "che non legge");
+  EXPECT_EQ(StatusText({ProgressStep::kSourceDatesUnavailable, "CPD0030: RUNSQL\x1b[2J"}),
+            "Date sorgente non lette, membri salvati senza: CPD0030: RUNSQL\\x1b[2J");
+  EXPECT_EQ(StatusText({ProgressStep::kCompanionDamaged, "A.RPGLE", 0, 0}),
+            "A.RPGLE: date sorgente illeggibili, righe datate oggi");
+  EXPECT_EQ(StatusText({ProgressStep::kCompanionDamaged, "A.RPGLE", 0, 1}),
+            "A.RPGLE: 1 riga delle date sorgente illeggibile, datata oggi");
+  EXPECT_EQ(StatusText({ProgressStep::kCompanionDamaged, "A.RPGLE", 0, 4}),
+            "A.RPGLE: 4 righe delle date sorgente illeggibili, datate oggi");
+  EXPECT_EQ(StatusText({ProgressStep::kRenumbered, "A.RPGLE"}),
+            "A.RPGLE: nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
+            "date");
 }
 
 // While a transfer runs the status line leads with the count, which is what
