@@ -1,14 +1,17 @@
 // velmora-cli getfiles end to end against the substitute host: source types
 // as extensions, .TEXT files, lower-case names and the member list on
 // standard input, a missing member stopping the list, a second run over the
-// first, *ALL, blank lines, an English-language host, and a path-escaping
-// name refused; and against a scripted host whose member report cannot be
-// had.
+// first, *ALL, blank lines, an English-language host, a path-escaping name
+// refused, and source dates through getfiles and putfiles (option, setting,
+// a host without RUNSQL); and against a scripted host whose member report
+// cannot be had.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "operations/source_stamp.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
@@ -245,9 +248,55 @@ TEST_F(GetFilesCommand, SourceDatesGoIntoCompanionsAsTheOptionOrTheSettingSays) 
             "000100190502     H DFTACTGRP(*NO)\r\n"
             "000150000000     C                   EVAL      *INLR = *ON\r\n");
   EXPECT_NE(dated.err.find("(1 members, 3 files)"), std::string::npos) << dated.err;
+  // --source-dates without the key: the companion is written again.
+  std::filesystem::remove_all(work_.Path() + "DEVLIB/QRPGLESRC/.velmora");
   work_.Write("Velmora.ini", "[PARAMS]\r\n");
   ProgramResult option = Cli({"ORD001"}, "", {"--source-dates"});
   ASSERT_EQ(option.exit_code, 0) << option.err;
+  EXPECT_EQ(Local(".velmora/dates/ORD001.RPGLE").substr(0, 12), "000100190502");
+}
+
+// getfiles, edits, putfiles: on the host the unchanged lines keep their
+// numbers and dates, and standard error tells of the damaged companion line
+// and of the member numbered anew.
+TEST_F(GetFilesCommand, SourceDatesMakeTheRoundTripThroughGetfilesAndPutfiles) {
+  std::vector<testing::SeedMember> members = SeedMembers();
+  members.push_back({"EDITME", "RPGLE", "", "one\ntwo\nthree\n"});
+  members.push_back({"TIGHT", "RPGLE", "", "a\nb\n"});
+  testing::SeedSourceFile(host_.Root(), members);
+  testing::SeedStamps(host_.Root(), "EDITME", {"000100190502", "000200200101", "000300211117"});
+  testing::SeedStamps(host_.Root(), "TIGHT", {"000100190502", "000101211117"});
+  ProgramResult fetched = Cli({"EDITME", "TIGHT"}, "", {"--source-dates"});
+  ASSERT_EQ(fetched.exit_code, 0) << fetched.err;
+  EXPECT_EQ(Local("EDITME.RPGLE"), "one\r\ntwo\r\nthree\r\n");
+
+  work_.Write("DEVLIB/QRPGLESRC/EDITME.RPGLE", "one\r\nTWO\r\nthree\r\n");
+  work_.Write("DEVLIB/QRPGLESRC/.velmora/dates/EDITME.RPGLE",
+              "000100190502one\r\n000200200101two\r\nGARBLED three\r\n");
+  work_.Write("DEVLIB/QRPGLESRC/TIGHT.RPGLE", "a\r\nbetween\r\nb\r\n");
+  const std::string folder = work_.Path() + "DEVLIB/QRPGLESRC/";
+  ProgramResult sent = RunProgram(
+      VELMORA_CLI_PATH,
+      {"--host", host_.Address(), "--user", "DEVUSER", "--work-dir", work_.Path(), "--source-dates",
+       "putfiles", "DEVLIB", "QRPGLESRC", folder + "EDITME.RPGLE", folder + "TIGHT.RPGLE"},
+      {{"VELMORA_PASSWORD", "Secret1"}});
+  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+  EXPECT_EQ(sent.err,
+            "Connecting to " + host_.Address() +
+                "...\nSending EDITME.RPGLE (1/2)...\n"
+                "Warning: 1 line of the source dates of EDITME.RPGLE could not be read; it is "
+                "dated today\n"
+                "Sending TIGHT.RPGLE (2/2)...\n"
+                "Warning: TIGHT.RPGLE: no room between its sequence numbers, the member is "
+                "numbered anew from 1.00 with its dates\n"
+                "PutFiles -> DEVLIB/QRPGLESRC (2 members)\n");
+  const std::string today = StampText({0, TodayDate()}).substr(6);
+  EXPECT_EQ(testing::HostStamps(host_.Root(), "EDITME"),
+            (Strings{"000100190502", "000101" + today, "000102" + today}));
+  EXPECT_EQ(testing::HostStamps(host_.Root(), "TIGHT"),
+            (Strings{"000100190502", "000200" + today, "000300211117"}));
+  EXPECT_EQ(Local(".velmora/dates/TIGHT.RPGLE"),
+            "000100190502a\r\n000200" + today + "between\r\n000300211117b\r\n");
 }
 
 // A DateSorgente the key does not allow stops the command before it connects.
