@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Random texts of few distinct lines repeated often, the case that stresses
 // the search most, against the table's answer.
 TEST(LineDiff, RandomTextsOfRepeatedLines) {
-  std::mt19937 random(29);
+  std::mt19937 random(11);
   for (int round = 0; round < 300; ++round) {
     std::uniform_int_distribution<int> size(0, 40), line(0, 3);
     std::vector<std::string> before(static_cast<std::size_t>(size(random)));
