@@ -649,13 +649,14 @@ TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
   form.FormClose();
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_EQ(writes.Take(), 1);
-  EXPECT_EQ(work.Read("Velmora.ini"),
-            "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
-                "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
-                "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
-                "0\r\nCCSID=\r\n"
-                "Connessioni=4\r\nDateSorgente=0\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
-                "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
+  EXPECT_EQ(
+      work.Read("Velmora.ini"),
+      "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
+          "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
+          "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
+          "0\r\nCCSID=\r\n"
+          "Connessioni=4\r\nDateSorgente=0\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+          "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
 }
 
 TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBack) {
