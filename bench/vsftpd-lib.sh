@@ -3,14 +3,16 @@
 # the file FILE.MEMBER in the folder LIB. Source this file; it defines
 # build_cli and start_vsftpd.
 
-# build_cli TOP BUILD_DIR: builds velmora-cli there unless it is built; sets cli.
+# build_cli TOP BUILD_DIR: brings velmora-cli there up to date with the
+# sources (a build folder left from an earlier tree would otherwise measure
+# that tree); sets cli.
 build_cli() {
   local top=$1 build=$2
-  if [ ! -x "$build/cli/velmora-cli" ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
       -DVELMORA_BUILD_APP=OFF >/dev/null
-    cmake --build "$build" --target velmora-cli -j2 >/dev/null
   fi
+  cmake --build "$build" --target velmora-cli -j2 >/dev/null
   cli=$build/cli/velmora-cli
 }
 
