@@ -49,7 +49,7 @@ class DatedMemberHost : public ::testing::Test {
   }
 
   DownloadedMember Download(const std::string& member, const std::string& name) {
-    TransferProgress progress({}, {});
+    TransferProgress progress(no_progress_, {});
     return DownloadDatedMember(connection_, "DEVLIB", "QRPGLESRC", member, kShape,
                                {work_.Path() + "DEVLIB"}, work_.Path() + "DEVLIB/" + name,
                                progress);
@@ -65,6 +65,8 @@ class DatedMemberHost : public ::testing::Test {
   HostSim host_;
   TAS400Connection connection_;
   TempDir work_;
+  // The progress of a transfer keeps its sink by reference: it must outlive the transfer.
+  const ProgressSink no_progress_;
 };
 
 TEST_F(DatedMemberHost, TheShapeOfASourceFileComesFromTheCatalog) {
@@ -87,7 +89,7 @@ TEST_F(DatedMemberHost, TheShapeOfASourceFileComesFromTheCatalog) {
 }
 
 TEST_F(DatedMemberHost, TheSourceIsThePlainTextAndTheCompanionHasTheHostsNumbersAndDates) {
-  TransferProgress progress({}, {});
+  TransferProgress progress(no_progress_, {});
   DownloadMember(connection_, "DEVLIB", "QRPGLESRC", "ORD001", {work_.Path() + "PLAIN"},
                  work_.Path() + "PLAIN/ORD001.RPGLE", progress);
   const std::size_t before = host_.TranscriptLines().size();
