@@ -36,8 +36,9 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   for (int i = 0; i < report.names.Count(); ++i) {
     const std::string_view name = report.names.Get(i);
     if (name.empty() || names.Find(name) != i) continue;
-    members.push_back(
-        {std::string(name), types.Of(name), records.Of(name), changed.Of(name), texts.Of(name)});
+    // The date of the last change; the list shows no time.
+    members.push_back({std::string(name), types.Of(name), records.Of(name),
+                       changed.Of(name).substr(0, 10), texts.Of(name)});
   }
   return members;
 }

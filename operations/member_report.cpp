@@ -20,7 +20,9 @@ constexpr std::size_t kMemberWidth = 15;
 constexpr std::size_t kTextWidth = 50;
 constexpr std::size_t kTypeWidth = 10;
 constexpr std::size_t kRecordsWidth = 15;
-constexpr std::size_t kDateWidth = 10;
+// A change moment: date, a blank, time (17 characters), with room for more
+// blanks between them.
+constexpr std::size_t kStampWidth = 20;
 // The part of a line that any field comes from, in characters; a UTF-8
 // character takes at most 4 bytes.
 constexpr std::size_t kHeadLength = kValueColumn - 1 + kTextWidth;
@@ -35,11 +37,18 @@ enum Marker : unsigned {
   kEnglishRecords = 1 << 5,
   kItalianChanged = 1 << 6,
   kEnglishChanged = 1 << 7,
+  kItalianUpdated = 1 << 8,
+  kEnglishUpdated = 1 << 9,
 };
 
-// The source type's, the record count's and the change date's lines are known
-// by their labels only, which are in the host's language: Italian or English.
-constexpr std::array<std::pair<std::string_view, Marker>, 8> kMarkers = {{
+constexpr unsigned kItalianDates = kItalianChanged | kItalianUpdated;
+
+// The source type's, the record count's and the change moments' lines are
+// known by their labels only, which are in the host's language: Italian or
+// English. "Last change date" is the start of the host's "Last change
+// date/time" as well; the Italian label with a date alone is a shorter
+// report's.
+constexpr std::array<std::pair<std::string_view, Marker>, 11> kMarkers = {{
     {": MBR", kMemberLine},
     {": TEXT", kTextLine},
     {"Tipo origine", kItalianType},
@@ -47,7 +56,10 @@ constexpr std::array<std::pair<std::string_view, Marker>, 8> kMarkers = {{
     {"Numero totale di record", kItalianRecords},
     {"Total number of records", kEnglishRecords},
     {"Data ultima modifica", kItalianChanged},
+    {"Data/ora ultima modifica", kItalianChanged},
     {"Last change date", kEnglishChanged},
+    {"Data/ora ultimo aggiornamento origine", kItalianUpdated},
+    {"Last source update date/time", kEnglishUpdated},
 }};
 
 constexpr std::size_t kLongestMarker = [] {
@@ -80,7 +92,32 @@ int DaysIn(int month, int year) {
   return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
+// HH:MM:SS (or HH.MM.SS, the other time separator a job may use) as
+// HH:MM:SS; empty for anything else.
+std::string ReportTime(std::string_view value) {
+  if (value.size() != 8 || value[2] != value[5] || (value[2] != ':' && value[2] != '.')) return {};
+  const int hours = TwoDigits(value, 0);
+  const int minutes = TwoDigits(value, 3);
+  const int seconds = TwoDigits(value, 6);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
+    return {};
+  }
+  std::string time(value);
+  time[2] = time[5] = ':';
+  return time;
+}
+
 }  // namespace
+
+std::string ReportStamp(std::string_view value, bool day_first) {
+  const std::string date = ReportDate(value.substr(0, 8), day_first);
+  if (date.empty() || value.size() == 8) return date;
+  const std::string_view rest = value.substr(8);
+  const std::size_t time_at = rest.find_first_not_of(' ');
+  if (time_at == 0 || time_at == std::string_view::npos) return {};
+  const std::string time = ReportTime(rest.substr(time_at));
+  return time.empty() ? std::string() : date + " " + time;
+}
 
 std::string ReportDate(std::string_view value, bool day_first) {
   const char separator = day_first ? '/' : '-';
@@ -172,9 +209,13 @@ void MemberReportParser::Line(std::string_view head, unsigned markers) {
     const std::string_view records = ValueAt(head, kRecordsWidth);
     Add(tables_.records, AllDigits(records) ? records : std::string_view());
   }
+  // A line with labels of both languages is read as the Italian host prints it.
+  const bool day_first = (markers & kItalianDates) != 0;
   if (markers & (kItalianChanged | kEnglishChanged)) {
-    // A line with both labels is read as the Italian host prints it.
-    Add(tables_.changed, ReportDate(ValueAt(head, kDateWidth), (markers & kItalianChanged) != 0));
+    Add(tables_.changed, ReportStamp(ValueAt(head, kStampWidth), day_first));
+  }
+  if (markers & (kItalianUpdated | kEnglishUpdated)) {
+    Add(tables_.updated, ReportStamp(ValueAt(head, kStampWidth), day_first));
   }
 }
 

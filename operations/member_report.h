@@ -1,6 +1,6 @@
 // The member description report that the host prints for DSPFD TYPE(*MBR),
 // read by fixed column and marker text as its bytes arrive, into member
-// names, descriptions, source types, record counts and change dates.
+// names, descriptions, source types, record counts and change moments.
 #pragma once
 
 #include <cstddef>
@@ -22,19 +22,26 @@ struct MemberReport {
   Lines texts;
   Lines types;
   Lines records;  // member=the total number of records, digits only or empty
-  Lines changed;  // member=the last change date as YYYY-MM-DD, or empty
+  // member=the last change date/time (any change of the member) as
+  // YYYY-MM-DD HH:MM:SS, YYYY-MM-DD when the host printed a date alone, or
+  // empty
+  Lines changed;
+  // member=the last source update date/time (a change of its records) as
+  // YYYY-MM-DD HH:MM:SS, or empty; printed for source files only
+  Lines updated;
 };
 
 // The most that the tables of one report may hold, entries and their line
 // views counted: a source file holds at most 32,767 members, whose entries
-// come to about 7 MiB.
+// come to about 9 MiB.
 inline constexpr std::size_t kMaxReportTables = std::size_t{16} << 20;
 
 // The report's labelled lines carry their value from column 61 (the colon is
 // at column 48, the keyword at 50); the member and description lines have the
 // keyword after the colon. A few lines of a member's block as an English host
 // prints them (an Italian host labels the same lines "Tipo origine", "Numero
-// totale di record" and "Data ultima modifica", and prints dates dd/mm/yy):
+// totale di record", "Data/ora ultima modifica" and "Data/ora ultimo
+// aggiornamento origine", and prints dates dd/mm/yy):
 //
 //    Member  . . . . . . . . . . . . . . . . . . : MBR        ORD001
 //      Member level identifier . . . . . . . . . :            1261215101522
@@ -43,9 +50,14 @@ inline constexpr std::size_t kMaxReportTables = std::size_t{16} << 20;
 //      ...
 //        Total number of records . . . . . . . . :            64
 //      ...
-//        Last change date  . . . . . . . . . . . :            26-12-15
+//        Last change date/time . . . . . . . . . :            26-12-15 10:15:22
 //      ...
 //      Source type . . . . . . . . . . . . . . . :            RPGLE
+//      Last source update date/time  . . . . . . :            26-12-15 10:15:21
+//
+// The host keeps both moments of every source member: the last change moves
+// with any change of the member (its description too), the last source
+// update with a change of its records, and with it the last change.
 //
 // The source type comes late in a block of about 50 lines and often on the
 // next page, after a page header that holds none of the markers.
@@ -57,9 +69,11 @@ inline constexpr std::size_t kMaxReportTables = std::size_t{16} << 20;
 // - with a current member, member=value appended for ": TEXT" to texts (50
 //   characters, a whole description), for "Tipo origine" or "Source type" to
 //   types (10 characters), for "Numero totale di record" or "Total number of
-//   records" to records (15 characters, kept when all digits), and for "Data
-//   ultima modifica" (dd/mm/yy) or "Last change date" (yy-mm-dd) to changed
-//   (10 characters, as ReportDate gives them).
+//   records" to records (15 characters, kept when all digits), for
+//   "Data/ora ultima modifica" or "Data ultima modifica" (dd/mm/yy) or "Last
+//   change date" (yy-mm-dd) to changed, and for "Data/ora ultimo
+//   aggiornamento origine" (dd/mm/yy) or "Last source update date/time"
+//   (yy-mm-dd) to updated (20 characters each, as ReportStamp gives them).
 // Markers match with exact case, anywhere in the line. Entries are never
 // removed. The parser holds the tables and the first 110 characters of the
 // line under way, never the report.
@@ -108,6 +122,11 @@ class MemberReportParser {
 // are 19xx and 00 to 39 are 20xx, the host's own window. Empty for anything
 // else, a date that no calendar has included.
 std::string ReportDate(std::string_view value, bool day_first);
+
+// A change moment of the report, its date as ReportDate reads it, then one
+// or more blanks and the time HH:MM:SS (or HH.MM.SS), as YYYY-MM-DD HH:MM:SS;
+// a date alone as YYYY-MM-DD. Empty for anything else.
+std::string ReportStamp(std::string_view value, bool day_first);
 
 // Has the host print the member report of lib/file (DSPFD, on the connection
 // as it is) and reads it as it arrives through the spooled report of user,

@@ -35,18 +35,19 @@ struct Tables {
   Strings types;
   Strings records;
   Strings changed;
+  Strings updated;
 
   bool operator==(const Tables&) const = default;
 };
 
 Tables TablesOf(const MemberReport& report) {
-  return {All(report.names), All(report.texts), All(report.types), All(report.records),
-          All(report.changed)};
+  return {All(report.names),   All(report.texts),   All(report.types),
+          All(report.records), All(report.changed), All(report.updated)};
 }
 
 void PrintTo(const Tables& tables, std::ostream* out) {
-  for (const Strings* table :
-       {&tables.names, &tables.texts, &tables.types, &tables.records, &tables.changed}) {
+  for (const Strings* table : {&tables.names, &tables.texts, &tables.types, &tables.records,
+                               &tables.changed, &tables.updated}) {
     *out << "[";
     for (const std::string& entry : *table) *out << "\"" << entry << "\" ";
     *out << "] ";
@@ -111,8 +112,9 @@ TEST_P(MemberReportFixture, GivesTheSameTablesHoweverTheBytesArrive) {
 // header only at page tops and falling between a member line and its source
 // type for most members; a member without description, one with a description
 // of all 50 characters, one with an empty source type, Latin-1 letters; change
-// dates of three centuries' worth of the host's two-digit window and a 29
-// February.
+// moments of three centuries' worth of the host's two-digit window and a 29
+// February, one a midnight, one whose description changed days after its
+// records.
 const Tables kSevenMembers = {
     {"CLSTART", "COPYDEF", "CUSTMNT", "NOTE", "ORD001", "ORD002", "PRTINV"},
     {"CLSTART=Avvio sottosistema notturno", "COPYDEF=Definizioni comuni per /COPY",
@@ -123,8 +125,12 @@ const Tables kSevenMembers = {
      "PRTINV=RPGLE"},
     {"CLSTART=64", "COPYDEF=30", "CUSTMNT=2210", "NOTE=12", "ORD001=120", "ORD002=45",
      "PRTINV=310"},
-    {"CLSTART=2026-12-15", "COPYDEF=2026-12-15", "CUSTMNT=2025-11-03", "NOTE=1999-12-31",
-     "ORD001=2026-12-15", "ORD002=2026-12-15", "PRTINV=2024-02-29"}};
+    {"CLSTART=2026-12-15 10:15:22", "COPYDEF=2026-12-15 09:00:00", "CUSTMNT=2025-11-03 17:45:09",
+     "NOTE=1999-12-31 23:59:59", "ORD001=2026-12-15 10:15:22", "ORD002=2026-12-15 00:00:00",
+     "PRTINV=2024-02-29 12:30:45"},
+    {"CLSTART=2026-12-15 10:15:21", "COPYDEF=2026-12-15 09:00:00", "CUSTMNT=2025-10-30 08:05:00",
+     "NOTE=1999-12-31 23:59:58", "ORD001=2026-12-15 10:15:22", "ORD002=2026-12-15 00:00:00",
+     "PRTINV=2024-02-29 12:30:44"}};
 
 // member_report_odd_it.txt: a page that starts with the tail of another
 // member's block, a ": MBR" line that ends before column 61, a member without
@@ -138,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, MemberReportFixture,
                                                          "BETA=Descrizione di BETA dopo la nota",
                                                          "ALFA=Seconda descrizione di ALFA"},
                                                         {"ALFA=CLLE", "BETA=", "ALFA=CLP"},
+                                                        {},
                                                         {},
                                                         {}}}));
 
@@ -173,63 +180,81 @@ const std::string kMember = "   Membro . . . . . . : MBR";
 const std::string kText = "   Testo 'descrizione'  . . : TEXT";
 const std::string kType = "   Tipo origine . . . . :";
 const std::string kRecords = "       Numero totale di record . . :";
-const std::string kChanged = "       Data ultima modifica  . . . :";
+const std::string kChanged = "       Data/ora ultima modifica  . :";
+const std::string kUpdated = "     Data/ora ultimo aggiornamento origine :";
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeLines, MemberReportLines,
     ::testing::Values(
         LineCase{"empty report", {}, {}},
-        LineCase{"widths 15, 50, 10, 15 and 10 from column 61",
-                 {At61(kMember, "ABCDEFGHIJKLMNOPQ"), At61(kText, std::string(50, 'x') + "CUT"),
-                  At61(kType, "SQLRPGLEXXYY"), At61(kRecords, "123456789012345678"),
-                  At61(kChanged, "01/02/03  x")},
-                 {{"ABCDEFGHIJKLMNO"},
-                  {"ABCDEFGHIJKLMNO=" + std::string(50, 'x')},
-                  {"ABCDEFGHIJKLMNO=SQLRPGLEXX"},
-                  {"ABCDEFGHIJKLMNO=123456789012345"},
-                  {"ABCDEFGHIJKLMNO=2003-02-01"}}},
+        LineCase{
+            "widths 15, 50, 10, 15, 20 and 20 from column 61",
+            {At61(kMember, "ABCDEFGHIJKLMNOPQ"), At61(kText, std::string(50, 'x') + "CUT"),
+             At61(kType, "SQLRPGLEXXYY"), At61(kRecords, "123456789012345678"),
+             At61(kChanged, "01/02/03      04:05:06x"), At61(kUpdated, "01/02/03    04:05:06x")},
+            {{"ABCDEFGHIJKLMNO"},
+             {"ABCDEFGHIJKLMNO=" + std::string(50, 'x')},
+             {"ABCDEFGHIJKLMNO=SQLRPGLEXX"},
+             {"ABCDEFGHIJKLMNO=123456789012345"},
+             {"ABCDEFGHIJKLMNO="},
+             {"ABCDEFGHIJKLMNO=2003-02-01 04:05:06"}}},
         LineCase{
             "blanks and control characters trimmed from the fields",
-            {At61(kMember, "\t MBR1  "), At61(kText, " two  words \x01"), At61(kRecords, " 42\t")},
-            {{"MBR1"}, {"MBR1=two  words"}, {}, {"MBR1=42"}, {}}},
+            {At61(kMember, "\t MBR1  "), At61(kText, " two  words \x01"), At61(kRecords, " 42\t"),
+             At61(kUpdated, " 14/03/26 10:15:20\t")},
+            {{"MBR1"}, {"MBR1=two  words"}, {}, {"MBR1=42"}, {}, {"MBR1=2026-03-14 10:15:20"}}},
         LineCase{"the field starts at column 61, not 60",
                  {std::string(59, ' ') + "XMBR1 : MBR"},
-                 {{"MBR1 : MBR"}, {}, {}, {}, {}}},
+                 {{"MBR1 : MBR"}, {}, {}, {}, {}, {}}},
         LineCase{"values before the first member ignored",
                  {At61(kText, "orphan"), At61(kType, "RPGLE"), At61(kRecords, "5"),
-                  At61(kChanged, "01/01/26"), At61(kMember, "M1")},
-                 {{"M1"}, {}, {}, {}, {}}},
+                  At61(kChanged, "01/01/26 00:00:00"), At61(kUpdated, "01/01/26 00:00:00"),
+                  At61(kMember, "M1")},
+                 {{"M1"}, {}, {}, {}, {}, {}}},
         LineCase{"a short member line empties the current member",
                  {At61(kMember, "M1"), kMember, At61(kText, "lost"), At61(kType, "CLLE"),
                   At61(kMember, "M2"), At61(kType, "RPG")},
-                 {{"M1", "", "M2"}, {}, {"M2=RPG"}, {}, {}}},
+                 {{"M1", "", "M2"}, {}, {"M2=RPG"}, {}, {}, {}}},
+        LineCase{"the English labels, and the dates in the order each language prints them",
+                 {At61(kMember, "M1"), At61("     Source type . . . :", "RPGLE"),
+                  At61("     source type . . . :", "CLLE"),
+                  At61("       Total number of records . :", "7"),
+                  At61("       Last change date/time . . :", "26-03-14 10:15:20"),
+                  At61("       Last change date/time . . :", "14/03/26 10:15:20"),
+                  At61(kChanged, "26-03-14 10:15:20"), At61(kChanged, "14/03/26 10:15:20"),
+                  At61("     Last source update date/time :", "26-03-14 09:12:00"),
+                  At61(kUpdated, "26-03-14 09:12:00"), At61(kUpdated, "14/03/26 09:12:00")},
+                 {{"M1"},
+                  {},
+                  {"M1=RPGLE"},
+                  {"M1=7"},
+                  {"M1=2026-03-14 10:15:20", "M1=", "M1=", "M1=2026-03-14 10:15:20"},
+                  {"M1=2026-03-14 09:12:00", "M1=", "M1=2026-03-14 09:12:00"}}},
         LineCase{
-            "the English labels, and the dates in the order each language prints them",
-            {At61(kMember, "M1"), At61("     Source type . . . :", "RPGLE"),
-             At61("     source type . . . :", "CLLE"),
-             At61("       Total number of records . :", "7"),
-             At61("       Last change date  . . . . :", "26-03-14"),
-             At61("       Last change date  . . . . :", "14/03/26"), At61(kChanged, "26-03-14"),
-             At61(kChanged, "14/03/26")},
-            {{"M1"}, {}, {"M1=RPGLE"}, {"M1=7"}, {"M1=2026-03-14", "M1=", "M1=", "M1=2026-03-14"}}},
+            "a shorter report's change date alone, in either language",
+            {At61(kMember, "M1"), At61("       Data ultima modifica  . . :", "14/03/26"),
+             At61("       Last change date  . . . . :", "26-03-14"), At61(kUpdated, "14/03/26")},
+            {{"M1"}, {}, {}, {}, {"M1=2026-03-14", "M1=2026-03-14"}, {"M1=2026-03-14"}}},
         LineCase{"a record count that is not a number is empty",
                  {At61(kMember, "M1"), At61(kRecords, "12 345"), At61(kRecords, "-1"),
                   At61(kRecords, "")},
-                 {{"M1"}, {}, {}, {"M1=", "M1=", "M1="}, {}}},
-        LineCase{"markers match with exact case",
-                 {At61(kMember, "M1"), At61("   Membro . . : mbr", "M2"),
-                  At61("   Testo . . : text", "lower"), At61("   tipo origine", "clle"),
-                  At61("   numero totale di record", "9"), At61(kText, "kept")},
-                 {{"M1"}, {"M1=kept"}, {}, {}, {}}},
+                 {{"M1"}, {}, {}, {"M1=", "M1=", "M1="}, {}, {}}},
+        LineCase{
+            "markers match with exact case",
+            {At61(kMember, "M1"), At61("   Membro . . : mbr", "M2"),
+             At61("   Testo . . : text", "lower"), At61("   tipo origine", "clle"),
+             At61("   numero totale di record", "9"),
+             At61("   last source update date/time", "26-03-14 09:12:00"), At61(kText, "kept")},
+            {{"M1"}, {"M1=kept"}, {}, {}, {}, {}}},
         LineCase{"one line may meet every test",
                  {At61("Tipo origine : MBR : TEXT Numero totale di record", "M1")},
-                 {{"M1"}, {"M1=M1"}, {"M1=M1"}, {"M1="}, {}}},
+                 {{"M1"}, {"M1=M1"}, {"M1=M1"}, {"M1="}, {}, {}}},
         LineCase{"a marker far past the fields still counts",
                  {At61(kMember, "M1"), At61("", "RPGLE") + std::string(5000, ' ') + "Tipo origine"},
-                 {{"M1"}, {}, {"M1=RPGLE"}, {}, {}}},
+                 {{"M1"}, {}, {"M1=RPGLE"}, {}, {}, {}}},
         LineCase{"an empty value still makes an entry",
-                 {At61(kMember, "M1"), kType, At61(kText, ""), kRecords, kChanged},
-                 {{"M1"}, {"M1="}, {"M1="}, {"M1="}, {"M1="}}}));
+                 {At61(kMember, "M1"), kType, At61(kText, ""), kRecords, kChanged, kUpdated},
+                 {{"M1"}, {"M1="}, {"M1="}, {"M1="}, {"M1="}, {"M1="}}}));
 
 struct DateCase {
   const char* value;
@@ -261,6 +286,42 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"26-12-15", true, ""}, DateCase{"15/12/26", false, ""},
         DateCase{"15/12/2026", true, ""}, DateCase{"1/12/26", true, ""},
         DateCase{"1a/12/26", true, ""}, DateCase{"", true, ""}));
+
+struct StampCase {
+  const char* value;
+  bool day_first;
+  const char* stamp;
+};
+
+void PrintTo(const StampCase& stamp_case, std::ostream* out) {
+  *out << stamp_case.value << (stamp_case.day_first ? " day first" : " year first");
+}
+
+class ReportStamps : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(ReportStamps, BecomeYearMonthDayAndTime) {
+  EXPECT_EQ(ReportStamp(GetParam().value, GetParam().day_first), GetParam().stamp)
+      << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ReportStamps,
+    ::testing::Values(
+        StampCase{"14/03/26 10:15:20", true, "2026-03-14 10:15:20"},
+        StampCase{"26-03-14 10:15:20", false, "2026-03-14 10:15:20"},
+        StampCase{"31/12/99   23:59:59", true, "1999-12-31 23:59:59"},
+        StampCase{"29/02/24 00:00:00", true, "2024-02-29 00:00:00"},
+        StampCase{"14/03/26 10.15.20", true, "2026-03-14 10:15:20"},
+        StampCase{"14/03/26", true, "2026-03-14"},
+        // A time out of range, cut, without its blank, with mixed or other
+        // separators, or after a date that is not one.
+        StampCase{"14/03/26 24:00:00", true, ""}, StampCase{"14/03/26 10:60:00", true, ""},
+        StampCase{"14/03/26 10:15:60", true, ""}, StampCase{"14/03/26 10:15", true, ""},
+        StampCase{"14/03/2610:15:20", true, ""}, StampCase{"14/03/26 10:15.20", true, ""},
+        StampCase{"14/03/26 10-15-20", true, ""}, StampCase{"14/03/26 1a:15:20", true, ""},
+        StampCase{"14/03/26 10:15:20 CET", true, ""}, StampCase{"14/03/26 ", true, ""},
+        StampCase{"31/04/26 10:15:20", true, ""}, StampCase{"26-03-14 10:15:20", true, ""},
+        StampCase{"", false, ""}));
 
 // A peer's report that never ends in member lines stops at the bound with the
 // report named, instead of growing the tables without one.

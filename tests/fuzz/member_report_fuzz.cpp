@@ -90,11 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(SameTable(streamed.types, by_lines.types));
   Require(SameTable(streamed.records, by_lines.records));
   Require(SameTable(streamed.changed, by_lines.changed));
+  Require(SameTable(streamed.updated, by_lines.updated));
 
   const Lines& names = streamed.names;
   Require(names.Count() <= report.Count());
-  for (const Lines* table :
-       {&streamed.texts, &streamed.types, &streamed.records, &streamed.changed}) {
+  for (const Lines* table : {&streamed.texts, &streamed.types, &streamed.records, &streamed.changed,
+                             &streamed.updated}) {
     Require(table->Count() <= report.Count());
     for (int i = 0; i < table->Count(); ++i) Require(Listed(names, table->Get(i)));
   }

@@ -39,9 +39,15 @@ inline MemberReport ReportByLines(const Lines& report) {
       add(tables.records,
           records.find_first_not_of("0123456789") == std::string_view::npos ? records : "");
     }
-    const bool italian_date = has(line, "Data ultima modifica");
-    if (italian_date || has(line, "Last change date")) {
-      add(tables.changed, ReportDate(value(line, 10), italian_date));
+    const bool italian_changed =
+        has(line, "Data ultima modifica") || has(line, "Data/ora ultima modifica");
+    const bool italian_updated = has(line, "Data/ora ultimo aggiornamento origine");
+    const bool day_first = italian_changed || italian_updated;
+    if (italian_changed || has(line, "Last change date")) {
+      add(tables.changed, ReportStamp(value(line, 20), day_first));
+    }
+    if (italian_updated || has(line, "Last source update date/time")) {
+      add(tables.updated, ReportStamp(value(line, 20), day_first));
     }
   }
   return tables;
