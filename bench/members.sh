@@ -45,7 +45,7 @@ for m in range(1, count + 1):
     with open(f"{root}/BENCH/QRPGLESRC.{name}", "w") as out:
         out.write(f"     C                   EVAL      TOTALE = TOTALE + {m}\n" * 3)
     members[name] = types.SimpleNamespace(
-        name=name, created=stamp, changed=stamp, text=f"Programma di prova numero {m}",
+        name=name, created=stamp, changed=stamp, updated=stamp, text=f"Programma di prova numero {m}",
         source_type="RPGLE", record_count=lambda: 3)
 library = types.SimpleNamespace(name="BENCH")
 file = types.SimpleNamespace(name="QRPGLESRC", library=library, is_source=True,

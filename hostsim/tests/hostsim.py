@@ -61,6 +61,13 @@ class HostSim:
         self.process.stdout.close()
         self._folder.cleanup()
 
+    def touch(self, *members):
+        """velmora-hostsim --touch on this root for each member; returns its exit code."""
+        arguments = ["/usr/bin/python3", EXECUTABLE, "--root", self.root]
+        for member in members:
+            arguments += ["--touch", member]
+        return subprocess.run(arguments, stderr=subprocess.DEVNULL, timeout=WAIT).returncode
+
     def transcript_lines(self):
         with open(self.transcript, encoding="latin-1") as transcript:
             return transcript.read().splitlines()

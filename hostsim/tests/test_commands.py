@@ -1,5 +1,6 @@
 """CL commands through RCMD: replies, the host's messages, and what each command does to the store."""
 
+import json
 import os
 
 from .hostsim import HostSimTestCase, command_reply, retrieve, send
@@ -230,7 +231,8 @@ class MemberReport(ReportTestCase):
                 self.assertEqual(line.index(" : "), 46)
                 if len(line) > 60:
                     self.assertEqual((line[59], line[60] != " "), (" ", True))
-        for label in ("     Data creazione membro", "       Numero totale di record", "       Data ultima modifica"):
+        for label in ("     Data creazione membro", "       Numero totale di record", "       Data/ora ultima modifica",
+                      "     Data/ora ultimo aggiornamento origine"):
             self.assertTrue(any(line.startswith(label + " ") for line in lines), label)
 
     def test_the_tool_reads_names_types_and_whole_descriptions(self):
@@ -295,6 +297,78 @@ class MemberReport(ReportTestCase):
         self.assertEqual(self.rcmd(copy), failure(copy, "CPF3309: No files named QPDSPFD are active."))
 
 
+def change_moments(lines, changed_label, updated_label):
+    """Each member's printed (last change, last source update) values, read at column 61."""
+    moments, current = {}, ""
+    for line in lines:
+        if ": MBR" in line:
+            current = line[60:75].strip()
+            moments[current] = [None, None]
+        for index, label in enumerate((changed_label, updated_label)):
+            if line.startswith(label + " ") and current:
+                moments[current][index] = line[60:]
+    return {name: tuple(values) for name, values in moments.items()}
+
+
+class ChangeMoments(ReportTestCase):
+    """Both of the host's change moments of a member, with date and time, and what moves them."""
+
+    LABELS = ("       Data/ora ultima modifica", "     Data/ora ultimo aggiornamento origine")
+
+    def seed_moments(self, member, changed, updated):
+        attributes = self.host.file_attributes("LIB", "QRPGLESRC")
+        attributes["members"][member].update(changed=changed, updated=updated)
+        with open(self.host.path("LIB", "QRPGLESRC", "file.json"), "w", encoding="utf-8") as out:
+            json.dump(attributes, out)
+
+    def moments(self, file="LIB/QRPGLESRC"):
+        return change_moments(self.fetch_report(file)[1], *self.LABELS)
+
+    def test_both_moments_printed_with_date_and_time(self):
+        self.seed_moments("ORD001", "2026-03-14T10:15:20", "2026-03-14T09:12:05")
+        self.assertEqual(self.moments()["ORD001"], ("14/03/26 10:15:20", "14/03/26 09:12:05"))
+
+    def test_a_member_seeded_with_one_moment_prints_it_for_both(self):
+        self.seed_moments("ORD001", "2025-01-02T03:04:05", None)
+        self.assertEqual(self.moments()["ORD001"], ("02/01/25 03:04:05", "02/01/25 03:04:05"))
+
+    def test_a_data_file_prints_the_last_change_only(self):
+        self.host.add_file("LIB", "DATA", 20, members={"DATA": ([b"r"], "", "Data")})
+        changed, updated = self.moments("LIB/DATA")["DATA"]
+        self.assertRegex(changed, r"^\d\d/\d\d/\d\d \d\d:\d\d:\d\d$")
+        self.assertIsNone(updated)
+
+    def test_new_records_move_both_and_new_attributes_the_last_change_only(self):
+        old = ("2020-05-06T07:08:09", "2020-05-06T07:08:09")
+        self.seed_moments("ORD001", *old)
+        self.seed_moments("CAFE", *old)
+        send(self.ftp, "LIB/QRPGLESRC.ORD001", b"new line\r\n")
+        self.assert_succeeds("CHGPFM FILE(LIB/QRPGLESRC) MBR(CAFE) TEXT('Nuovo testo')")
+        members = self.members("LIB", "QRPGLESRC")
+        self.assertNotEqual(members["ORD001"]["changed"], old[0])
+        self.assertEqual(members["ORD001"]["updated"], members["ORD001"]["changed"])
+        self.assertNotEqual(members["CAFE"]["changed"], old[0])
+        self.assertEqual(members["CAFE"]["updated"], old[1])
+        moments = self.moments()
+        self.assertEqual(moments["CAFE"][1], "06/05/20 07:08:09")
+        self.assertNotEqual(moments["ORD001"][1], "06/05/20 07:08:09")
+
+    def test_touch_moves_both_moments_in_the_store_of_a_running_server(self):
+        self.assertEqual(self.host.touch("LIB/QRPGLESRC.ORD001=2027-08-09T10:11:12", "lib/qrpglesrc.cafe"), 0)
+        moments = self.moments()
+        self.assertEqual(moments["ORD001"], ("09/08/27 10:11:12", "09/08/27 10:11:12"))
+        self.assertEqual(moments["CAFE"][0], moments["CAFE"][1])
+        cafe = self.members("LIB", "QRPGLESRC")["CAFE"]
+        self.assertEqual((cafe["changed"], cafe["srctype"], cafe["text"]), (cafe["updated"], "SQLRPGLE", "Caff\xe8 ordini"))
+
+    def test_touch_of_a_missing_member_fails_and_changes_nothing(self):
+        before = self.host.file_attributes("LIB", "QRPGLESRC")
+        self.assertEqual(self.host.touch("LIB/QRPGLESRC.NOPE"), 1)
+        self.assertEqual(self.host.touch("NOLIB/QRPGLESRC.ORD001"), 1)
+        self.assertEqual(self.host.file_attributes("LIB", "QRPGLESRC"), before)
+        self.assertEqual(self.host.touch("LIB/QRPGLESRC.ORD001=yesterday"), 2)
+
+
 class EnglishReport(ReportTestCase):
     options = ("--language", "en")
 
@@ -313,6 +387,13 @@ class EnglishReport(ReportTestCase):
         self.assertEqual(names, ["CAFE", "LONGNAME10", "NOTEXT", "ORD001"])
         self.assertEqual(texts["LONGNAME10"], FIFTY)
         self.assertEqual(types, {"CAFE": "SQLRPGLE", "LONGNAME10": "", "NOTEXT": "CLLE", "ORD001": "RPGLE"})
+
+    def test_english_change_moments(self):
+        self.host.touch("LIB/QRPGLESRC.ORD001=2026-03-14T10:15:20")
+        moments = change_moments(
+            self.fetch_report()[1], "       Last change date/time", "     Last source update date/time"
+        )
+        self.assertEqual(moments["ORD001"], ("26-03-14 10:15:20", "26-03-14 10:15:20"))
 
 
 class SpooledFiles(ReportTestCase):

@@ -77,7 +77,7 @@ class _NewRecords:
             with open(self._out.name, "rb") as added:
                 self._member.add_records_from(added)
             os.remove(self._out.name)
-        self._member.update()
+        self._member.records_changed()
 
     def discard(self):
         self._out.close()

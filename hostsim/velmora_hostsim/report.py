@@ -11,14 +11,17 @@ A page of the English report (value column 61, keyword column 50, colon column 4
      Member creation date  . . . . . . . . . . :            26-03-14
      Text 'description'  . . . . . . . . . . . : TEXT       Order entry
      ...                                         (storage, data space and access path figures)
+       Last change date/time . . . . . . . . . :            26-03-14 10:15:20
+     ...
      Source type . . . . . . . . . . . . . . . :            RPGLE
+     Last source update date/time  . . . . . . :            26-03-14 09:12:00
      ...
 
 The page header (title line with date and page number, the file line, the centred section title,
 a blank line) is printed at the top of every page of 60 printed lines and nowhere else; the first
 page then holds the command input. Each member's block is about 50 lines long and runs on across a
 page break, so its source type is often on the next page. Dates follow the job's date format
-(dd/mm/yy in Italian, yy-mm-dd in English). Blank print lines are part of the page; CPYSPLF does
+(dd/mm/yy in Italian, yy-mm-dd in English), a time follows its date after a blank. Blank print lines are part of the page; CPYSPLF does
 not copy them.
 """
 
@@ -66,8 +69,13 @@ LABELS = {
 }
 
 # One member's block: (indent, English label, Italian label, keyword, value), the value a key of
-# the member's figures (see _figures) or a fixed text. "srctype" is printed for source files only.
-# Only the member line carries MBR and only the description line TEXT after its colon.
+# the member's figures (see _figures) or a fixed text. "srctype" and "updated" are printed for
+# source files only: the host shows the last source update date/time with source members. Only the
+# member line carries MBR and only the description line TEXT after its colon.
+#
+# The host keeps two change moments of a member and prints both with date and time: the last
+# change date/time moves with any change of the member (its records, its attributes such as the
+# description), the last source update date/time with a change of its records only.
 MEMBER_BLOCK = [
     (3, "Member", "Membro", "MBR", "name"),
     (5, "Member level identifier", "Identificativo livello membro", "", "level"),
@@ -108,13 +116,13 @@ MEMBER_BLOCK = [
     (9, "Access path builds", "Costruzioni percorso di accesso", "", "0"),
     (9, "Access path rebuilds", "Ricostruzioni percorso di accesso", "", "0"),
     (5, "Member activity", "Attivit\xe0 membro", "", ""),
-    (7, "Last change date", "Data ultima modifica", "", "changed"),
+    (7, "Last change date/time", "Data/ora ultima modifica", "", "changed"),
     (7, "Last save date", "Data ultimo salvataggio", "", ""),
     (7, "Last restore date", "Data ultimo ripristino", "", ""),
     (7, "Days used count", "Conteggio giorni di utilizzo", "", "days"),
     (7, "Date use count reset", "Data azzeramento conteggio", "", ""),
     (5, "Source type", "Tipo origine", "", "srctype"),
-    (5, "Source change date", "Data modifica origine", "", "changed"),
+    (5, "Last source update date/time", "Data/ora ultimo aggiornamento origine", "", "updated"),
     (5, "Member SQL type", "Tipo SQL membro", "", ""),
     (5, "Record format level check", "Controllo livello formato", "", "*YES"),
 ]
@@ -131,6 +139,9 @@ def labelled(indent, label, keyword="", value=""):
 
 
 def _figures(member, date):
+    def moment(value):
+        return date(value) + " " + value.strftime("%H:%M:%S")
+
     records = member.record_count()
     return {
         "name": member.name,
@@ -142,7 +153,8 @@ def _figures(member, date):
         "access_path": "4096",
         "opens": "2",
         "reads": str(records),
-        "changed": date(member.changed),
+        "changed": moment(member.changed),
+        "updated": moment(member.updated),
         "days": "1",
         "srctype": member.source_type,
     }
@@ -154,7 +166,7 @@ def member_block(member, language, date, is_source):
     figures = _figures(member, date)
     lines = [""]
     for entry in MEMBER_BLOCK:
-        if entry[4] == "srctype" and not is_source:
+        if entry[4] in ("srctype", "updated") and not is_source:
             continue
         value = figures.get(entry[4], entry[4])
         lines.append(labelled(entry[0], entry[column], entry[3], value))

@@ -8,6 +8,7 @@ with --tls, the sessions may be protected by explicit TLS (AUTH TLS, PBSZ, PROT)
 
 import argparse
 import collections
+import datetime
 import logging
 import os
 import signal
@@ -494,6 +495,36 @@ def _numbers(text):
     return numbers
 
 
+def _touched_member(text):
+    """LIB/FILE.MEMBER[=YYYY-MM-DDTHH:MM:SS] as (library, file, member, moment or None)."""
+    name, equals, stamp = text.partition("=")
+    library, slash, rest = name.upper().partition("/")
+    file, dot, member = rest.partition(".")
+    if not (slash and dot and all(store.is_name(part) for part in (library, file, member))):
+        raise argparse.ArgumentTypeError(f"{text!r} is not LIB/FILE.MEMBER[=YYYY-MM-DDTHH:MM:SS]")
+    moment = None
+    if equals:
+        try:
+            moment = datetime.datetime.strptime(stamp, "%Y-%m-%dT%H:%M:%S")
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"{stamp!r} is not YYYY-MM-DDTHH:MM:SS") from None
+    return library, file, member, moment
+
+
+def _touch(root, members):
+    """Moves each member's last change and last source update to its moment, as a change of its
+    records on the host would; returns the exit code, 1 when a member is missing."""
+    for library_name, file_name, member_name, moment in members:
+        library = store.Library(library_name, os.path.join(root, library_name))
+        try:
+            member = library.file(file_name).member(member_name)
+        except (store.FileNotFound, store.MemberNotFound):
+            print(f"velmora-hostsim: no member {library_name}/{file_name}.{member_name}", file=sys.stderr)
+            return 1
+        member.records_changed(moment)
+    return 0
+
+
 def _arguments(argv):
     parser = argparse.ArgumentParser(
         prog="velmora-hostsim", description="A substitute IBM i host: FTP server with RCMD, for tests and demos."
@@ -501,8 +532,8 @@ def _arguments(argv):
     parser.add_argument("--root", required=True, help="folder that holds the host's libraries")
     parser.add_argument("--listen", type=_address, default="127.0.0.1:0", metavar="ADDRESS:PORT",
                         help="address to listen on (default 127.0.0.1:0, port 0 picks a free port)")
-    parser.add_argument("--user", type=_user, action="append", required=True, metavar="NAME:PASSWORD",
-                        help="a user who may log on (repeatable)")
+    parser.add_argument("--user", type=_user, action="append", metavar="NAME:PASSWORD",
+                        help="a user who may log on (repeatable; required unless --touch)")
     parser.add_argument("--demo", action="store_true", help="create the demo library DEMOLIB if it is missing")
     parser.add_argument("--transcript", metavar="FILE", help="write every command line received to FILE")
     parser.add_argument("--language", choices=("it", "en"), default="it", help="language of printed reports")
@@ -516,7 +547,12 @@ def _arguments(argv):
                         help="a host without RUNSQL: the command is not found, as before 7.1 or its PTF")
     parser.add_argument("--reply-delay", type=_milliseconds, default=0, metavar="MS",
                         help="hold every reply and the first byte sent on each data connection MS milliseconds")
+    parser.add_argument("--touch", type=_touched_member, action="append", metavar="LIB/FILE.MEMBER[=STAMP]",
+                        help="move the member's change date/time to STAMP (YYYY-MM-DDTHH:MM:SS, default now) "
+                             "in the store and exit without serving (repeatable)")
     args = parser.parse_args(argv)
+    if not args.user and not args.touch:
+        parser.error("--user is required")
     if args.tls_required and not args.tls:
         parser.error("--tls-required needs --tls")
     return args
@@ -545,6 +581,8 @@ def main(argv):
     args = _arguments(argv)
     logging.basicConfig(level=logging.WARNING, format="velmora-hostsim: %(message)s")
     root = os.path.abspath(args.root)
+    if args.touch:
+        return _touch(root, args.touch)
     os.makedirs(root, exist_ok=True)
     if args.demo:
         demo.seed(root)

@@ -189,7 +189,7 @@ class PhysicalFile:
         """Creates an empty member without source type or description."""
         open(self.member_path(name), "wb").close()
         stamp = now().isoformat()
-        self.members[name] = {"srctype": "", "text": "", "created": stamp, "changed": stamp}
+        self.members[name] = {"srctype": "", "text": "", "created": stamp, "changed": stamp, "updated": stamp}
         self.save()
         return Member(self, name)
 
@@ -232,19 +232,36 @@ class Member:
         return datetime.datetime.fromtimestamp(int(os.path.getmtime(self.path)))
 
     @property
+    def updated(self):
+        """The last change of the member's records (its last source update)."""
+        stamp = self._attributes.get("updated")
+        return datetime.datetime.fromisoformat(stamp) if stamp else self.changed
+
+    @property
     def created(self):
         stamp = self._attributes.get("created")
         return datetime.datetime.fromisoformat(stamp) if stamp else self.changed
 
     def update(self, source_type=None, text=None):
-        """Records a change of the member, and sets its source type or description when given."""
+        """Records a change of the member's attributes, and sets its source type or description
+        when given. The records are as they were, so the last source update stays."""
+        self._stamp(("changed",), now(), source_type, text)
+
+    def records_changed(self, moment=None):
+        """Records a change of the member's records at moment (now when None): as on the host,
+        a change of the records moves both the last change and the last source update."""
+        self._stamp(("changed", "updated"), moment or now())
+
+    def _stamp(self, keys, moment, source_type=None, text=None):
         attributes = dict(self._attributes)
         if source_type is not None:
             attributes["srctype"] = source_type
         if text is not None:
             attributes["text"] = text
         attributes.setdefault("created", self.created.isoformat())
-        attributes["changed"] = now().isoformat()
+        attributes.setdefault("updated", self.updated.isoformat())
+        for key in keys:
+            attributes[key] = moment.isoformat()
         self.file.members[self.name] = attributes
         self.file.save()
 
@@ -307,7 +324,7 @@ class Member:
         with open(self.path, "wb") as data:
             data.writelines(text[:length].rstrip(b" ") + b"\n" for _, _, text in records)
         self.write_stamps([(sequence, date) for sequence, date, _ in records])
-        self.update()
+        self.records_changed()
 
     def write_stamps(self, stamps):
         with open(self._stamp_path(), "wb") as out:
@@ -340,7 +357,7 @@ class Member:
             data.writelines(self.file.stored_records(counted()))
         if self.file.is_source:
             self.write_stamps(resequenced([date_stamp(now())] * count))
-        self.update()
+        self.records_changed()
 
     def add_records_from(self, stored):
         """Adds the records that the open file stored holds, as the member keeps them."""
@@ -470,7 +487,7 @@ class MemberUpload:
             os.replace(self._temp.name, member.path)
         if file.is_source:
             member.write_stamps(resequenced(kept_dates + [date_stamp(now())] * self._records))
-        member.update()
+        member.records_changed()
         return None
 
     def close(self):
