@@ -266,6 +266,25 @@ TEST_F(LinesFiles, OnlyRegularFilesAreLoaded) {
 
 #endif
 
+// Regular files only, in byte order; links to regular files count, links to
+// devices do not (they would block a reader); a missing folder has none.
+TEST_F(LinesFiles, RegularFileNamesOfAFolder) {
+  for (const char* name : {"b.RPGLE", "A.CLLE", ".hidden", "z"}) {
+    std::ofstream(PathOf(name), std::ios::binary) << "x";
+  }
+  std::filesystem::create_directory(folder_ / "sub");
+#ifndef _WIN32
+  std::filesystem::create_symlink(folder_ / "b.RPGLE", folder_ / "link.RPGLE");
+  std::filesystem::create_symlink("/dev/null", folder_ / "null.RPGLE");
+#endif
+  std::vector<std::string> expected = {".hidden", "A.CLLE", "b.RPGLE", "z"};
+#ifndef _WIN32
+  expected.insert(expected.begin() + 3, "link.RPGLE");
+#endif
+  EXPECT_EQ(RegularFileNames(folder_.string()), expected);
+  EXPECT_EQ(RegularFileNames(PathOf("missing")), std::vector<std::string>{});
+}
+
 TEST_F(LinesFiles, FolderCreationIsOneLevelAndSilent) {
   CreateFolder(PathOf("LIB"));
   CreateFolder(PathOf("LIB"));

@@ -2,6 +2,7 @@
 // descriptors elsewhere.
 #include "text/local_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -285,6 +287,27 @@ void CreateFolder(const std::string& path) {
   CreateDirectoryA(path.c_str(), nullptr);
 }
 
+std::vector<std::string> RegularFileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((WithTrailingSeparator(folder) + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return names;
+    ThrowFileError("Cannot open folder", folder, error);
+  }
+  do {
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+      names.emplace_back(found.cFileName);
+    }
+  } while (FindNextFileA(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) ThrowFileError("Cannot open folder", folder, error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string ExecutableFolder() {
   char buffer[MAX_PATH] = {};
   DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
@@ -455,6 +478,29 @@ FileStamp StampOf(const std::string& path) {
 
 void CreateFolder(const std::string& path) {
   ::mkdir(path.c_str(), 0777);
+}
+
+std::vector<std::string> RegularFileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOENT) return names;
+    ThrowFileError("Cannot open folder", folder, static_cast<std::uint32_t>(errno));
+  }
+  const std::string prefix = WithTrailingSeparator(folder);
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    struct stat status {};
+    if (::stat((prefix + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(listing);
+  if (error != 0) ThrowFileError("Cannot open folder", folder, static_cast<std::uint32_t>(error));
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ExecutableFolder() {

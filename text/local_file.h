@@ -1,6 +1,7 @@
 // Local files and folders as the operations use them: whole-file reads,
 // reads in pieces, exclusive writes, files replaced by renaming a complete
-// temporary file over them, one-level folder creation and the work folder.
+// temporary file over them, one-level folder creation, the regular files of a
+// folder and the work folder.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/byte_blocks.h"
 
@@ -124,6 +126,12 @@ FileStamp StampOf(const std::string& path);
 
 // Creates one folder level; an existing folder or a failure is not reported.
 void CreateFolder(const std::string& path);
+
+// The names of the regular files in folder (links followed; folders and
+// devices left out), in byte order; none for a missing folder. Throws
+// FileError "Cannot open folder "<folder>". <system text>" when it cannot be
+// read.
+std::vector<std::string> RegularFileNames(const std::string& folder);
 
 // The folder of the running executable with its trailing separator.
 std::string ExecutableFolder();
