@@ -1,0 +1,95 @@
+// Which side changed: each member of a source file, from the host's member
+// report, the record of what was last written or sent, and the local files
+// of its member folder, is in one state. A local file's change is its
+// content (its digest and size against the record), never its time stamp,
+// which editors and checkouts touch; the host's is its last source update
+// and record count against the record.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations/member_record.h"
+#include "text/sha256.h"
+#include "text/text_rules.h"
+
+namespace velmora {
+
+enum class MemberState {
+  kSame,            // neither side changed since the record
+  kChangedOnHost,   // the host's member changed, the local file did not
+  kChangedLocally,  // the local file changed, the host's member did not
+  kChangedOnBoth,   // both changed: a conflict
+  kOnlyOnHost,      // a member of the report without a local file
+  kOnlyLocal,       // a local file whose member the report does not list
+  kUnknown,         // a local file without a record (or without a report)
+};
+
+// The state as the user reads it: "uguale", "modificato sull'host",
+// "modificato in locale", "modificato su entrambi", "solo sull'host", "solo
+// in locale", "sconosciuto".
+std::string_view StateWord(MemberState state);
+
+// What the report says of a member now.
+struct HostFacts {
+  std::string updated;  // last source update, as MemberReport keeps it; may be empty
+  std::string records;  // total number of records; may be empty
+};
+
+// The state of one member. have_report: the report could be had (without
+// it nothing is known of the host). host: the report's facts, nothing when
+// it does not list the member. record: the record's entry for the member's
+// local file, null when there is none. local: the local file's digest and
+// size, nothing when there is no local file. The host's member changed when
+// its last source update or record count differs from the record's, or the
+// report gives no last source update to compare: what cannot be shown the
+// same counts as changed. Nothing when neither side has the member.
+std::optional<MemberState> StateOf(bool have_report, const std::optional<HostFacts>& host,
+                                   const RecordEntry* record,
+                                   const std::optional<FileDigest>& local);
+
+// A member of the report with the local file name Get Files gives it (empty
+// when it cannot have one).
+struct HostMember {
+  std::string name;
+  std::string file;
+  HostFacts facts;
+};
+
+struct MemberStatus {
+  MemberState state = MemberState::kUnknown;
+  std::string member;
+  std::string local_file;   // empty for kOnlyOnHost
+  std::string host_moment;  // the report's last source update; empty when none
+};
+
+// The state of every member of a member folder: the report's members in its
+// order (report: nothing when it could not be had), then the local files
+// that no member of the report claims, in name order. local_files are the
+// names of the folder's source files (SourceFileNames). A member of the
+// report claims, as rule compares names: the file its record entry names,
+// else the file Get Files gives it, else (once every member has had those)
+// the first unclaimed file whose member name, as Put Files reads it
+// (MemberNameOf), is the member's, letter case aside. A record entry counts
+// only for the file it names. An unclaimed M.TEXT is the description of
+// member M when the report or another local file has M, and is left out. A
+// local file nobody claims belongs to the member its record entry names,
+// else to its member name. digest_of(name) is asked only for local files
+// with a record entry and a member in the report: the others need no
+// content to be placed. Throws what digest_of throws.
+std::vector<MemberStatus> FolderStates(
+    const std::optional<std::vector<HostMember>>& report,
+    const std::optional<std::vector<RecordEntry>>& record,
+    const std::vector<std::string>& local_files, FileNameRule rule,
+    const std::function<FileDigest(const std::string& name)>& digest_of);
+
+// The names of the regular files of member_folder (with its trailing
+// separator) in name order, leaving out those whose name starts with a dot:
+// .velmora and the like are never sources. Throws FileError when the folder
+// cannot be read; a missing folder has no files.
+std::vector<std::string> SourceFileNames(const std::string& member_folder);
+
+}  // namespace velmora
