@@ -25,8 +25,8 @@ HostSim::HostSim(HostSimOptions options) {
   root_ = options.root.empty() ? files_.Path() + "root/" : options.root;
   if (!root_.ends_with('/')) root_ += '/';
   std::filesystem::create_directories(root_);
-  std::vector<std::string> args{options.program.empty() ? VELMORA_HOSTSIM_PATH : options.program,
-                                "--root", root_, "--listen", "127.0.0.1:0"};
+  program_ = options.program.empty() ? VELMORA_HOSTSIM_PATH : options.program;
+  std::vector<std::string> args{program_, "--root", root_, "--listen", "127.0.0.1:0"};
   for (const std::string& user : options.users) args.insert(args.end(), {"--user", user});
   if (options.demo) args.push_back("--demo");
   if (!options.language.empty()) args.insert(args.end(), {"--language", options.language});
@@ -70,6 +70,15 @@ HostSim::HostSim(HostSimOptions options) {
       throw std::runtime_error("hostsim did not report its port in time:\n" + Log());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void HostSim::Touch(const std::string& member, const std::string& moment) const {
+  const std::string touched = moment.empty() ? member : member + "=" + moment;
+  const ProgramResult result =
+      RunProgram("/usr/bin/python3", {program_, "--root", root_, "--touch", touched});
+  if (result.exit_code != 0) {
+    throw std::runtime_error("hostsim --touch " + touched + " failed:\n" + result.err);
   }
 }
 

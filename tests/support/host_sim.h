@@ -50,10 +50,16 @@ class HostSim {
   std::vector<std::string> TranscriptLines() const;
   // What the server wrote on its standard error, for diagnostics.
   std::string Log() const;
+  // Changes member (LIB/FILE.MEMBER) on the host: its last change and last
+  // source update move to moment (YYYY-MM-DDTHH:MM:SS; empty: now), as
+  // velmora-hostsim --touch does; the running server sees it at its next
+  // command. Throws std::runtime_error when the member is missing.
+  void Touch(const std::string& member, const std::string& moment = {}) const;
 
  private:
   TempDir files_;
   std::string root_;
+  std::string program_;
   std::optional<ChildProcess> process_;
   std::uint16_t port_ = 0;
 };
