@@ -99,6 +99,9 @@ std::string ProgressLine(const Progress& progress) {
       return "Warning: " + progress.subject +
              ": no room between its sequence numbers, the member is numbered anew from 1.00 with "
              "its dates";
+    case ProgressStep::kRecordUnusable:
+      return "Warning: the record " + progress.subject +
+             " is damaged or not Velmora's: taken as no record, every local file is sconosciuto";
     case ProgressStep::kWritten:
       // The summary at the end names the files; a line per file would bury
       // the progress of a long list.

@@ -111,11 +111,11 @@ std::vector<std::string> AllLines(std::string_view text) {
   }
 }
 
-// A member of the report as the chooser shows it.
-MemberRow RowOf(const ListedMember& member) {
-  return {WithVisibleControls(member.name), WithVisibleControls(member.type),
-          WithVisibleControls(member.records), WithVisibleControls(member.changed),
-          WithVisibleControls(member.text)};
+// A member of the report, in its state, as the chooser shows it.
+MemberRow RowOf(const ListedMember& member, MemberState state) {
+  return {std::string(StateWord(state)),       WithVisibleControls(member.name),
+          WithVisibleControls(member.type),    WithVisibleControls(member.records),
+          WithVisibleControls(member.changed), WithVisibleControls(member.text)};
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -326,10 +326,11 @@ void MainForm::BtnElencaClick() {
     const std::string lib = Text(ControlId::kEdtLib);
     const std::string file = Text(ControlId::kEdtFile);
     where = lib + "/" + file;
-    for (const ListedMember& member : ListMembers(*host_run_, Login(), lib, file,
-                                                  [this](const Progress& p) { OnProgress(p); })) {
-      rows.push_back(RowOf(member));
-    }
+    const ProgressSink progress = [this](const Progress& p) { OnProgress(p); };
+    const std::vector<ListedMember> members = ListMembers(*host_run_, Login(), lib, file, progress);
+    const std::vector<MemberState> states =
+        ListedStates(members, MemberFolder(work_folder_, lib, file), where, progress);
+    for (std::size_t i = 0; i < members.size(); ++i) rows.push_back(RowOf(members[i], states[i]));
     return MembersOutcome(rows.size(), where);
   });
   // The chooser opens once the window is no longer busy, and not after a

@@ -40,14 +40,16 @@ struct IgnoringCase {
 const std::string& CellText(const MemberRow& row, std::size_t column) {
   switch (column) {
     case 0:
-      return row.name;
+      return row.state;
     case 1:
-      return row.type;
+      return row.name;
     case 2:
-      return row.records;
+      return row.type;
     case 3:
-      return row.changed;
+      return row.records;
     case 4:
+      return row.changed;
+    case 5:
       return row.text;
     default:
       throw std::out_of_range("no such column");
@@ -55,7 +57,8 @@ const std::string& CellText(const MemberRow& row, std::size_t column) {
 }
 
 bool MatchesFilter(const MemberRow& row, std::string_view filter) {
-  return HoldsIgnoringCase(row.name, filter) || HoldsIgnoringCase(row.text, filter);
+  return HoldsIgnoringCase(row.state, filter) || HoldsIgnoringCase(row.name, filter) ||
+         HoldsIgnoringCase(row.text, filter);
 }
 
 int CompareCells(const MemberRow& a, const MemberRow& b, std::size_t column) {

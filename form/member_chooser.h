@@ -16,6 +16,7 @@ namespace velmora {
 // One member as the chooser shows it: the host's text with its control
 // characters made visible.
 struct MemberRow {
+  std::string state;  // which side changed, as StateWord says it
   std::string name;
   std::string type;     // source type; empty when the report gives none
   std::string records;  // number of records, digits; empty when not given
@@ -33,27 +34,28 @@ struct ChooserColumn {
 };
 
 // The columns, left to right, in the order of MemberRow's fields.
-inline constexpr std::array<ChooserColumn, 5> kChooserColumns = {{
+inline constexpr std::array<ChooserColumn, 6> kChooserColumns = {{
+    {"Stato", false},
     {"Membro", false},
     {"Tipo", false},
     {"Record", true},
     {"Modificato", false},
     {"Descrizione", false},
 }};
-inline constexpr std::size_t kRecordsColumn = 2;
+inline constexpr std::size_t kRecordsColumn = 3;
 
 inline constexpr std::string_view kChooserFilterCaption = "Filtro:";
 inline constexpr std::string_view kChooserAddCaption = "Aggiungi";
 inline constexpr std::string_view kChooserCancelCaption = "Annulla";
 // The chooser's outer size at 96 DPI, also its smallest.
-inline constexpr int kChooserWidth = 540;
+inline constexpr int kChooserWidth = 680;
 inline constexpr int kChooserHeight = 360;
 
 // The text of a row's cell; column from 0, as in kChooserColumns.
 const std::string& CellText(const MemberRow& row, std::size_t column);
 
-// Whether the name or the description holds filter, letter case ignored as
-// the host ignores it; every row matches an empty filter.
+// Whether the state, the name or the description holds filter, letter case
+// ignored as the host ignores it; every row matches an empty filter.
 bool MatchesFilter(const MemberRow& row, std::string_view filter);
 
 // Negative, zero or positive as a sorts before, with or after b in column,

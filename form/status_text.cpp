@@ -102,6 +102,9 @@ std::string StatusText(const Progress& progress) {
       return progress.subject +
              ": nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
              "date";
+    case ProgressStep::kRecordUnusable:
+      return "Registro " + progress.subject +
+             " danneggiato o non di Velmora: ignorato, i file locali sono in stato sconosciuto";
   }
   return {};
 }

@@ -79,6 +79,11 @@ std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_l
   return members;
 }
 
+std::string MemberFolder(const std::string& work_folder, const std::string& lib,
+                         const std::string& file) {
+  return work_folder + lib + kPathSeparator + file + kPathSeparator;
+}
+
 std::string MemberFileName(const std::string& member, const std::string& type) {
   RefuseUnsafeMember(member);
   RefuseUnsafeType(member, type);
@@ -234,7 +239,7 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
 
   const std::string lib_folder = work_folder + lib;
   const std::string file_folder = lib_folder + kPathSeparator + file;
-  const MemberFolders folders{lib_folder, file_folder, file_folder + kPathSeparator};
+  const MemberFolders folders{lib_folder, file_folder, MemberFolder(work_folder, lib, file)};
   GetFilesResult result;
   result.folder = folders.path;
   // Every local file name is decided before the first member is fetched: a

@@ -38,6 +38,11 @@ inline constexpr std::string_view kAllMembers = "*ALL";
 std::vector<std::string> MembersToFetch(const std::vector<std::string>& member_lines,
                                         const Lines& member_names, std::string_view report_of);
 
+// The member folder of lib/file, where Get Files writes its members: work
+// folder + LIB + separator + FILE + separator, the names as given.
+std::string MemberFolder(const std::string& work_folder, const std::string& lib,
+                         const std::string& file);
+
 // The local file name of member in the member folder: member + "." + type,
 // or member alone when type is empty. Throws UnsafeNameError when either
 // could not stand in a file name there.

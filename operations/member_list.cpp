@@ -1,6 +1,8 @@
 // The member list.
 #include "operations/member_list.h"
 
+#include "operations/get_files.h"
+#include "operations/member_record.h"
 #include "operations/object_name.h"
 #include "text/error.h"
 #include "text/lines_index.h"
@@ -32,13 +34,14 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   const FirstValues records(report.records);
   const FirstValues changed(report.changed);
   const FirstValues texts(report.texts);
+  const FirstValues updated(report.updated);
   std::vector<ListedMember> members;
   for (int i = 0; i < report.names.Count(); ++i) {
     const std::string_view name = report.names.Get(i);
     if (name.empty() || names.Find(name) != i) continue;
     // The date of the last change; the list shows no time.
     members.push_back({std::string(name), types.Of(name), records.Of(name),
-                       changed.Of(name).substr(0, 10), texts.Of(name)});
+                       changed.Of(name).substr(0, 10), texts.Of(name), updated.Of(name)});
   }
   return members;
 }
@@ -62,6 +65,30 @@ std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
     throw Error("The member report of " + lib + "/" + file + " lists no members.");
   }
   return members;
+}
+
+std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
+                                      const std::string& member_folder,
+                                      std::string_view source_file, const ProgressSink& progress) {
+  std::vector<HostMember> report;
+  for (const ListedMember& member : members) {
+    std::string file;
+    try {
+      file = MemberFileName(member.name, member.type);
+    } catch (const UnsafeNameError&) {
+      // Get Files writes no file for it: only a file of its member name can
+      // be its.
+    }
+    report.push_back({member.name, std::move(file), {member.updated, member.records}});
+  }
+  const LoadedRecord record = LoadRecord(member_folder, source_file);
+  if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(member_folder)});
+  const std::vector<MemberStatus> states =
+      FolderStates(report, record.entries, SourceFileNames(member_folder), kPlatformFileNames,
+                   [&](const std::string& name) { return DigestOfFile(member_folder + name); });
+  std::vector<MemberState> listed;
+  for (std::size_t i = 0; i < members.size(); ++i) listed.push_back(states[i].state);
+  return listed;
 }
 
 }  // namespace velmora

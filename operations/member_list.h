@@ -7,6 +7,7 @@
 
 #include "host/as400_connection.h"
 #include "operations/member_report.h"
+#include "operations/member_state.h"
 #include "operations/progress.h"
 #include "operations/run.h"
 #include "operations/session.h"
@@ -19,12 +20,13 @@ struct ListedMember {
   std::string records;  // the total number of records, digits; empty when not given
   std::string changed;  // the last change date as YYYY-MM-DD; empty when not given
   std::string text;     // the description; empty when there is none
+  std::string updated;  // the last source update as MemberReport keeps it; may be empty
 };
 
 // The members of the report's tables in report order, each once (a name
 // listed again, in any letter case, is left out there; empty names too), with
-// the first type, record count, change date and description of its name: the
-// values Get Files would use for it.
+// the first type, record count, change date, description and last source
+// update of its name: the values Get Files would use for it.
 std::vector<ListedMember> MemberList(const MemberReport& report);
 
 // Checks lib, file and the user against the IBM i naming rule
@@ -36,6 +38,17 @@ std::vector<ListedMember> MemberList(const MemberReport& report);
 // the connect and of the report.
 std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
+                                      const ProgressSink& progress = {});
+
+// The state of each of members (MemberList's of source_file, LIB/FILE, in
+// its order) in its member folder (with the trailing separator):
+// FolderStates of the members, each with the local file name Get Files gives
+// it, the folder's record of source_file and its source files. An unusable
+// record counts as none, and progress hears of it (kRecordUnusable). Throws
+// FileError when the folder or a local file to compare cannot be read.
+std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
+                                      const std::string& member_folder,
+                                      std::string_view source_file,
                                       const ProgressSink& progress = {});
 
 }  // namespace velmora

@@ -111,6 +111,10 @@ enum class ProgressStep {
   // 9999.99): the member is numbered anew from 1.00, each line keeping its
   // date. subject: the file name.
   kRenumbered,
+  // The record of what was written in a member folder cannot be read or is
+  // not a record (damaged, cut short, another program's): it counts as none,
+  // so every local file's state is sconosciuto. subject: the record's path.
+  kRecordUnusable,
 };
 
 struct Progress {
@@ -154,6 +158,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kSourceDatesUnavailable:
     case ProgressStep::kCompanionDamaged:
     case ProgressStep::kRenumbered:
+    case ProgressStep::kRecordUnusable:
       return true;
   }
   return true;

@@ -24,6 +24,7 @@
 #include "form/window_design.h"
 #include "form/window_place.h"
 #include "host/as400_connection.h"
+#include "operations/member_record.h"
 #include "tests/list_results.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_scripts.h"
@@ -32,6 +33,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 #include "text/local_file.h"
+#include "text/sha256.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -1286,11 +1288,13 @@ TEST_F(ElencaTest, OffersTheReportsMembersAndAddsTheNewNamesChosen) {
 
   ASSERT_TRUE(view.errors.empty()) << view.errors.front();
   ASSERT_EQ(view.offered.size(), 1u);
-  EXPECT_EQ(view.offered[0], (std::vector<MemberRow>{
-                                 {"CUSTBAL", "SQLRPGLE", "4", "2024-02-29", ""},
-                                 {"NOTES", "", "3", "1999-12-31", "Saldo\\x09clienti"},
-                                 {"ORD001", "RPGLE", "2", "2026-03-14", "Order entry"},
-                             }));
+  // Nothing fetched yet: every member is on the host only.
+  EXPECT_EQ(view.offered[0],
+            (std::vector<MemberRow>{
+                {"solo sull'host", "CUSTBAL", "SQLRPGLE", "4", "2024-02-29", ""},
+                {"solo sull'host", "NOTES", "", "3", "1999-12-31", "Saldo\\x09clienti"},
+                {"solo sull'host", "ORD001", "RPGLE", "2", "2026-03-14", "Order entry"},
+            }));
   EXPECT_FALSE(view.busy_when_choosing);
   EXPECT_EQ(view.busy_changes, (std::vector<bool>{true, false}));
   EXPECT_EQ(view.fields["edtMemberList"], "ord001\nNOTES\nCUSTBAL");
@@ -1307,6 +1311,42 @@ TEST_F(ElencaTest, OffersTheReportsMembersAndAddsTheNewNamesChosen) {
   form.BtnElencaClick();
   EXPECT_EQ(view.offered.size(), 2u);
   EXPECT_EQ(view.fields["edtMemberList"], "ord001\nNOTES\nCUSTBAL");
+}
+
+// Each member's state from the member folder's record and local files: one
+// as fetched, one changed on the host since, one edited locally (a member
+// without type, whose file has no extension); a damaged record is warned of
+// and every local file is then sconosciuto.
+TEST_F(ElencaTest, EachMemberInItsState) {
+  const std::string folder = work.Path() + "DEVLIB" + kPathSeparator + "QRPGLESRC" + kPathSeparator;
+  WriteFileBytes(folder + "ORD001.RPGLE", "A\r\nB\r\n");
+  WriteFileBytes(folder + "CUSTBAL.SQLRPGLE", "1\r\n2\r\n3\r\n4\r\n");
+  WriteFileBytes(folder + "NOTES", "x\r\nedited\r\n\r\n");
+  SaveRecord(
+      folder,
+      {"DEVLIB/QRPGLESRC",
+       {{"CUSTBAL", "CUSTBAL.SQLRPGLE", "2024-02-28 10:00:00", "4",
+         Sha256Hex("1\r\n2\r\n3\r\n4\r\n"), 12},
+        {"NOTES", "NOTES", "1999-12-31 23:59:00", "3", Sha256Hex("x\r\n\r\n\r\n"), 7},
+        {"ORD001", "ORD001.RPGLE", "2026-03-14 09:12:00", "2", Sha256Hex("A\r\nB\r\n"), 6}}});
+  form.BtnElencaClick();
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  ASSERT_EQ(view.offered.size(), 1u);
+  std::vector<std::string> states;
+  for (const MemberRow& row : view.offered[0]) states.push_back(row.name + " " + row.state);
+  EXPECT_EQ(states, (std::vector<std::string>{"CUSTBAL modificato sull'host",
+                                              "NOTES modificato in locale", "ORD001 uguale"}));
+
+  WriteFileBytes(folder + ".velmora/record", "not a record\n");
+  form.BtnElencaClick();
+  ASSERT_EQ(view.offered.size(), 2u);
+  for (const MemberRow& row : view.offered[1]) EXPECT_EQ(row.state, "sconosciuto") << row.name;
+  EXPECT_EQ(view.statuses.back(), "1 avviso \u00b7 3 membri in DEVLIB/QRPGLESRC");
+  const std::string warning = "Registro " + RecordPath(folder) +
+                              " danneggiato o non di Velmora: ignorato, i file locali sono in "
+                              "stato sconosciuto";
+  EXPECT_TRUE(std::any_of(view.log.begin(), view.log.end(),
+                          [&](const std::string& line) { return line.ends_with(warning); }));
 }
 
 TEST_F(ElencaTest, WithoutAReportTheHostsWordsAreShownAndNoChooserOpens) {
@@ -1347,22 +1387,23 @@ TEST(WithMembersAdded, AppendsTheNewNamesAfterTheListsLines) {
 // name in small letters.
 std::vector<MemberRow> ChooserRows() {
   return {
-      {"ORD001", "RPGLE", "12", "2026-03-14", "Order entry"},
-      {"custbal", "SQLRPGLE", "9", "2024-02-29", "Saldo clienti"},
-      {"NOTES", "", "", "", "Appunti"},
-      {"DATEUTIL", "RPGLE", "100", "2039-01-01", ""},
-      {"ORD002", "RPGLE", "12", "2026-03-15", "Order list"},
+      {"uguale", "ORD001", "RPGLE", "12", "2026-03-14", "Order entry"},
+      {"modificato sull'host", "custbal", "SQLRPGLE", "9", "2024-02-29", "Saldo clienti"},
+      {"solo sull'host", "NOTES", "", "", "", "Appunti"},
+      {"modificato in locale", "DATEUTIL", "RPGLE", "100", "2039-01-01", ""},
+      {"sconosciuto", "ORD002", "RPGLE", "12", "2026-03-15", "Order list"},
   };
 }
 
-TEST(MemberChooser, TheFilterLooksAtNameAndDescriptionIgnoringCase) {
+TEST(MemberChooser, TheFilterLooksAtStateNameAndDescriptionIgnoringCase) {
   struct Case {
     const char* filter;
     std::vector<std::size_t> shown;
   };
   const Case cases[] = {
-      {"", {0, 1, 2, 3, 4}}, {"ord", {0, 4}}, {"ENTRY", {0}}, {"CUST", {1}},
-      {"i", {1, 2, 3, 4}},   {"RPGLE", {}},   {"zzz", {}},
+      {"", {0, 1, 2, 3, 4}}, {"ord", {0, 4}},  {"ENTRY", {0}},     {"CUST", {1}},
+      {"i", {1, 2, 3, 4}},   {"RPGLE", {}},    {"zzz", {}},        {"modificato", {1, 3}},
+      {"SOLO", {2}},         {"host", {1, 2}}, {"in locale", {3}}, {"2026", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
@@ -1380,16 +1421,19 @@ TEST(MemberChooser, SortsByTheColumnClickedAndBackwardsOnASecondClick) {
   const Case cases[] = {
       {{}, {0, 1, 2, 3, 4}},
       // Records as numbers, equal counts in report order, none last.
-      {{2}, {1, 0, 4, 3, 2}},
-      {{2, 2}, {3, 0, 4, 1, 2}},
-      {{2, 2, 2}, {1, 0, 4, 3, 2}},
+      {{3}, {1, 0, 4, 3, 2}},
+      {{3, 3}, {3, 0, 4, 1, 2}},
+      {{3, 3, 3}, {1, 0, 4, 3, 2}},
       // Names as text, letter case ignored.
-      {{0}, {1, 3, 2, 0, 4}},
-      {{0, 0}, {4, 0, 2, 3, 1}},
+      {{1}, {1, 3, 2, 0, 4}},
+      {{1, 1}, {4, 0, 2, 3, 1}},
       // Another column starts ascending.
-      {{0, 3}, {2, 1, 0, 4, 3}},
-      {{1}, {2, 0, 3, 4, 1}},
-      {{4, 4}, {1, 4, 0, 2, 3}},
+      {{1, 4}, {2, 1, 0, 4, 3}},
+      {{2}, {2, 0, 3, 4, 1}},
+      {{5, 5}, {1, 4, 0, 2, 3}},
+      // The states as text.
+      {{0}, {3, 1, 4, 2, 0}},
+      {{0, 0}, {0, 2, 4, 1, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.clicks));
@@ -1412,7 +1456,8 @@ TEST(MemberChooser, RecordCountsCompareAsNumbersOfAnyLength) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " " + c.b);
-    const int order = CompareCells({"A", "", c.a, "", ""}, {"B", "", c.b, "", ""}, 2);
+    const int order =
+        CompareCells({"", "A", "", c.a, "", ""}, {"", "B", "", c.b, "", ""}, kRecordsColumn);
     EXPECT_EQ((order > 0) - (order < 0), c.sign);
   }
 }
@@ -1420,8 +1465,8 @@ TEST(MemberChooser, RecordCountsCompareAsNumbersOfAnyLength) {
 TEST(MemberChooser, GivesTheSelectedRowsShownInTheOrderShown) {
   MemberChooser chooser(ChooserRows());
   chooser.SetFilter("ord");
-  chooser.SortBy(3);
-  chooser.SortBy(3);
+  chooser.SortBy(4);
+  chooser.SortBy(4);
   // custbal is selected but filtered out.
   EXPECT_EQ(chooser.ChosenNames({0, 1, 4}), (std::vector<std::string>{"ORD002", "ORD001"}));
   EXPECT_EQ(chooser.ChosenNames({}), std::vector<std::string>{});

@@ -1,7 +1,7 @@
 // "Elenca" and the member chooser through the window against the substitute
-// host: the chooser's columns, its filter and header sort, the selection
-// that "Aggiungi" adds to the member list without the names already there,
-// "Annulla", and the required library.
+// host: the chooser's columns, each member's state, its filter and header
+// sort, the selection that "Aggiungi" adds to the member list without the
+// names already there, "Annulla", and the required library.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,17 +14,22 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/qt/controls.h"
 #include "app/qt/desktop.h"
 #include "app/qt/member_chooser_dialog.h"
 #include "app/qt/unit1.h"
+#include "operations/member_record.h"
 #include "tests/gui/gui_test_support.h"
 #include "tests/source_file_seed.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/temp_dir.h"
+#include "text/sha256.h"
 
 namespace velmora {
 namespace {
@@ -112,13 +117,15 @@ TEST_F(WindowChooserTest, AggiungiAddsTheSelectedRowsShownThatTheListLacks) {
     for (int column = 0; column < table.model()->columnCount(); ++column) {
       captions << table.model()->headerData(column, Qt::Horizontal).toString();
     }
-    EXPECT_EQ(captions, (QStringList{"Membro", "Tipo", "Record", "Modificato", "Descrizione"}));
-    // The report's order, which is the host's: by name.
-    EXPECT_EQ(Column(table, 0), (QStringList{"CUSTBAL", "DATEUTIL", "NOTES", "ORD001"}));
-    EXPECT_EQ(Column(table, 1), (QStringList{"SQLRPGLE", "RPGLE", "", "RPGLE"}));
-    EXPECT_EQ(Column(table, 2), (QStringList{"3", "1", "3", "2"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Stato", "Membro", "Tipo", "Record", "Modificato", "Descrizione"}));
+    // The report's order, which is the host's: by name; nothing fetched yet.
+    EXPECT_EQ(Column(table, 0), QStringList(4, "solo sull'host"));
+    EXPECT_EQ(Column(table, 1), (QStringList{"CUSTBAL", "DATEUTIL", "NOTES", "ORD001"}));
+    EXPECT_EQ(Column(table, 2), (QStringList{"SQLRPGLE", "RPGLE", "", "RPGLE"}));
+    EXPECT_EQ(Column(table, 3), (QStringList{"3", "1", "3", "2"}));
     // NOTES's description is Latin-1, which a UTF-8 locale cannot show.
-    const QStringList texts = Column(table, 4);
+    const QStringList texts = Column(table, 5);
     EXPECT_EQ((QStringList{texts[0], texts[1], texts[3]}),
               (QStringList{"Customer's balance report", "", "Order entry"}));
 
@@ -127,10 +134,10 @@ TEST_F(WindowChooserTest, AggiungiAddsTheSelectedRowsShownThatTheListLacks) {
     ClickRow(table, 0, Qt::NoModifier);
     ClickRow(table, 1);
     QTest::keyClicks(dialog.edtFiltro, "r");
-    EXPECT_EQ(Column(table, 0), (QStringList{"CUSTBAL", "ORD001"}));
-    ClickHeader(table, 0);
-    ClickHeader(table, 0);
-    EXPECT_EQ(Column(table, 0), (QStringList{"ORD001", "CUSTBAL"}));
+    EXPECT_EQ(Column(table, 1), (QStringList{"CUSTBAL", "ORD001"}));
+    ClickHeader(table, 1);
+    ClickHeader(table, 1);
+    EXPECT_EQ(Column(table, 1), (QStringList{"ORD001", "CUSTBAL"}));
     const QModelIndexList selected = table.selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected[0].row(), 1);
@@ -143,6 +150,48 @@ TEST_F(WindowChooserTest, AggiungiAddsTheSelectedRowsShownThatTheListLacks) {
   EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
   EXPECT_EQ(form.edtMemberList->toPlainText(), "custbal\nORD001");
   EXPECT_EQ(form.StatusLine->currentMessage(), "Elenca: 4 membri in DEVLIB/QRPGLESRC");
+}
+
+// Fetched, then ORD001 changed on the host, CUSTBAL edited locally, NOTES
+// as fetched and DATEUTIL's file gone: the Stato column shows each, sorts by
+// the state and filters on it, so that the changed members can be picked.
+TEST_F(WindowChooserTest, TheStatoColumnTellsWhichSideChanged) {
+  const std::string folder = work.Path() + "DEVLIB/QRPGLESRC/";
+  for (const char* member : {"ORD001", "CUSTBAL", "NOTES", "DATEUTIL"}) {
+    host.Touch(std::string("DEVLIB/QRPGLESRC.") + member, "2026-03-14T10:15:20");
+  }
+  std::vector<RecordEntry> record;
+  for (const testing::SeedMember& member : testing::SeedMembers()) {
+    const std::string file = member.type.empty() ? member.name : member.name + "." + member.type;
+    const std::string lines = testing::Crlf(member.records);
+    testing::WriteFileBytes(folder + file, lines);
+    const std::string records =
+        std::to_string(std::count(member.records.begin(), member.records.end(), '\n'));
+    record.push_back(
+        {member.name, file, "2026-03-14 10:15:20", records, Sha256Hex(lines), lines.size()});
+  }
+  SaveRecord(folder, {"DEVLIB/QRPGLESRC", record});
+  host.Touch("DEVLIB/QRPGLESRC.ORD001", "2026-03-15T08:00:00");
+  testing::WriteFileBytes(folder + "CUSTBAL.SQLRPGLE", "     C* edited\r\n");
+  std::filesystem::remove(folder + "DATEUTIL.RPGLE");
+
+  InTheChooser chooser([&](MemberChooserDialog& dialog) {
+    QTableView& table = *dialog.grdMembri;
+    EXPECT_EQ(Column(table, 1), (QStringList{"CUSTBAL", "DATEUTIL", "NOTES", "ORD001"}));
+    EXPECT_EQ(Column(table, 0), (QStringList{"modificato in locale", "solo sull'host", "uguale",
+                                             "modificato sull'host"}));
+    ClickHeader(table, 0);
+    EXPECT_EQ(Column(table, 1), (QStringList{"CUSTBAL", "ORD001", "DATEUTIL", "NOTES"}));
+    QTest::keyClicks(dialog.edtFiltro, "host");
+    EXPECT_EQ(Column(table, 1), (QStringList{"ORD001", "DATEUTIL"}));
+    table.selectAll();
+    QTest::mouseClick(dialog.btnAggiungi, Qt::LeftButton);
+  });
+  QTest::mouseClick(form.btnElenca, Qt::LeftButton);
+
+  EXPECT_TRUE(chooser.opened);
+  EXPECT_TRUE(desktop.errors.empty()) << desktop.ErrorTexts().join('|').toStdString();
+  EXPECT_EQ(form.edtMemberList->toPlainText(), "ORD001\nDATEUTIL");
 }
 
 TEST_F(WindowChooserTest, AnnullaAddsNothing) {
@@ -176,9 +225,10 @@ TEST_F(WindowChooserTest, AnEmptyLibraryIsAskedForAndNoChooserOpens) {
 // after the table takes the focus on the first row.
 TEST(MemberChooserDialog, ColumnsHoldTheirCellsRowsAreCompactAndTheFirstDownTakesRowOne) {
   std::vector<MemberRow> rows = {
-      {"CUSTBAL", "SQLRPGLE", "12345", "2025-02-28", "Customer's balance report"},
-      {"ORD001", "RPGLE", "2", "2024-11-05", "Order entry"},
-      {"NOTES", "TXT", "", "", ""},
+      {"modificato su entrambi", "CUSTBAL", "SQLRPGLE", "12345", "2025-02-28",
+       "Customer's balance report"},
+      {"uguale", "ORD001", "RPGLE", "2", "2024-11-05", "Order entry"},
+      {"solo sull'host", "NOTES", "TXT", "", "", ""},
   };
   MemberChooserDialog dialog(rows, "Velmora \u2014 DEVLIB/QRPGLESRC \u2014 3 membri", nullptr);
   dialog.show();

@@ -25,8 +25,10 @@
 #include "app/win32/main_window.h"
 #include "app/win32/member_chooser.h"
 #include "form/window_design.h"
+#include "operations/member_record.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
+#include "text/sha256.h"
 
 namespace velmora::win32 {
 namespace {
@@ -153,9 +155,11 @@ class WindowTest : public ::testing::Test {
     DeleteFileA(SettingsFile().c_str());
     for (const char* path :
          {"MYLIB\\QRPGLESRC\\ORD001.RPGLE", "MYLIB\\QRPGLESRC\\ORD001.TEXT",
-          "MYLIB\\QRPGLESRC\\NOTYPE", "MYLIB\\CUSTOMERS.DATA", "MYLIB\\LARGE.DATA"}) {
+          "MYLIB\\QRPGLESRC\\NOTYPE", "MYLIB\\QRPGLESRC\\CUSTINQ.RPGLE",
+          "MYLIB\\QRPGLESRC\\.velmora\\record", "MYLIB\\CUSTOMERS.DATA", "MYLIB\\LARGE.DATA"}) {
       DeleteFileA((folder_ + path).c_str());
     }
+    RemoveDirectoryA((folder_ + "MYLIB\\QRPGLESRC\\.velmora").c_str());
     RemoveDirectoryA((folder_ + "MYLIB\\QRPGLESRC").c_str());
     RemoveDirectoryA((folder_ + "MYLIB").c_str());
     std::error_code failure;
@@ -537,6 +541,7 @@ struct ChooserVisit {
   std::string title;
   bool icon = false;
   std::vector<std::string> captions;
+  std::vector<std::string> states;   // the Stato column, before the filter
   std::vector<std::string> records;  // the Record column, before the filter
   std::vector<std::string> filtered;
   std::vector<std::string> sorted;
@@ -585,18 +590,19 @@ void CALLBACK ActInTheChooser(HWND, UINT, UINT_PTR timer, DWORD) {
     Header_GetItem(header, column, &item);
     visit.captions.emplace_back(text);
   }
-  visit.records = ListColumn(list, 2);
+  visit.states = ListColumn(list, 0);
+  visit.records = ListColumn(list, 3);
   Type(GetDlgItem(dialog, kChooserFilterId), "en");
-  visit.filtered = ListColumn(list, 0);
+  visit.filtered = ListColumn(list, 1);
   // Two clicks on the "Membro" header.
   RECT first{};
-  Header_GetItemRect(header, 0, &first);
+  Header_GetItemRect(header, 1, &first);
   const LPARAM at = MAKELPARAM((first.left + first.right) / 2, (first.top + first.bottom) / 2);
   for (int click = 0; click < 2; ++click) {
     SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(header, WM_LBUTTONUP, 0, at);
   }
-  visit.sorted = ListColumn(list, 0);
+  visit.sorted = ListColumn(list, 1);
   // Each column but the last, which takes what is left, holds its caption
   // beside the sort mark (about 16 pixels) and every cell, each with the
   // list view's own margins (about 12 pixels).
@@ -630,6 +636,17 @@ TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
   Type(window.Control(kEdtLib), "mylib");
   Type(window.Control(kEdtFile), "qrpglesrc");
   window.SetText(kEdtMemberList, "ord001\n");
+  // ORD001 as fetched, CUSTINQ edited since, NOTYPE never fetched.
+  const std::string folder = folder_ + "MYLIB\\QRPGLESRC\\";
+  const std::string fetched = "     C                   EVAL      X = 1\r\n";
+  WriteFileBytes(folder + "ORD001.RPGLE", fetched);
+  WriteFileBytes(folder + "CUSTINQ.RPGLE", "A\r\nB\r\nC edited\r\n");
+  SaveRecord(
+      folder,
+      {"MYLIB/QRPGLESRC",
+       {{"CUSTINQ", "CUSTINQ.RPGLE", "2026-03-14 10:15:20", "3", Sha256Hex("A\r\nB\r\nC\r\n"), 9},
+        {"ORD001", "ORD001.RPGLE", "2026-03-14 10:15:20", "1", Sha256Hex(fetched),
+         fetched.size()}}});
   for (const int answer : {IDOK, IDCANCEL}) {
     SCOPED_TRACE(answer);
     ChooserVisit visit;
@@ -645,8 +662,10 @@ TEST_F(WindowTest, ElencaFiltersSortsAndAddsTheChosenMembersWithoutDuplicates) {
     // The system's code page's em dash.
     EXPECT_EQ(visit.title, "win32_window_test \x97 MYLIB/QRPGLESRC \x97 3 membri");
     EXPECT_TRUE(visit.icon);
-    EXPECT_EQ(visit.captions,
-              (std::vector<std::string>{"Membro", "Tipo", "Record", "Modificato", "Descrizione"}));
+    EXPECT_EQ(visit.captions, (std::vector<std::string>{"Stato", "Membro", "Tipo", "Record",
+                                                        "Modificato", "Descrizione"}));
+    EXPECT_EQ(visit.states,
+              (std::vector<std::string>{"modificato in locale", "solo sull'host", "uguale"}));
     EXPECT_EQ(visit.records, (std::vector<std::string>{"3", "1", "1"}));
     EXPECT_EQ(visit.filtered, (std::vector<std::string>{"CUSTINQ", "ORD001"}));
     EXPECT_EQ(visit.sorted, (std::vector<std::string>{"ORD001", "CUSTINQ"}));

@@ -33,9 +33,11 @@ def seed(root):
     cli_under_wine.write_file(os.path.join(data, "file.json"), b'{"type": "*DATA", "rcdlen": 40}')
     cli_under_wine.write_file(os.path.join(data, "CUSTOMERS.MBR"), cli_under_wine.RECORDS)
     source = os.path.join(root, "MYLIB", "QRPGLESRC")
+    # ORD001's and CUSTINQ's last source update is known, for the chooser's states.
+    moments = {"changed": "2026-03-14T10:15:20", "updated": "2026-03-14T10:15:20"}
     description = {"type": "*SRC", "rcdlen": 112,
-                   "members": {"ORD001": {"srctype": "RPGLE", "text": "Order entry"},
-                               "CUSTINQ": {"srctype": "RPGLE", "text": "Customer enquiry"}}}
+                   "members": {"ORD001": {"srctype": "RPGLE", "text": "Order entry", **moments},
+                               "CUSTINQ": {"srctype": "RPGLE", "text": "Customer enquiry", **moments}}}
     cli_under_wine.write_file(os.path.join(source, "file.json"), json.dumps(description).encode())
     cli_under_wine.write_file(os.path.join(source, "ORD001.MBR"),
                               b"     C                   EVAL      X = 1\n")
