@@ -86,6 +86,10 @@ TEST_P(StreamingMatchesLines, AtEveryReadBoundary) {
     TextFileWriter writer(folder.Path() + "OUT.DATA");
     writer.Write(head);
     writer.Write(tail);
+    // The digest and size of the file as it will stand, before it does.
+    const FileDigest finished = writer.Finish();
+    EXPECT_EQ(finished.sha256, Sha256Hex(GetParam().written)) << "file cut at " << cut;
+    EXPECT_EQ(finished.size, std::string_view(GetParam().written).size());
     writer.Commit();
     EXPECT_EQ(folder.Read("OUT.DATA"), GetParam().written) << "file cut at " << cut;
     EXPECT_EQ(writer.LineCount(), static_cast<std::uint64_t>(whole.Count()));
@@ -98,6 +102,33 @@ TEST_P(StreamingMatchesLines, AtEveryReadBoundary) {
   while (std::size_t count = reader.Read(buffer)) read.append(buffer, count);
   EXPECT_EQ(read, GetParam().written);
   EXPECT_EQ(reader.LineCount(), static_cast<std::uint64_t>(whole.Count()));
+}
+
+// A long run of whole lines goes to the file without the buffer; the digest
+// still covers every byte, in order, and a writer never committed leaves
+// nothing behind.
+TEST(TextFileWriterDigest, CoversLargeRunsAndSmallPiecesAlike) {
+  TempDir folder;
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  {
+    TextFileWriter writer(folder.Path() + "BIG.DATA");
+    writer.Write("head");
+    writer.Write("\r\n" + lines);
+    writer.Write("tail");
+    const FileDigest finished = writer.Finish();
+    writer.Commit();
+    const std::string written = folder.Read("BIG.DATA");
+    EXPECT_EQ(written, "head\r\n" + lines + "tail\r\n");
+    EXPECT_EQ(finished.sha256, Sha256Hex(written));
+    EXPECT_EQ(finished.size, written.size());
+  }
+  {
+    TextFileWriter abandoned(folder.Path() + "GONE.DATA");
+    abandoned.Write(lines);
+    abandoned.Finish();
+  }
+  EXPECT_EQ(RegularFileNames(folder.Path()), std::vector<std::string>{"BIG.DATA"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,8 @@ TextFileWriter::TextFileWriter(const std::string& path) : file_(path) {
 }
 
 void TextFileWriter::Put(std::string_view bytes) {
+  digest_.Update(bytes);
+  size_ += bytes.size();
   if (buffer_.size() + bytes.size() > kFilePiece) {
     if (!buffer_.empty()) file_.Write(buffer_);
     buffer_.clear();
@@ -33,10 +35,18 @@ void TextFileWriter::Write(std::string_view text) {
   text_.Feed(text, [this](std::string_view bytes) { Put(bytes); });
 }
 
+FileDigest TextFileWriter::Finish() {
+  if (!finished_) {
+    text_.Finish([this](std::string_view bytes) { Put(bytes); });
+    if (!buffer_.empty()) file_.Write(buffer_);
+    buffer_.clear();
+    finished_ = FileDigest{digest_.FinishHex(), size_};
+  }
+  return *finished_;
+}
+
 void TextFileWriter::Commit() {
-  text_.Finish([this](std::string_view bytes) { Put(bytes); });
-  if (!buffer_.empty()) file_.Write(buffer_);
-  buffer_.clear();
+  Finish();
   file_.Commit();
 }
 

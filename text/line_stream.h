@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "text/local_file.h"
+#include "text/sha256.h"
 
 namespace velmora {
 
@@ -135,6 +137,12 @@ class TextFileWriter {
   explicit TextFileWriter(const std::string& path);
 
   void Write(std::string_view text);
+  // Once the text is in: its last bytes go to the temporary file, and the
+  // digest and size of the file as Commit would leave it. Nothing may be
+  // written after it.
+  FileDigest Finish();
+  // Replaces path with the file; finishes it first when Finish was not
+  // called.
   void Commit();
   std::uint64_t LineCount() const { return text_.LineCount(); }
 
@@ -144,6 +152,9 @@ class TextFileWriter {
   ReplacingFile file_;
   CrLfText text_;
   std::string buffer_;
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+  std::optional<FileDigest> finished_;
 };
 
 // A local text file read in pieces as the bytes that Lines::LoadFromFile
