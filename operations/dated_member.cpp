@@ -42,12 +42,18 @@ class DatedFiles {
     splitter_.Feed(bytes, [this](std::string_view piece, bool ended) { Piece(piece, ended); });
   }
 
-  DownloadedMember Commit() {
+  // Replaces the source and its companion, unless replace refuses the
+  // source as fetched: then both temporary files go and the local files stay.
+  DownloadedMember Commit(const ReplaceCheck& replace) {
     Open();
     if (splitter_.InLine()) Piece({}, true);
-    source_->Commit();
-    companion_->Commit();
-    return {records_, substituted_.Count()};
+    const FileDigest digest = source_->Finish();
+    const bool written = !replace || replace(digest);
+    if (written) {
+      source_->Commit();
+      companion_->Commit();
+    }
+    return {records_, substituted_.Count(), digest, written};
   }
 
  private:
@@ -172,7 +178,8 @@ DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_v
                                      std::string_view file, std::string_view member,
                                      const SourceShape& shape,
                                      const std::vector<std::string>& folders,
-                                     const std::string& path, TransferProgress& progress) {
+                                     const std::string& path, TransferProgress& progress,
+                                     const ReplaceCheck& replace) {
   const auto drop = [&connection] {
     connection.SendRemoteCommand(DropTableCommand(kDatedTable), Otherwise::kIgnore);
     connection.SendRemoteCommand(DropAliasCommand(), Otherwise::kIgnore);
@@ -199,7 +206,7 @@ DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_v
     throw;
   }
   drop();
-  return files.Commit();
+  return files.Commit(replace);
 }
 
 void SendDatedMember(TAS400Connection& connection, std::string_view lib, std::string_view file,

@@ -50,12 +50,15 @@ class UndatedRecordError : public Error {
 // once the transfer is complete, the companion after the source. The source
 // is the text alone, as a plain RETR brings it. A statement the host refuses
 // raises ReplyError with its words; a record without its 12 digits raises
-// UndatedRecordError; either way nothing local changes.
+// UndatedRecordError; either way nothing local changes. Once the member is
+// whole, replace (when given) decides from the source as fetched whether the
+// two files are replaced; refused, both stay as they were.
 DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_view lib,
                                      std::string_view file, std::string_view member,
                                      const SourceShape& shape,
                                      const std::vector<std::string>& folders,
-                                     const std::string& path, TransferProgress& progress);
+                                     const std::string& path, TransferProgress& progress,
+                                     const ReplaceCheck& replace = {});
 
 // A member whose lines could not be sent with their dates; the member on the
 // host is as it was.

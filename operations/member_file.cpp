@@ -12,7 +12,7 @@ namespace velmora {
 DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view lib,
                                 std::string_view file, std::string_view member,
                                 const std::vector<std::string>& folders, const std::string& path,
-                                TransferProgress& progress) {
+                                TransferProgress& progress, const ReplaceCheck& replace) {
   std::optional<TextFileWriter> local;
   SubstitutedLineCount substituted;
   auto open = [&] {
@@ -27,8 +27,10 @@ DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view l
     progress.Moved(bytes.size());
   });
   open();
-  local->Commit();
-  return {local->LineCount(), substituted.Count()};
+  const FileDigest digest = local->Finish();
+  const bool written = !replace || replace(digest);
+  if (written) local->Commit();
+  return {local->LineCount(), substituted.Count(), digest, written};
 }
 
 }  // namespace velmora
