@@ -135,7 +135,8 @@ std::vector<MemberStatus> FolderStates(
     const std::optional<std::vector<HostMember>>& report,
     const std::optional<std::vector<RecordEntry>>& record,
     const std::vector<std::string>& local_files, FileNameRule rule,
-    const std::function<FileDigest(const std::string& name)>& digest_of) {
+    const std::function<FileDigest(const std::string& name)>& digest_of,
+    const std::function<bool(std::string_view member)>& wanted) {
   std::map<std::string, const RecordEntry*> entries;
   if (record) {
     for (const RecordEntry& entry : *record) entries.emplace(MemberKey(entry.member), &entry);
@@ -165,6 +166,7 @@ std::vector<MemberStatus> FolderStates(
   for (const HostMember& member : members) report_members.insert(MemberKey(member.name));
   for (std::size_t i = 0; i < members.size(); ++i) {
     const HostMember& member = members[i];
+    if (wanted && !wanted(member.name)) continue;
     const RecordEntry* entry = entry_of(member.name);
     if (entry != nullptr &&
         (!claimed[i] || files.Key(entry->local_file) != files.Key(*claimed[i]))) {
@@ -207,9 +209,47 @@ std::vector<MemberStatus> FolderStates(
   return states;
 }
 
+GetAction GetActionFor(std::optional<MemberState> state, const SyncOptions& options) {
+  if (!state) return GetAction::kFetch;
+  switch (*state) {
+    case MemberState::kSame:
+      return options.changed_only ? GetAction::kUpToDate : GetAction::kFetch;
+    case MemberState::kChangedLocally:
+    case MemberState::kChangedOnBoth:
+      return options.overwrite ? GetAction::kFetch : GetAction::kKeepLocalEdit;
+    case MemberState::kUnknown:
+    case MemberState::kOnlyLocal:
+      return options.overwrite ? GetAction::kFetch : GetAction::kFetchAndCompare;
+    case MemberState::kChangedOnHost:
+    case MemberState::kOnlyOnHost:
+      break;
+  }
+  return GetAction::kFetch;
+}
+
+PutAction PutActionFor(MemberState state, const SyncOptions& options) {
+  switch (state) {
+    case MemberState::kChangedOnHost:
+      if (!options.overwrite) return PutAction::kKeepHostChange;
+      return options.changed_only ? PutAction::kUnchanged : PutAction::kSend;
+    case MemberState::kChangedOnBoth:
+      return options.overwrite ? PutAction::kSend : PutAction::kKeepHostChange;
+    case MemberState::kChangedLocally:
+    case MemberState::kOnlyLocal:
+    case MemberState::kOnlyOnHost:
+      return PutAction::kSend;
+    case MemberState::kSame:
+    case MemberState::kUnknown:
+      break;
+  }
+  return options.changed_only ? PutAction::kUnchanged : PutAction::kSend;
+}
+
 std::vector<std::string> SourceFileNames(const std::string& member_folder) {
   std::vector<std::string> names = RegularFileNames(member_folder);
-  std::erase_if(names, [](const std::string& name) { return name.starts_with('.'); });
+  std::erase_if(names, [&](const std::string& name) {
+    return name.starts_with('.') || IsVelmoraWorkFile(member_folder + name);
+  });
   return names;
 }
 

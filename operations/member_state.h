@@ -79,16 +79,49 @@ struct MemberStatus {
 // local file nobody claims belongs to the member its record entry names,
 // else to its member name. digest_of(name) is asked only for local files
 // with a record entry and a member in the report: the others need no
-// content to be placed. Throws what digest_of throws.
+// content to be placed. wanted, when given, keeps the report's members it
+// does not want out of the states (their files still claimed, their
+// contents never read). Throws what digest_of throws.
 std::vector<MemberStatus> FolderStates(
     const std::optional<std::vector<HostMember>>& report,
     const std::optional<std::vector<RecordEntry>>& record,
     const std::vector<std::string>& local_files, FileNameRule rule,
-    const std::function<FileDigest(const std::string& name)>& digest_of);
+    const std::function<FileDigest(const std::string& name)>& digest_of,
+    const std::function<bool(std::string_view member)>& wanted = {});
+
+// What Get Files and Put Files are told to do about the states.
+struct SyncOptions {
+  bool overwrite = false;     // replace a change of the other side all the same
+  bool changed_only = false;  // move only what changed
+};
+
+// What Get Files does with a member: fetch it; fetch it but write it only
+// when it is the same as the local file it would replace (which has no
+// record to tell); leave a local file that changed as it is; leave a member
+// that is already up to date.
+enum class GetAction { kFetch, kFetchAndCompare, kKeepLocalEdit, kUpToDate };
+
+// state: the member's, for the local file that Get Files would replace;
+// nothing when there is no such file. Without overwrite a local change
+// (modificato in locale, su entrambi) is kept and a file without a record
+// (sconosciuto) is compared; with changed_only a member the same on both
+// sides (uguale) is up to date.
+GetAction GetActionFor(std::optional<MemberState> state, const SyncOptions& options);
+
+// What Put Files does with a file: send it; leave the host's member that
+// changed since the record as it is; leave a file that did not change.
+enum class PutAction { kSend, kKeepHostChange, kUnchanged };
+
+// state: the file's. Without overwrite a member changed on the host
+// (modificato sull'host, su entrambi) is kept. With changed_only only a
+// local change is sent: modificato in locale, solo in locale, and with
+// overwrite also modificato su entrambi.
+PutAction PutActionFor(MemberState state, const SyncOptions& options);
 
 // The names of the regular files of member_folder (with its trailing
-// separator) in name order, leaving out those whose name starts with a dot:
-// .velmora and the like are never sources. Throws FileError when the folder
+// separator) in name order, leaving out those whose name starts with a dot
+// (.velmora and the like are never sources) and Velmora's own work files
+// (IsVelmoraWorkFile). Throws FileError when the folder
 // cannot be read; a missing folder has no files.
 std::vector<std::string> SourceFileNames(const std::string& member_folder);
 

@@ -262,6 +262,75 @@ TEST(FolderStatesTest, LocalOnlyFilesKeepTheirRecordedMember) {
                                 "solo in locale|CUST.V2|CUST.V2|"}));
 }
 
+// Only the members wanted are in the states, and only their contents read;
+// the others still keep their files from the local-only rows.
+TEST(FolderStatesTest, OnlyTheWantedMembers) {
+  const std::vector<HostMember> report = {Member("ORD001", "ORD001.RPGLE"),
+                                          Member("ORD002", "ORD002.RPGLE")};
+  const std::vector<RecordEntry> record = {Recorded("ORD001", "ORD001.RPGLE"),
+                                           Recorded("ORD002", "ORD002.RPGLE")};
+  Folder folder({{"ORD001.RPGLE", kWritten}, {"ORD002.RPGLE", kEdited}, {"NEW.CLLE", "n"}});
+  EXPECT_EQ(
+      Rows(FolderStates(report, record, folder.Names(), FileNameRule::kExact, folder.DigestOf(),
+                        [](std::string_view member) { return member == "ORD002"; })),
+      (std::vector<std::string>{"modificato in locale|ORD002|ORD002.RPGLE|2026-03-14 10:15:20",
+                                "solo in locale|NEW|NEW.CLLE|"}));
+  EXPECT_EQ(folder.Asked(), std::vector<std::string>{"ORD002.RPGLE"});
+}
+
+struct GetCase {
+  std::optional<MemberState> state;
+  GetAction plain, overwrite, changed_only, both;
+};
+
+// Every state under each pair of options: a local change is kept unless
+// overwritten, a file without a record compared unless overwritten, and only
+// changed_only leaves a member that is the same on both sides.
+TEST(SyncActions, GetFilesOnEveryStateAndOption) {
+  using enum GetAction;
+  const GetCase cases[] = {
+      {std::nullopt, kFetch, kFetch, kFetch, kFetch},
+      {MemberState::kSame, kFetch, kFetch, kUpToDate, kUpToDate},
+      {MemberState::kChangedOnHost, kFetch, kFetch, kFetch, kFetch},
+      {MemberState::kChangedLocally, kKeepLocalEdit, kFetch, kKeepLocalEdit, kFetch},
+      {MemberState::kChangedOnBoth, kKeepLocalEdit, kFetch, kKeepLocalEdit, kFetch},
+      {MemberState::kOnlyOnHost, kFetch, kFetch, kFetch, kFetch},
+      {MemberState::kOnlyLocal, kFetchAndCompare, kFetch, kFetchAndCompare, kFetch},
+      {MemberState::kUnknown, kFetchAndCompare, kFetch, kFetchAndCompare, kFetch},
+  };
+  for (const GetCase& c : cases) {
+    SCOPED_TRACE(c.state ? std::string(StateWord(*c.state)) : "no local file");
+    EXPECT_EQ(GetActionFor(c.state, {}), c.plain);
+    EXPECT_EQ(GetActionFor(c.state, {.overwrite = true}), c.overwrite);
+    EXPECT_EQ(GetActionFor(c.state, {.changed_only = true}), c.changed_only);
+    EXPECT_EQ(GetActionFor(c.state, {.overwrite = true, .changed_only = true}), c.both);
+  }
+}
+
+struct PutCase {
+  MemberState state;
+  PutAction plain, overwrite, changed_only, both;
+};
+
+TEST(SyncActions, PutFilesOnEveryStateAndOption) {
+  using enum PutAction;
+  const PutCase cases[] = {
+      {MemberState::kSame, kSend, kSend, kUnchanged, kUnchanged},
+      {MemberState::kChangedOnHost, kKeepHostChange, kSend, kKeepHostChange, kUnchanged},
+      {MemberState::kChangedLocally, kSend, kSend, kSend, kSend},
+      {MemberState::kChangedOnBoth, kKeepHostChange, kSend, kKeepHostChange, kSend},
+      {MemberState::kOnlyLocal, kSend, kSend, kSend, kSend},
+      {MemberState::kUnknown, kSend, kSend, kUnchanged, kUnchanged},
+  };
+  for (const PutCase& c : cases) {
+    SCOPED_TRACE(std::string(StateWord(c.state)));
+    EXPECT_EQ(PutActionFor(c.state, {}), c.plain);
+    EXPECT_EQ(PutActionFor(c.state, {.overwrite = true}), c.overwrite);
+    EXPECT_EQ(PutActionFor(c.state, {.changed_only = true}), c.changed_only);
+    EXPECT_EQ(PutActionFor(c.state, {.overwrite = true, .changed_only = true}), c.both);
+  }
+}
+
 TEST(SourceFileNamesTest, RegularFilesWithoutStateOrHiddenOnes) {
   testing::TempDir folder;
   folder.Write("ORD001.RPGLE", "a");
@@ -270,6 +339,7 @@ TEST(SourceFileNamesTest, RegularFilesWithoutStateOrHiddenOnes) {
   folder.Write(".velmora/record", "d");
   folder.Write(".gitignore", "e");
   folder.Write("sub/inner.RPGLE", "f");
+  folder.Write("ORD001.RPGLE.~123-4.tmp", "g");
   EXPECT_EQ(SourceFileNames(folder.Path()),
             (std::vector<std::string>{"A", "ORD001.RPGLE", "ORD001.TEXT"}));
   EXPECT_EQ(SourceFileNames(folder.Path() + "missing" + kPathSeparator),
