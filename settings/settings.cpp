@@ -187,6 +187,23 @@ void SaveProfileChoices(IniFile& settings, const ProfileChoices& choices) {
   settings.WriteString(kSettingsSection, kSourceDatesKey, choices.source_dates ? "1" : "0");
 }
 
+SyncChoices LoadSyncChoices(const IniFile& settings, InvalidSetting invalid,
+                            std::vector<std::string>& refused) {
+  ProfileReader reader(settings, invalid, refused);
+  SyncChoices choices;
+  choices.overwrite = reader.Switch(kOverwriteKey, {}, false);
+  choices.changed_only = reader.Switch(kChangedOnlyKey, {}, false);
+  choices.changed_only_dest = reader.Switch(kChangedOnlyDestKey, {}, false);
+  return choices;
+}
+
+void SaveSyncChoices(IniFile& settings, const SyncChoices& choices) {
+  settings.WriteString(kSettingsSection, kOverwriteKey, choices.overwrite ? "1" : "0");
+  settings.WriteString(kSettingsSection, kChangedOnlyKey, choices.changed_only ? "1" : "0");
+  settings.WriteString(kSettingsSection, kChangedOnlyDestKey,
+                       choices.changed_only_dest ? "1" : "0");
+}
+
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file) {
   if (ca_file.empty() || std::filesystem::path(ca_file).has_root_directory()) return ca_file;
   return work_folder + ca_file;

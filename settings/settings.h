@@ -131,6 +131,33 @@ struct ProfileChoices {
 // 1) into settings, in that order.
 void SaveProfileChoices(IniFile& settings, const ProfileChoices& choices);
 
+// The keys of the choices of what Get Files and Put Files do about a change
+// made on the other side: replace it all the same (both), and move only
+// what changed (Get Files, and Put Files with the "Dest" key as for its
+// library and file).
+inline constexpr std::string_view kOverwriteKey = "Sovrascrivi";
+inline constexpr std::string_view kChangedOnlyKey = "SoloModificati";
+inline constexpr std::string_view kChangedOnlyDestKey = "SoloModificatiDest";
+
+struct SyncChoices {
+  bool overwrite = false;
+  bool changed_only = false;       // Get Files
+  bool changed_only_dest = false;  // Put Files
+
+  bool operator==(const SyncChoices&) const = default;
+};
+
+// Each choice from its key of section PARAMS, exactly 0 or 1 as Passivo is
+// (missing: off). A value its key does not allow throws ProfileValueError,
+// or with kSafeSide is taken as off (overwriting nothing, moving
+// everything) and its message goes into refused, in the order of the keys.
+SyncChoices LoadSyncChoices(const IniFile& settings, InvalidSetting invalid,
+                            std::vector<std::string>& refused);
+
+// Puts Sovrascrivi, SoloModificati and SoloModificatiDest (0 or 1) into
+// settings, in that order.
+void SaveSyncChoices(IniFile& settings, const SyncChoices& choices);
+
 // The CA file to use: empty stays empty, a relative path is taken from the
 // work folder, an absolute one is kept.
 std::string CaFilePath(const std::string& work_folder, const std::string& ca_file);

@@ -522,5 +522,33 @@ TEST(SaveProfileChoices, WritesTheKeysBesideTheOthersAndKeepsTheCaFile) {
             "1\r\nDateSorgente=0\r\n");
 }
 
+// The choices of which side's changes stay: missing keys off, each key
+// exactly 0 or 1, a bad value refused or taken as off with its message, and
+// the three written back in order beside the other keys.
+TEST(SyncChoicesSettings, LoadChecksAndSaveWritesTheThreeKeys) {
+  TempDir dir;
+  std::vector<std::string> refused;
+  EXPECT_EQ(LoadSyncChoices(IniFile(SettingsPath(dir.Path())), InvalidSetting::kRefuse, refused),
+            SyncChoices{});
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSovrascrivi=1\r\nSoloModificatiDest=1\r\n");
+  EXPECT_EQ(LoadSyncChoices(IniFile(SettingsPath(dir.Path())), InvalidSetting::kRefuse, refused),
+            (SyncChoices{.overwrite = true, .changed_only = false, .changed_only_dest = true}));
+  EXPECT_TRUE(refused.empty());
+
+  dir.Write("Velmora.ini", "[PARAMS]\r\nSovrascrivi=yes\r\nSoloModificati=1\r\n");
+  const IniFile bad(SettingsPath(dir.Path()));
+  EXPECT_THROW(LoadSyncChoices(bad, InvalidSetting::kRefuse, refused), ProfileValueError);
+  EXPECT_EQ(LoadSyncChoices(bad, InvalidSetting::kSafeSide, refused),
+            (SyncChoices{.overwrite = false, .changed_only = true, .changed_only_dest = false}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("Sovrascrivi=yes"), std::string::npos) << refused[0];
+
+  IniFile settings(SettingsPath(dir.Path()));
+  SaveSyncChoices(settings, {.overwrite = false, .changed_only = true, .changed_only_dest = true});
+  settings.Save();
+  EXPECT_EQ(dir.Read("Velmora.ini"),
+            "[PARAMS]\r\nSovrascrivi=0\r\nSoloModificati=1\r\nSoloModificatiDest=1\r\n");
+}
+
 }  // namespace
 }  // namespace velmora
