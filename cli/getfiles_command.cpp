@@ -48,7 +48,7 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
     GetFilesResult result;
     try {
       result = GetFiles(session.run, session.login, session.work_folder, request->lib,
-                        request->file, members, PrintProgress);
+                        request->file, members, {}, PrintProgress);
     } catch (const ItemFailedError& stopped) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
                 " members written, stopped at " + stopped.At());

@@ -99,6 +99,18 @@ std::string ProgressLine(const Progress& progress) {
       return "Warning: " + progress.subject +
              ": no room between its sequence numbers, the member is numbered anew from 1.00 with "
              "its dates";
+    case ProgressStep::kLocalEditKept:
+      return "Warning: " + progress.subject + " not fetched: its local file " + progress.file +
+             " changed since it was fetched (" + progress.other + "); --overwrite replaces it";
+    case ProgressStep::kLocalFileKept:
+      return "Warning: " + progress.subject + " not written: its local file " + progress.file +
+             " has no record and differs from the host's member; --overwrite replaces it";
+    case ProgressStep::kHostChangeKept:
+      return "Warning: " + progress.subject +
+             " not sent: its member changed on the host since it was fetched (" + progress.other +
+             "); --overwrite replaces it";
+    case ProgressStep::kRecordNotSaved:
+      return "Warning: the record " + progress.subject + " was not written: " + progress.other;
     case ProgressStep::kRecordUnusable:
       return "Warning: the record " + progress.subject +
              " is damaged or not Velmora's: taken as no record, every local file is sconosciuto";

@@ -34,8 +34,8 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     }
     PutFilesResult result;
     try {
-      result =
-          PutFiles(session.run, session.login, paths, request->lib, request->file, PrintProgress);
+      result = PutFiles(session.run, session.login, paths, request->lib, request->file, {},
+                        PrintProgress);
     } catch (const ItemFailedError& stopped) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
                 " files sent, stopped at " + stopped.At());

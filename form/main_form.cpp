@@ -254,8 +254,8 @@ std::string MainForm::FetchMembers(const std::string& lib, const std::string& fi
                                    const std::vector<std::string>& members) {
   record_.lib = lib;
   record_.file = file;
-  const GetFilesResult result =
-      GetFiles(*host_run_, Login(), work_folder_, lib, file, members, [this](const Progress& p) {
+  const GetFilesResult result = GetFiles(
+      *host_run_, Login(), work_folder_, lib, file, members, {}, [this](const Progress& p) {
         // The member folder, never the state folder of its source dates.
         if (p.step == ProgressStep::kWritten && !IsVelmoraWorkFile(p.subject)) {
           record_.folder = FolderOf(p.subject);
@@ -269,8 +269,8 @@ std::string MainForm::SendFiles(const std::string& lib, const std::string& file,
                                 const std::vector<std::string>& paths) {
   record_.lib = lib;
   record_.file = file;
-  const PutFilesResult result =
-      PutFiles(*host_run_, Login(), paths, lib, file, [this](const Progress& p) { OnProgress(p); });
+  const PutFilesResult result = PutFiles(*host_run_, Login(), paths, lib, file, {},
+                                         [this](const Progress& p) { OnProgress(p); });
   return MembersOutcome(result.members.size(), lib + "/" + file);
 }
 

@@ -102,6 +102,16 @@ std::string StatusText(const Progress& progress) {
       return progress.subject +
              ": nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
              "date";
+    case ProgressStep::kLocalEditKept:
+      return "Membro " + progress.subject + " non scaricato: il file locale " + progress.file +
+             " e' " + progress.other;
+    case ProgressStep::kLocalFileKept:
+      return "Membro " + progress.subject + " non scritto: il file locale " + progress.file +
+             ", senza registro, e' diverso dal membro dell'host";
+    case ProgressStep::kHostChangeKept:
+      return progress.subject + " non inviato: il membro e' " + progress.other;
+    case ProgressStep::kRecordNotSaved:
+      return "Registro " + progress.subject + " non scritto: " + progress.other;
     case ProgressStep::kRecordUnusable:
       return "Registro " + progress.subject +
              " danneggiato o non di Velmora: ignorato, i file locali sono in stato sconosciuto";

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "operations/character_warnings.h"
@@ -10,6 +11,8 @@
 #include "operations/dated_member.h"
 #include "operations/dates_companion.h"
 #include "operations/member_file.h"
+#include "operations/member_list.h"
+#include "operations/member_record.h"
 #include "operations/member_report.h"
 #include "operations/object_name.h"
 #include "text/lines.h"
@@ -157,21 +160,47 @@ struct FetchWay {
   bool report_failed = false;
 };
 
+// What a member of the list comes to, decided before anything is fetched:
+// its action, and the host's facts that its record entry keeps.
+struct MemberSync {
+  GetAction action = GetAction::kFetch;
+  HostFacts facts;
+};
+
+// What FetchMember did with a member.
+struct Fetched {
+  bool written = false;  // its file replaced (a compared one may be kept)
+  RecordEntry entry;     // when written
+};
+
 // One member of the list, the index-th of count: fetched into its file (and
 // with dates its companion), then its .TEXT written; files hears of each
-// local file written.
-void FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
-                 const MemberFolders& folders, const MemberFiles& plan, const FetchWay& way,
-                 std::size_t index, std::size_t count, const ProgressSink& progress,
-                 std::vector<std::string>& files) {
+// local file written. A member to compare replaces its local file only when
+// it is the same as the local one.
+Fetched FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
+                    const MemberFolders& folders, const MemberFiles& plan, const MemberSync& sync,
+                    const FetchWay& way, std::size_t index, std::size_t count,
+                    const ProgressSink& progress, std::vector<std::string>& files) {
   TransferProgress received(progress, {ProgressStep::kReceiving, plan.member, index, count});
   const std::string path = folders.path + plan.source;
   const std::vector<std::string> member_folders{folders.lib, folders.file};
+  ReplaceCheck replace;
+  if (sync.action == GetAction::kFetchAndCompare) {
+    replace = [&](const FileDigest& fetched) {
+      const FileDigest local = DigestOfFile(path);
+      return local.sha256 == fetched.sha256 && local.size == fetched.size;
+    };
+  }
   const DownloadedMember downloaded =
-      way.dates
-          ? DownloadDatedMember(connection, lib, file, plan.member, *way.dates, member_folders,
-                                path, received)
-          : DownloadMember(connection, lib, file, plan.member, member_folders, path, received);
+      way.dates ? DownloadDatedMember(connection, lib, file, plan.member, *way.dates,
+                                      member_folders, path, received, replace)
+                : DownloadMember(connection, lib, file, plan.member, member_folders, path, received,
+                                 replace);
+  if (!downloaded.written) {
+    Report(progress,
+           {.step = ProgressStep::kLocalFileKept, .subject = plan.member, .file = plan.source});
+    return {};
+  }
   files.push_back(path);
   Report(progress, {ProgressStep::kWritten, files.back()});
   if (way.dates) {
@@ -188,37 +217,139 @@ void FetchMember(TAS400Connection& connection, const std::string& lib, const std
   } else if (!plan.listed && !way.report_failed) {
     Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
   }
+  return {true,
+          {plan.member, plan.source, sync.facts.updated, sync.facts.records,
+           downloaded.digest.sha256, downloaded.digest.size}};
 }
 
 // The members of the list handed out to login.connections connections, each
-// fetching its own; a member whose files the plan does not write is passed
-// over. Its files join result in list order once it is wholly done.
+// fetching its own; a member whose files the plan does not write, or that is
+// not to be fetched, is passed over. Its files join result in list order once
+// it is wholly done, and its record entry joins written.
 void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string& lib,
                   const std::string& file, const MemberFolders& folders,
-                  const MemberFilesPlan& plan, const FetchWay& way, const ProgressSink& progress,
-                  GetFilesResult& result) {
+                  const MemberFilesPlan& plan, const std::vector<MemberSync>& syncs,
+                  const FetchWay& way, const ProgressSink& progress, GetFilesResult& result,
+                  std::vector<RecordEntry>& written) {
   const std::size_t count = plan.members.size();
   std::vector<std::vector<std::string>> files(count);
+  std::vector<Fetched> fetched(count);
   SpreadRun spread;
   spread.items = count;
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    FetchMember(on, lib, file, folders, plan.members[item], way, item + 1, count, events,
-                files[item]);
+    fetched[item] = FetchMember(on, lib, file, folders, plan.members[item], syncs[item], way,
+                                item + 1, count, events, files[item]);
   };
-  spread.skip = [&](std::size_t item) { return plan.members[item].source.empty(); };
+  spread.skip = [&](std::size_t item) {
+    return plan.members[item].source.empty() || syncs[item].action == GetAction::kKeepLocalEdit ||
+           syncs[item].action == GetAction::kUpToDate;
+  };
   spread.label = [&](std::size_t item) { return plan.members[item].member; };
   spread.connect_limit = kConnectLimit;
-  for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
+  // The members written before a failure are in the record all the same.
+  const auto record_fetched = [&] {
+    for (const Fetched& member : fetched) {
+      if (member.written) written.push_back(member.entry);
+    }
+  };
+  std::vector<std::size_t> done;
+  try {
+    done = SpreadOverConnections(caller, login, spread, progress);
+  } catch (...) {
+    record_fetched();
+    throw;
+  }
+  record_fetched();
+  for (std::size_t item : done) {
+    if (!fetched[item].written) {
+      ++result.skipped_count;
+      continue;
+    }
     result.files.insert(result.files.end(), files[item].begin(), files[item].end());
     ++result.member_count;
   }
+}
+
+// The report's members as the states match them to local files: each with
+// the local file name Get Files gives it.
+std::vector<HostMember> HostMembers(const MemberReport& tables) {
+  std::vector<HostMember> members;
+  for (const ListedMember& member : MemberList(tables)) {
+    std::string name;
+    try {
+      name = MemberFileName(member.name, member.type);
+    } catch (const UnsafeNameError&) {
+      // No file of its own: only a file of its member name can be its.
+    }
+    members.push_back({member.name, std::move(name), {member.updated, member.records}});
+  }
+  return members;
+}
+
+// What each member of the plan comes to: its state for the local file it
+// would replace, from the report, the record and the local files, and so its
+// action; a member kept is warned of.
+std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const FetchedReport& report,
+                                      const LoadedRecord& record, const std::string& folder,
+                                      const SyncOptions& options, const ProgressSink& progress) {
+  std::set<std::string> wanted;
+  for (const MemberFiles& member : plan.members)
+    wanted.insert(FileNameKey(member.member, FileNameRule::kWindows));
+  std::optional<std::vector<HostMember>> members;
+  if (!report.failure) members = HostMembers(report.tables);
+  const std::vector<MemberStatus> states = FolderStates(
+      members, record.entries, SourceFileNames(folder), kPlatformFileNames,
+      [&](const std::string& name) { return DigestOfFile(folder + name); },
+      [&](std::string_view member) {
+        return wanted.contains(FileNameKey(member, FileNameRule::kWindows));
+      });
+  std::map<std::string, const MemberStatus*> state_of;
+  for (const MemberStatus& status : states) {
+    state_of.emplace(FileNameKey(status.member, FileNameRule::kWindows), &status);
+  }
+  std::map<std::string, HostFacts> facts_of;
+  if (members) {
+    for (const HostMember& member : *members) {
+      facts_of.emplace(FileNameKey(member.name, FileNameRule::kWindows), member.facts);
+    }
+  }
+  std::vector<MemberSync> syncs;
+  for (const MemberFiles& member : plan.members) {
+    MemberSync sync;
+    const std::string key = FileNameKey(member.member, FileNameRule::kWindows);
+    if (const auto facts = facts_of.find(key); facts != facts_of.end()) sync.facts = facts->second;
+    if (!member.source.empty()) {
+      // The state that counts is the one of the file this member would
+      // replace: another local file of the member is not at stake.
+      std::optional<MemberState> state;
+      if (FileExists(folder + member.source)) {
+        const auto found = state_of.find(key);
+        const bool same_file =
+            found != state_of.end() && FileNameKey(found->second->local_file, kPlatformFileNames) ==
+                                           FileNameKey(member.source, kPlatformFileNames);
+        state = same_file ? found->second->state : MemberState::kUnknown;
+      } else if (const auto found = state_of.find(key);
+                 found != state_of.end() && found->second->state == MemberState::kSame) {
+        state = MemberState::kSame;
+      }
+      sync.action = GetActionFor(state, options);
+      if (sync.action == GetAction::kKeepLocalEdit) {
+        Report(progress, {.step = ProgressStep::kLocalEditKept,
+                          .subject = member.member,
+                          .file = member.source,
+                          .other = std::string(StateWord(*state))});
+      }
+    }
+    syncs.push_back(std::move(sync));
+  }
+  return syncs;
 }
 
 }  // namespace
 
 GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
                         const std::string& lib, const std::string& file,
-                        const std::vector<std::string>& member_lines,
+                        const std::vector<std::string>& member_lines, const SyncOptions& options,
                         const ProgressSink& progress) {
   TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
@@ -246,7 +377,18 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
   // refused one ends the run before anything is fetched.
   for (const MemberFiles& member : plan.members) {
     if (!member.refusal.empty()) throw UnsafeNameError(member.refusal);
-    if (member.source.empty()) ++result.skipped_count;
+  }
+  const std::string source_file = lib + "/" + file;
+  const LoadedRecord record = LoadRecord(folders.path, source_file);
+  if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(folders.path)});
+  const std::vector<MemberSync> syncs =
+      SyncOfMembers(plan, report, record, folders.path, options, progress);
+  for (std::size_t i = 0; i < plan.members.size(); ++i) {
+    if (plan.members[i].source.empty() || syncs[i].action == GetAction::kKeepLocalEdit) {
+      ++result.skipped_count;
+    } else if (syncs[i].action == GetAction::kUpToDate) {
+      ++result.up_to_date_count;
+    }
   }
   FetchWay way{.report_failed = report.failure.has_value()};
   if (login.source_dates) {
@@ -259,7 +401,26 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
     way.dates = lookup.shape;
     if (!way.dates) Report(progress, {ProgressStep::kSourceDatesUnavailable, lookup.problem});
   }
-  FetchMembers(run, login, lib, file, folders, plan, way, progress, result);
+  std::vector<RecordEntry> written;
+  const auto save_record = [&] {
+    if (written.empty()) return;
+    try {
+      SaveRecord(folders.path,
+                 {source_file, MergedRecord(record.entries.value_or(std::vector<RecordEntry>{}),
+                                            written, kPlatformFileNames)});
+    } catch (const FileError& error) {
+      Report(progress, {.step = ProgressStep::kRecordNotSaved,
+                        .subject = RecordPath(folders.path),
+                        .other = error.what()});
+    }
+  };
+  try {
+    FetchMembers(run, login, lib, file, folders, plan, syncs, way, progress, result, written);
+  } catch (...) {
+    save_record();
+    throw;
+  }
+  save_record();
   return result;
 }
 

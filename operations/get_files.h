@@ -9,6 +9,7 @@
 
 #include "host/as400_connection.h"
 #include "operations/list_failure.h"
+#include "operations/member_state.h"
 #include "operations/progress.h"
 #include "operations/run.h"
 #include "operations/session.h"
@@ -82,7 +83,8 @@ MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const L
 struct GetFilesResult {
   std::string folder;              // work folder + LIB + separator + FILE + separator
   int member_count = 0;            // members downloaded and saved
-  int skipped_count = 0;           // members not fetched, each with its warning
+  int skipped_count = 0;           // members not fetched or not written, each with its warning
+  int up_to_date_count = 0;        // members not fetched: the same on both sides (changed_only)
   std::vector<std::string> files;  // every local file written, in order
 };
 
@@ -115,9 +117,22 @@ struct GetFilesResult {
 // file as without, and its companion, both in files. When the shape cannot
 // be had progress hears why, once (kSourceDatesUnavailable), and the
 // members are fetched as without dates, no companion written.
+// Before anything is fetched, each member's state is told from the report,
+// the member folder's record of LIB/FILE (an unusable one warned of,
+// kRecordUnusable, and taken as none) and its local files, for the local
+// file the member would replace, and options say what comes of it
+// (GetActionFor): a member whose local file changed since it was fetched is
+// not fetched (kLocalEditKept, counted as skipped); a member whose local
+// file has no record is fetched, but replaces the file only when the two
+// are the same, else the file stays (kLocalFileKept, skipped); with
+// changed_only a member the same on both sides is not fetched (counted as
+// up to date). Every member written, also before a failure, goes into the
+// record with the report's last source update and record count and the
+// digest and size of its file; a record that cannot be written is warned
+// of (kRecordNotSaved).
 GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
                         const std::string& lib, const std::string& file,
                         const std::vector<std::string>& member_lines,
-                        const ProgressSink& progress = {});
+                        const SyncOptions& options = {}, const ProgressSink& progress = {});
 
 }  // namespace velmora

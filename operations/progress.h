@@ -115,6 +115,24 @@ enum class ProgressStep {
   // not a record (damaged, cut short, another program's): it counts as none,
   // so every local file's state is sconosciuto. subject: the record's path.
   kRecordUnusable,
+  // Get Files does not fetch a member whose local file changed since it was
+  // fetched or sent: the change would be lost. subject: the member; file:
+  // the local file name; other: the state, modificato in locale or
+  // modificato su entrambi.
+  kLocalEditKept,
+  // Get Files fetched a member whose local file has no record, but the two
+  // differ: the local file stays as it is. subject: the member; file: the
+  // local file name.
+  kLocalFileKept,
+  // Put Files does not send a file whose member changed on the host since
+  // the file was fetched or sent: the host's change would be lost. subject:
+  // the file name; other: the state, modificato sull'host or modificato su
+  // entrambi.
+  kHostChangeKept,
+  // The record of what was written could not be written: the next run
+  // takes the members it lacks for files without a record. subject: the
+  // record's path; other: why.
+  kRecordNotSaved,
 };
 
 struct Progress {
@@ -159,6 +177,10 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kCompanionDamaged:
     case ProgressStep::kRenumbered:
     case ProgressStep::kRecordUnusable:
+    case ProgressStep::kLocalEditKept:
+    case ProgressStep::kLocalFileKept:
+    case ProgressStep::kHostChangeKept:
+    case ProgressStep::kRecordNotSaved:
       return true;
   }
   return true;

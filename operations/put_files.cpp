@@ -1,9 +1,12 @@
 // Put Files.
 #include "operations/put_files.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -14,6 +17,9 @@
 #include "operations/dated_member.h"
 #include "operations/dated_plan.h"
 #include "operations/dates_companion.h"
+#include "operations/member_list.h"
+#include "operations/member_record.h"
+#include "operations/member_report.h"
 #include "operations/object_name.h"
 #include "text/character_check.h"
 #include "text/error.h"
@@ -316,46 +322,211 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
   return MemberPath(lib, file, source.member);
 }
 
+// A sent file as the record keeps it once the host's report is read again.
+struct SentFile {
+  bool sent = false;
+  std::string member;  // LIB/FILE.MEMBER
+  FileDigest digest;   // of the local file as it went
+};
+
 // The files handed out to login.connections connections, each doing
-// CRTSRCPF, STOR and CHGPFM for its own files; result has their members in
-// list order.
+// CRTSRCPF, STOR and CHGPFM for its own files; a file not to be sent is
+// passed over. sent hears of each file wholly sent, in its slot; result has
+// their members in list order.
 void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<SourceFile>& files,
-               const std::string& lib, const std::string& file, const DatesTarget& dates,
-               const ProgressSink& progress, PutFilesResult& result) {
-  std::vector<std::string> members(files.size());
+               const std::vector<PutAction>& actions, const std::string& lib,
+               const std::string& file, const DatesTarget& dates, const ProgressSink& progress,
+               std::vector<SentFile>& sent, PutFilesResult& result) {
   SpreadRun spread;
   spread.items = files.size();
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    members[item] =
+    const std::string member =
         SendSourceFile(on, files[item], lib, file, dates, item + 1, spread.items, events);
+    // Unchanged while it went (SendSourceFile checked), so its content now
+    // is the content sent.
+    sent[item] = {true, member, DigestOfFile(files[item].path)};
   };
+  spread.skip = [&](std::size_t item) { return actions[item] != PutAction::kSend; };
   spread.label = [&](std::size_t item) { return files[item].name; };
   spread.resumed_as = [&](std::size_t item) { return files[item].path; };
   spread.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
-    result.members.push_back(members[item]);
+    result.members.push_back(sent[item].member);
   }
 }
+
+// Member names are ASCII; the host keeps them in capitals.
+std::string HostName(std::string_view member) {
+  std::string name(member);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// The report's facts of each member, by its name in capitals.
+std::map<std::string, HostFacts> FactsOf(const MemberReport& tables) {
+  std::map<std::string, HostFacts> facts;
+  for (const ListedMember& member : MemberList(tables)) {
+    facts.emplace(HostName(member.name), HostFacts{member.updated, member.records});
+  }
+  return facts;
+}
+
+// The records of the folders that the files come from, for LIB/FILE.
+class FolderRecords {
+ public:
+  FolderRecords(const std::vector<SourceFile>& files, const std::string& source_file,
+                const ProgressSink& progress) {
+    for (const SourceFile& local_file : files) {
+      const std::string folder(FolderPart(local_file.path));
+      if (records_.contains(folder)) continue;
+      LoadedRecord record = LoadRecord(folder, source_file);
+      if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(folder)});
+      any_ |= record.entries.has_value();
+      records_.emplace(folder, std::move(record));
+    }
+  }
+
+  // Whether a folder has a record of LIB/FILE.
+  bool Any() const { return any_; }
+
+  // The record entry of a file: the one for its own name and member.
+  const RecordEntry* EntryOf(const SourceFile& local_file) const {
+    const LoadedRecord& record = records_.at(std::string(FolderPart(local_file.path)));
+    if (!record.entries) return nullptr;
+    for (const RecordEntry& entry : *record.entries) {
+      if (FileNameKey(entry.local_file, kPlatformFileNames) ==
+              FileNameKey(local_file.name, kPlatformFileNames) &&
+          HostName(entry.member) == HostName(local_file.source.member)) {
+        return &entry;
+      }
+    }
+    return nullptr;
+  }
+
+  // Each folder's record with the entries of the files sent from it, which
+  // take the host's facts from the report read after sending; a record that
+  // cannot be written is warned of.
+  void Save(const std::string& source_file, const std::vector<SourceFile>& files,
+            const std::vector<SentFile>& sent, const std::map<std::string, HostFacts>& facts,
+            const ProgressSink& progress) const {
+    std::map<std::string, std::vector<RecordEntry>> written;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!sent[i].sent) continue;
+      const std::string member = HostName(files[i].source.member);
+      const auto found = facts.find(member);
+      const HostFacts host = found == facts.end() ? HostFacts{} : found->second;
+      written[std::string(FolderPart(files[i].path))].push_back(
+          {member, files[i].name, host.updated, host.records, sent[i].digest.sha256,
+           sent[i].digest.size});
+    }
+    for (const auto& [folder, entries] : written) {
+      const LoadedRecord& record = records_.at(folder);
+      try {
+        SaveRecord(folder,
+                   {source_file, MergedRecord(record.entries.value_or(std::vector<RecordEntry>{}),
+                                              entries, kPlatformFileNames)});
+      } catch (const FileError& error) {
+        Report(progress, {.step = ProgressStep::kRecordNotSaved,
+                          .subject = RecordPath(folder),
+                          .other = error.what()});
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, LoadedRecord> records_;
+  bool any_ = false;
+};
 
 }  // namespace
 
 PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const ProgressSink& progress) try {
+                        const std::string& file, const SyncOptions& options,
+                        const ProgressSink& progress) try {
   TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   RequireValidProfile(login);
   const std::vector<SourceFile> files = CheckSourceFiles(file_paths, login.ccsid, progress);
+  const std::string source_file = lib + "/" + file;
+  const FolderRecords records(files, source_file, progress);
+  // What changed on the host is known from its report, read first when a
+  // folder has a record to compare it with, or when only changes go.
+  const bool compare = records.Any() || options.changed_only;
+  // The spooled report's job is named after the user, trimmed.
+  if (compare) RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, std::nullopt, progress);
+  std::optional<FetchedReport> report;
+  if (compare) {
+    Report(progress, {ProgressStep::kDescribing, source_file});
+    report = FetchMemberReport(connection, login.user, lib, file);
+    if (report->failure) Report(progress, {ProgressStep::kReportUnavailable, *report->failure});
+  }
+  const bool have_report = report && !report->failure;
+  const std::map<std::string, HostFacts> facts =
+      have_report ? FactsOf(report->tables) : std::map<std::string, HostFacts>{};
+
+  PutFilesResult result;
+  std::vector<PutAction> actions;
+  for (const SourceFile& local_file : files) {
+    if (!compare) {
+      actions.push_back(PutAction::kSend);
+      continue;
+    }
+    std::optional<HostFacts> host;
+    if (const auto found = facts.find(HostName(local_file.source.member)); found != facts.end()) {
+      host = found->second;
+    }
+    const RecordEntry* entry = records.EntryOf(local_file);
+    const FileDigest local = entry != nullptr ? DigestOfFile(local_file.path) : FileDigest{};
+    const MemberState state = *StateOf(have_report, host, entry, local);
+    actions.push_back(PutActionFor(state, options));
+    if (actions.back() == PutAction::kKeepHostChange) {
+      Report(progress, {.step = ProgressStep::kHostChangeKept,
+                        .subject = local_file.name,
+                        .other = std::string(StateWord(state))});
+      ++result.skipped_count;
+    } else if (actions.back() == PutAction::kUnchanged) {
+      ++result.up_to_date_count;
+    }
+  }
+
   connection.RemoteCommand(CreateLibraryCommand(lib));
   const DatesTarget dates =
       login.source_dates ? FindDatesTarget(connection, lib, file) : DatesTarget{};
-  PutFilesResult result;
   // From here a cancel stops between files, each connection finishing the
   // one it is sending.
   run.UploadBegun();
-  SendFiles(run, login, files, lib, file, dates, progress, result);
+  std::vector<SentFile> sent(files.size());
+  // The files sent, also before a failure, go into their folders' records
+  // with the host's facts as one report read again gives them, so that their
+  // own upload never looks like a change on the host; without that report
+  // their facts stay empty.
+  const auto record_sent = [&] {
+    if (std::none_of(sent.begin(), sent.end(), [](const SentFile& one) { return one.sent; })) {
+      return;
+    }
+    std::map<std::string, HostFacts> after;
+    try {
+      const FetchedReport again = FetchMemberReport(connection, login.user, lib, file);
+      if (!again.failure) after = FactsOf(again.tables);
+    } catch (const Error&) {
+      // The host can no longer be asked: the facts stay empty.
+    }
+    records.Save(source_file, files, sent, after, progress);
+  };
+  try {
+    SendFiles(run, login, files, actions, lib, file, dates, progress, sent, result);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    record_sent();
+    throw;
+  }
+  record_sent();
   return result;
 } catch (const std::bad_alloc&) {
   throw OutOfMemoryError("Not enough memory to go on sending the files: Put Files stopped.");

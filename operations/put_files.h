@@ -11,6 +11,7 @@
 
 #include "host/as400_connection.h"
 #include "operations/list_failure.h"
+#include "operations/member_state.h"
 #include "operations/run.h"
 #include "operations/session.h"
 #include "text/error.h"
@@ -98,6 +99,8 @@ void RequireSendableDescription(std::string_view name, std::string_view descript
 
 struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
+  int skipped_count = 0;             // files not sent: their members changed on the host
+  int up_to_date_count = 0;          // files not sent: unchanged (changed_only)
 };
 
 // Checks lib and file against the IBM i naming rule, then every path in
@@ -146,8 +149,23 @@ struct PutFilesResult {
 // A cancel of run before the files are handed out gives up at once; after
 // it, every connection finishes the file it is sending and the list ends
 // there with ListCancelledError (the files sent counted).
+//
+// When a folder of the files has a record of LIB/FILE (an unusable one is
+// warned of, kRecordUnusable, and taken as none), or with changed_only, the
+// member report is read first, on the first connection, and each file's
+// state is told from it, the record and the file's content; options say
+// what comes of it (PutActionFor): a file whose member changed on the host
+// since the record is not sent (kHostChangeKept, counted as skipped), and
+// with changed_only a file without a local change is not sent (counted as
+// up to date). Without the report (kReportUnavailable) nothing is known to
+// have changed on the host. Once the files have gone, also after a failure,
+// one report read again on the first connection gives the host's facts of
+// each file sent, and the file goes into its folder's record with them and
+// the digest and size it was sent with; a record that cannot be written is
+// warned of (kRecordNotSaved).
 PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
-                        const std::string& file, const ProgressSink& progress = {});
+                        const std::string& file, const SyncOptions& options = {},
+                        const ProgressSink& progress = {});
 
 }  // namespace velmora

@@ -10,11 +10,13 @@
 
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
+#include "tests/support/report_read_again.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
+using testing::BeforeReportReadAgain;
 using testing::HostSim;
 using testing::HostSimOptions;
 using testing::ProgramResult;
@@ -142,7 +144,7 @@ TEST_F(CharacterSet, Utf8KeepsEveryCharacterBothWays) {
   EXPECT_EQ(Stored("DEVLIB/QRPGLESRC/LISTINO.MBR"), kStored);
   // The description goes back in a CL command, which the host reads in its
   // own ASCII CCSID: as Latin-1.
-  EXPECT_EQ(host_.TranscriptLines().back(),
+  EXPECT_EQ(BeforeReportReadAgain(host_.TranscriptLines()).back(),
             "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(LISTINO) SRCTYPE(RPGLE) TEXT('Listino "
             "citt\xE0')");
   EXPECT_NE(Stored("DEVLIB/QRPGLESRC/file.json").find("\"Listino citt\xC3\xA0\""),

@@ -12,12 +12,14 @@
 
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
+#include "tests/support/report_read_again.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
+using testing::BeforeReportReadAgain;
 using testing::HostSim;
 using testing::PeerSession;
 using testing::ProgramResult;
@@ -120,7 +122,8 @@ TEST(CliSpecialSourceFile, FifoToSendFailsBeforeAnythingIsSentForIt) {
       << result.err;
   const Strings sent = host.TranscriptLines();
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back(), "RCMD CHGPFM FILE(NEWLIB/QSRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(sent).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QSRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
 }
 
 }  // namespace

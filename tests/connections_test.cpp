@@ -96,7 +96,7 @@ class SeveralConnections : public ::testing::Test {
                      const ProgressSink& progress = {}) {
     std::filesystem::create_directories(work_folder);
     velmora::Run run;
-    return GetFiles(run, Login(host_, connections), work_folder, "DEVLIB", "QRPGLESRC", members,
+    return GetFiles(run, Login(host_, connections), work_folder, "DEVLIB", "QRPGLESRC", members, {},
                     progress);
   }
 
@@ -146,7 +146,7 @@ TEST_F(SeveralConnections, ProgressTraceAndIdleHookAreHeardOnTheCallersThread) {
         traced.emplace_back(line);
       });
   const GetFilesResult result =
-      GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+      GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"}, {},
                [&](const Progress& progress) {
                  elsewhere |= std::this_thread::get_id() != caller;
                  if (progress.step == ProgressStep::kReceiving && progress.bytes == 0) {
@@ -309,7 +309,7 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
   });
   std::optional<ListCancelledError> cancelled;
   try {
-    GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"},
+    GetFiles(run, Login(host_, 3), work_.Path(), "DEVLIB", "QRPGLESRC", {"*ALL"}, {},
              [&](const Progress& progress) {
                if (progress.step == ProgressStep::kWritten) first_written = true;
              });
@@ -350,7 +350,7 @@ TEST_F(SeveralConnectionsAtADistance, EscCancelsEveryConnection) {
 TEST_F(SeveralConnectionsAtADistance, EscInPutFilesLetsEachConnectionFinishItsFile) {
   const Strings paths = testing::NumberedSources(work_, 12);
   velmora::Run run;
-  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC", {},
                             [&](const Progress& progress) {
                               if (progress.step == ProgressStep::kSending) run.Cancel();
                             }),
@@ -369,7 +369,7 @@ TEST_F(SeveralConnectionsAtADistance, ACancelInPutFilesLetsTheOtherConnectionsFi
   velmora::Run run([&] {
     if (sent) run.Cancel();
   });
-  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC",
+  EXPECT_THROW_MSG(PutFiles(run, Login(host_, 3), paths, "NEWLIB", "QRPGLESRC", {},
                             [&](const Progress& progress) {
                               if (progress.step == ProgressStep::kSending && progress.index > 1) {
                                 sent = true;
@@ -400,7 +400,7 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
   std::vector<Progress> warnings;
   velmora::Run run;
   const GetFilesResult fetched = GetFiles(run, Login(host, 4), work.Path(), "DEVLIB", "QRPGLESRC",
-                                          {"*ALL"}, [&](const Progress& event) {
+                                          {"*ALL"}, {}, [&](const Progress& event) {
                                             if (refusal(event)) warnings.push_back(event);
                                           });
   EXPECT_EQ(fetched.member_count, static_cast<int>(ManyMembers().size())) << host.Log();
@@ -416,7 +416,7 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
   }
   warnings.clear();
   const PutFilesResult sent =
-      PutFiles(run, Login(host, 4), paths, "COPY", "QRPGLESRC", [&](const Progress& event) {
+      PutFiles(run, Login(host, 4), paths, "COPY", "QRPGLESRC", {}, [&](const Progress& event) {
         if (refusal(event)) warnings.push_back(event);
       });
   EXPECT_EQ(sent.members.size(), paths.size());

@@ -27,6 +27,7 @@
 #endif
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "text/local_file.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -56,7 +57,7 @@ class GetFilesPeer : public ::testing::Test {
  protected:
   GetFilesResult Run(const ScriptedPeer& peer, const Strings& members) {
     return GetFiles(run_, {peer.Address(), "DEVUSER", "SECRET"}, work_.Path(), "DEVLIB",
-                    "QRPGLESRC", members,
+                    "QRPGLESRC", members, {},
                     [this](const Progress& event) { progress_.push_back(event); });
   }
   std::string Local(const std::string& name) const {

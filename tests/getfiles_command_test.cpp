@@ -18,6 +18,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "text/local_file.h"
 
 namespace velmora {
 namespace {
@@ -241,7 +242,7 @@ TEST_F(GetFilesCommand, SourceDatesGoIntoCompanionsAsTheOptionOrTheSettingSays) 
   work_.Write("Velmora.ini", "[PARAMS]\r\nDateSorgente=1\r\n");
   ProgramResult plain = Cli({"ORD001"}, "", {"--no-source-dates"});
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
-  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora"));
+  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora/dates"));
   ProgramResult dated = Cli({"ORD001"});
   ASSERT_EQ(dated.exit_code, 0) << dated.err;
   EXPECT_EQ(Local(".velmora/dates/ORD001.RPGLE"),
@@ -249,7 +250,7 @@ TEST_F(GetFilesCommand, SourceDatesGoIntoCompanionsAsTheOptionOrTheSettingSays) 
             "000150000000     C                   EVAL      *INLR = *ON\r\n");
   EXPECT_NE(dated.err.find("(1 members, 3 files)"), std::string::npos) << dated.err;
   // --source-dates without the key: the companion is written again.
-  std::filesystem::remove_all(work_.Path() + "DEVLIB/QRPGLESRC/.velmora");
+  std::filesystem::remove_all(work_.Path() + "DEVLIB/QRPGLESRC/.velmora/dates");
   work_.Write("Velmora.ini", "[PARAMS]\r\n");
   ProgramResult option = Cli({"ORD001"}, "", {"--source-dates"});
   ASSERT_EQ(option.exit_code, 0) << option.err;
@@ -283,7 +284,8 @@ TEST_F(GetFilesCommand, SourceDatesMakeTheRoundTripThroughGetfilesAndPutfiles) {
   ASSERT_EQ(sent.exit_code, 0) << sent.err;
   EXPECT_EQ(sent.err,
             "Connecting to " + host_.Address() +
-                "...\nSending EDITME.RPGLE (1/2)...\n"
+                "...\nReading the member descriptions of DEVLIB/QRPGLESRC...\n"
+                "Sending EDITME.RPGLE (1/2)...\n"
                 "Warning: 1 line of the source dates of EDITME.RPGLE could not be read; it is "
                 "dated today\n"
                 "Sending TIGHT.RPGLE (2/2)...\n"
@@ -330,7 +332,7 @@ TEST_F(GetFilesCommandWithoutRunsql, WarnsOnceAndPutFilesFailsSendingNothing) {
   const std::size_t first = fetched.err.find(warning);
   EXPECT_NE(first, std::string::npos) << fetched.err;
   EXPECT_EQ(fetched.err.find(warning, first + 1), std::string::npos) << fetched.err;
-  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora"));
+  EXPECT_FALSE(work_.Exists("DEVLIB/QRPGLESRC/.velmora/dates"));
 
   Strings put = login;
   put.insert(put.end(),

@@ -22,6 +22,7 @@
 #include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/process.h"
+#include "tests/support/report_read_again.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
@@ -32,7 +33,9 @@ namespace velmora {
 namespace {
 
 using testing::AcceptCommand;
+using testing::AcceptReportReadAgain;
 using testing::AfterLogin;
+using testing::BeforeReportReadAgain;
 using testing::BeginUpload;
 using testing::HostSim;
 using testing::HostSimOptions;
@@ -210,17 +213,18 @@ TEST(PutFilesDialogue, ExactCommandsAndBytesOnTheWire) {
     session.Reply("150 Sending file to member in file.");
     session.OpenData().ReceiveAll();
     session.Reply("226 File transfer completed successfully.");
+    AcceptReportReadAgain(session, "DEVLIB/QRPGLESRC");
     session.WaitForClose();
   });
 
   velmora::Run run;
   TAS400Connection& connection = run.Connection();
   std::vector<Progress> progress;
-  PutFilesResult result =
-      PutFiles(run, {peer.Address(), "devuser", "secret"},
-               {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
-                local.Path() + "src" + kPathSeparator + "README"},
-               "DEVLIB", "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); });
+  PutFilesResult result = PutFiles(run, {peer.Address(), "devuser", "secret"},
+                                   {local.Path() + "src" + kPathSeparator + "ORD001.RPGLE",
+                                    local.Path() + "src" + kPathSeparator + "README"},
+                                   "DEVLIB", "QRPGLESRC", {},
+                                   [&](const Progress& event) { progress.push_back(event); });
   connection.Disconnect();
   EXPECT_PEER_OK(peer);
 
@@ -256,6 +260,7 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
     AcceptCommand(session, "RCMD CRTSRCPF FILE(DEVLIB/QRPGLESRC) MBR(B) RCDLEN(112)");
     TakeUpload(session, "STOR DEVLIB/QRPGLESRC.B");
     AcceptCommand(session, "RCMD CHGPFM FILE(DEVLIB/QRPGLESRC) MBR(B) SRCTYPE(RPGLE) TEXT(' ')");
+    AcceptReportReadAgain(session, "DEVLIB/QRPGLESRC");
     session.WaitForClose();
   });
   velmora::Run run;
@@ -265,7 +270,7 @@ TEST(PutFilesDialogue, RefusedChangeOfMemberAndLongDescriptionAreWarnings) {
   const std::string src = local.Path() + "src" + kPathSeparator;
   PutFilesResult result =
       PutFiles(run, {peer.Address(), "devuser", "secret"}, {src + "A.RPGLE", src + "B.RPGLE"},
-               "DEVLIB", "QRPGLESRC", [&](const Progress& event) {
+               "DEVLIB", "QRPGLESRC", {}, [&](const Progress& event) {
                  progress.push_back(event);
                  if (event.step == ProgressStep::kLongDescription) {
                    commands_when_warned = peer.Commands().size();
@@ -397,7 +402,7 @@ TEST_F(PutFilesOnHost, WarnsOfLongLinesBeforeSendingAndTheHostCutsThemTo100) {
   std::vector<Progress> progress;
   Strings sent_when_warned;
   PutFiles(run, {host.Address(), "TESTER", "SECRET"}, {Src("LONG.RPGLE"), Src("FITS.RPGLE")},
-           "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
+           "NEWLIB", "QRPGLESRC", {}, [&](const Progress& event) {
              progress.push_back(event);
              if (event.step == ProgressStep::kLongLines) sent_when_warned = Sent();
            });
@@ -424,7 +429,7 @@ TEST_F(PutFilesOnHost, FileChangedWhileItIsSentFailsNamingIt) {
     local.Write("src/A.RPGLE", lines);
     try {
       PutFiles(run, {host.Address(), "TESTER", "SECRET"}, {Src("A.RPGLE"), Src("A.RPGLE")},
-               "NEWLIB", "QRPGLESRC", [&](const Progress& event) {
+               "NEWLIB", "QRPGLESRC", {}, [&](const Progress& event) {
                  if (event.step != ProgressStep::kLongLines) return;
                  std::string changed = lines;
                  if (cut) {
@@ -453,20 +458,25 @@ TEST_F(PutFilesOnHost, FileChangedWhileItIsSentFailsNamingIt) {
 TEST_F(PutFilesOnHost, VelmoraWorkFilesAreNotSent) {
   local.Write("src/A.RPGLE", "A\r\n");
   local.Write("src/A.RPGLE.~30243-2.tmp", "PART\r\n");
+  // Not a record either: warned of, and replaced by the record of this run.
   local.Write("src/.velmora/record", "x\r\n");
   std::vector<Progress> warnings;
   const PutFilesResult result =
       PutFiles(run, {host.Address(), "TESTER", "SECRET"},
                {Src("A.RPGLE.~30243-2.tmp"), Src("A.RPGLE"), Src(".velmora/record")}, "NEWLIB",
-               "QRPGLESRC", [&](const Progress& event) {
+               "QRPGLESRC", {}, [&](const Progress& event) {
                  if (IsWarning(event.step)) warnings.push_back(event);
                });
   EXPECT_EQ(result.members, Strings{"NEWLIB/QRPGLESRC.A"});
   EXPECT_EQ(warnings,
             (std::vector<Progress>{{ProgressStep::kWorkFileNotSent, Src("A.RPGLE.~30243-2.tmp")},
-                                   {ProgressStep::kWorkFileNotSent, Src(".velmora/record")}}));
+                                   {ProgressStep::kWorkFileNotSent, Src(".velmora/record")},
+                                   {ProgressStep::kRecordUnusable, Src(".velmora/record")}}));
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/A.RPGLE.MBR"));
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/record.MBR"));
+  EXPECT_TRUE(local.Read("src/.velmora/record")
+                  .starts_with("velmora-record 1 NEWLIB/QRPGLESRC\nA\tA.RPGLE\t"))
+      << local.Read("src/.velmora/record");
 }
 
 TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
@@ -502,7 +512,8 @@ TEST_F(PutFilesOnHost, UnreadableFileStopsTheListAndLeavesNoEmptyMember) {
   const Strings sent = Sent();
   ASSERT_FALSE(sent.empty());
   // The local file is read before its source file and member are created.
-  EXPECT_EQ(sent.back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(sent).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/C.MBR"));
 }
@@ -537,7 +548,7 @@ TEST_F(PutFilesOnHost, ANameTypeOrDescriptionCommandsCannotCarryIsRefusedBeforeC
       std::vector<Progress> progress;
       EXPECT_THROW_MSG(
           PutFiles(run, login, {Src("GOOD.RPGLE"), Src(c.file), Src("C.RPGLE")}, "NEWLIB",
-                   "QRPGLESRC", [&](const Progress& event) { progress.push_back(event); }),
+                   "QRPGLESRC", {}, [&](const Progress& event) { progress.push_back(event); }),
           Error, c.message);
       EXPECT_TRUE(progress.empty());
       EXPECT_FALSE(connection.Connected());
@@ -563,6 +574,7 @@ TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
     session.ExpectPort();
     session.Expect("STOR NEWLIB/QRPGLESRC.B");
     session.Reply("550 Member B in file QRPGLESRC in library NEWLIB is in use.");
+    AcceptReportReadAgain(session, "NEWLIB/QRPGLESRC");
     AcceptCommand(session, "RCMD CHKOBJ OBJ(NEWLIB) OBJTYPE(*LIB)");
     session.WaitForClose();
   });
@@ -595,13 +607,14 @@ TEST_F(PutFilesOnHost, CancelWhileAFileIsSentEndsTheListOnceItIsWhole) {
   local.Write("src/A.RPGLE", "A\r\n");
   local.Write("src/B.RPGLE", "B\r\n");
   EXPECT_THROW_MSG(PutFiles(run, {host.Address(), "TESTER", "SECRET"},
-                            {Src("A.RPGLE"), Src("B.RPGLE")}, "NEWLIB", "QRPGLESRC",
+                            {Src("A.RPGLE"), Src("B.RPGLE")}, "NEWLIB", "QRPGLESRC", {},
                             [&](const Progress& event) {
                               if (event.step == ProgressStep::kSending) run.Cancel();
                             }),
                    CancelledError, "Operation cancelled.");
   EXPECT_EQ(Member("NEWLIB", "A"), "A\n");
-  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(Sent()).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/B.MBR"));
 }
 

@@ -82,7 +82,7 @@ TEST(Sha256Test, LengthsAroundThePaddingEdges) {
 #ifndef _WIN32
 // Files of every padding edge and one larger than the reader's pieces, with
 // every byte value, as sha256sum reads them.
-TEST(Sha256Test, FilesAsSha256sumReadsThem) {
+TEST(Sha256AgainstSha256sum, FilesAsItReadsThem) {
   testing::TempDir folder;
   std::vector<std::pair<std::string, std::string>> files;
   for (std::size_t length : {0u, 1u, 55u, 56u, 64u, 65u, 200000u}) {

@@ -93,13 +93,13 @@ class SourceDatesFiles : public ::testing::Test {
   GetFilesResult Get(const std::string& folder, const Strings& members, bool dates = true,
                      int connections = 1) {
     return GetFiles(run_, Login(dates, connections), work_.Path() + folder, "DEVLIB", "QRPGLESRC",
-                    members, [this](const Progress& event) { events_.push_back(event); });
+                    members, {}, [this](const Progress& event) { events_.push_back(event); });
   }
 
   PutFilesResult Put(const Strings& names, bool dates = true, int connections = 1) {
     Strings paths;
     for (const std::string& name : names) paths.push_back(Local(name));
-    return PutFiles(run_, Login(dates, connections), paths, "DEVLIB", "QRPGLESRC",
+    return PutFiles(run_, Login(dates, connections), paths, "DEVLIB", "QRPGLESRC", {},
                     [this](const Progress& event) { events_.push_back(event); });
   }
 

@@ -17,6 +17,7 @@
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_scripts.h"
 #include "tests/support/layout_peer.h"
+#include "tests/support/report_read_again.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
 #include "text/error.h"
@@ -26,6 +27,7 @@ namespace velmora {
 namespace {
 
 using testing::AcceptAnyCommand;
+using testing::AcceptReportReadAgain;
 using testing::CharacterLayout;
 using testing::LoginThenType;
 using testing::PeerSession;
@@ -130,6 +132,7 @@ std::vector<Operation> Operations() {
          AcceptAnyCommand(session);
          session.ExpectType(type);
          TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+         AcceptReportReadAgain(session, "DEVLIB/QRPGLESRC");
        }},
   };
 }
@@ -258,7 +261,7 @@ TEST(CharacterWarnings, DownloadsCountTheLinesHoldingTheSubstitute) {
   };
   GetData(run, LoginAt(data, ""), work.Path(), "MYLIB", "CUSTOMERS", keep);
   EXPECT_EQ(work.Read("MYLIB/CUSTOMERS.DATA"), euro + "ok\r\n" + euro);
-  GetFiles(run, LoginAt(source, ""), work.Path(), "DEVLIB", "QRPGLESRC", {"A", "B"}, keep);
+  GetFiles(run, LoginAt(source, ""), work.Path(), "DEVLIB", "QRPGLESRC", {"A", "B"}, {}, keep);
   connection.Disconnect();
   EXPECT_PEER_OK(data);
   EXPECT_PEER_OK(source);
@@ -288,6 +291,7 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
       AcceptAnyCommand(session);
       AcceptAnyCommand(session);
       TakeUpload(session, "STOR DEVLIB/QRPGLESRC.ORD001");
+      AcceptReportReadAgain(session, "DEVLIB/QRPGLESRC");
       session.WaitForClose();
     });
     velmora::Run run;
@@ -305,7 +309,8 @@ TEST(CharacterWarnings, UploadsUnder1208NameTheFirstLineThatIsNotUtf8) {
     };
     SetData(run, LoginAt(data, ccsid), work.Path(), "MYLIB", "CUSTOMERS", keep);
     under_way = &source;
-    PutFiles(run, LoginAt(source, ccsid), {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC", keep);
+    PutFiles(run, LoginAt(source, ccsid), {work.Path() + "ORD001"}, "DEVLIB", "QRPGLESRC", {},
+             keep);
     connection.Disconnect();
     EXPECT_PEER_OK(data);
     EXPECT_PEER_OK(source);

@@ -25,6 +25,7 @@
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_dir.h"
+#include "text/local_file.h"
 
 namespace velmora {
 namespace {
@@ -61,6 +62,8 @@ class WindowGetFilesTest : public ::testing::Test {
     const std::string folder = work.Path() + "DEVLIB";
     if (!std::filesystem::exists(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      // Velmora's own state is not the user's files.
+      if (IsVelmoraWorkFile(entry.path().string())) continue;
       files.push_back(std::filesystem::relative(entry.path(), folder).generic_string());
     }
     std::sort(files.begin(), files.end());

@@ -33,12 +33,14 @@
 #include "tests/gui/gui_test_support.h"
 #include "tests/support/host_scripts.h"
 #include "tests/support/host_sim.h"
+#include "tests/support/report_read_again.h"
 #include "tests/support/temp_dir.h"
 #include "text/local_file.h"
 
 namespace velmora {
 namespace {
 
+using testing::BeforeReportReadAgain;
 using testing::HostSim;
 using testing::RecordingDesktop;
 using testing::StatusRecorder;
@@ -293,7 +295,8 @@ TEST_F(WindowPutFilesTest, UnreadableFileStopsTheListWithItsMessage) {
                                                SystemErrorText(ENOENT) + ".")});
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QRPGLESRC/A.MBR"), "SENT\n");
   // The file is read before anything is sent for it: no empty member B.
-  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(Sent()).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 1 di 3 file inviati, fermato a B.RPGLE");
 }
 
@@ -367,7 +370,8 @@ TEST_F(WindowPutFilesEventsTest, TypingDuringPutFilesChangesNoField) {
   QCoreApplication::processEvents();
   EXPECT_EQ(form.edtLibDest->text(), "NEWLIB");
   // The library was taken once, at the start.
-  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(C) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(Sent()).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(C) SRCTYPE(RPGLE) TEXT(' ')");
 }
 
 TEST_F(WindowPutFilesEventsTest, ClosingTheWindowDuringAFileEndsTheList) {
@@ -378,7 +382,8 @@ TEST_F(WindowPutFilesEventsTest, ClosingTheWindowDuringAFileEndsTheList) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(form.AS400Connection1.Connected());
   EXPECT_TRUE(desktop.errors.empty());
-  EXPECT_EQ(Sent().back(), "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
+  EXPECT_EQ(BeforeReportReadAgain(Sent()).back(),
+            "RCMD CHGPFM FILE(NEWLIB/QRPGLESRC) MBR(A) SRCTYPE(RPGLE) TEXT(' ')");
   EXPECT_TRUE(work.Exists("Velmora.ini"));
 }
 

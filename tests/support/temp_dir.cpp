@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "text/local_file.h"
+
 namespace velmora::testing {
 
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
@@ -31,9 +33,12 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   std::vector<std::string> files;
   const std::filesystem::path root(folder);
   if (!std::filesystem::exists(root)) return files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+  for (auto entry = std::filesystem::recursive_directory_iterator(root);
+       entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+    if (entry->is_directory() && entry->path().filename() == kStateFolder) {
+      entry.disable_recursion_pending();
+    } else if (entry->is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry->path(), root).generic_string());
     }
   }
   std::sort(files.begin(), files.end());

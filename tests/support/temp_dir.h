@@ -15,6 +15,8 @@ void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
 // Every regular file under `folder` at any depth, by its path relative to it
 // with '/' between names, in name order; none when the folder does not exist.
+// Velmora's state folders (.velmora, with the record of each run) are left
+// out: they are not the user's files.
 std::vector<std::string> FilesUnder(const std::string& folder);
 // The same files, each with its bytes.
 std::map<std::string, std::string> TreeUnder(const std::string& folder);
