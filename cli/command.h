@@ -43,6 +43,10 @@ struct Session {
   Run run;
 };
 
+// Sovrascrivi, SoloModificati and SoloModificatiDest of the session's
+// Velmora.ini; a value their keys do not allow throws ProfileValueError.
+SyncChoices SyncChoicesOf(const Session& session);
+
 using CommandRun = std::function<void(Session&)>;
 using Commands = std::vector<std::pair<CLI::App*, CommandRun>>;
 
@@ -54,5 +58,6 @@ void AddFieldsCommand(CLI::App& app, Commands& commands);
 void AddGetFilesCommand(CLI::App& app, Commands& commands);
 void AddMembersCommand(CLI::App& app, Commands& commands);
 void AddPutFilesCommand(CLI::App& app, Commands& commands);
+void AddStatusCommand(CLI::App& app, Commands& commands);
 
 }  // namespace velmora

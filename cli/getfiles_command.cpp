@@ -34,6 +34,8 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
     std::string lib;
     std::string file;
     std::vector<std::string> members;
+    bool overwrite = false;
+    bool changed_only = false;
   };
   auto request = std::make_shared<Request>();
   CLI::App* sub = app.add_subcommand(
@@ -42,13 +44,21 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
   sub->add_option("FILE", request->file, "Source physical file")->required();
   sub->add_option("MEMBER", request->members,
                   "Members to fetch; without any, one name a line on standard input");
+  sub->add_flag("--overwrite", request->overwrite,
+                "Replace local files changed since they were fetched (Sovrascrivi=1)");
+  sub->add_flag("--changed-only", request->changed_only,
+                "Fetch only members changed on the host, new ones and files without a record "
+                "(SoloModificati=1)");
   commands.emplace_back(sub, [request](Session& session) {
     std::vector<std::string> members =
         request->members.empty() ? MembersFromInput() : request->members;
+    const SyncChoices choices = SyncChoicesOf(session);
+    const SyncOptions options{.overwrite = request->overwrite || choices.overwrite,
+                              .changed_only = request->changed_only || choices.changed_only};
     GetFilesResult result;
     try {
       result = GetFiles(session.run, session.login, session.work_folder, request->lib,
-                        request->file, members, {}, PrintProgress);
+                        request->file, members, options, PrintProgress);
     } catch (const ItemFailedError& stopped) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
                 " members written, stopped at " + stopped.At());
@@ -64,6 +74,9 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
               (result.skipped_count == 0
                    ? std::string()
                    : ", " + std::to_string(result.skipped_count) + " skipped") +
+              (options.changed_only
+                   ? ", " + std::to_string(result.up_to_date_count) + " already up to date"
+                   : std::string()) +
               ")");
   });
 }

@@ -17,6 +17,8 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     std::string lib;
     std::string file;
     std::vector<std::string> paths;
+    bool overwrite = false;
+    bool changed_only = false;
   };
   auto request = std::make_shared<Request>();
   CLI::App* sub = app.add_subcommand(
@@ -25,6 +27,10 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
   sub->add_option("LIB", request->lib, "Library, created when missing")->required();
   sub->add_option("FILE", request->file, "Source physical file, created when missing")->required();
   sub->add_option("PATH", request->paths, "Files to send, in order; none still creates LIB");
+  sub->add_flag("--overwrite", request->overwrite,
+                "Replace members changed on the host since they were fetched (Sovrascrivi=1)");
+  sub->add_flag("--changed-only", request->changed_only,
+                "Send only files changed locally and new ones (SoloModificatiDest=1)");
   commands.emplace_back(sub, [request](Session& session) {
     // The paths with the platform's own separators, which the file name and
     // folder rules go by (on Windows "C:/src/A.RPGLE" becomes "C:\src\A.RPGLE").
@@ -32,9 +38,12 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     for (const std::string& path : request->paths) {
       paths.push_back(std::filesystem::path(path).make_preferred().string());
     }
+    const SyncChoices choices = SyncChoicesOf(session);
+    const SyncOptions options{.overwrite = request->overwrite || choices.overwrite,
+                              .changed_only = request->changed_only || choices.changed_only_dest};
     PutFilesResult result;
     try {
-      result = PutFiles(session.run, session.login, paths, request->lib, request->file, {},
+      result = PutFiles(session.run, session.login, paths, request->lib, request->file, options,
                         PrintProgress);
     } catch (const ItemFailedError& stopped) {
       PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
@@ -46,7 +55,14 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
       throw;
     }
     PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
-              std::to_string(result.members.size()) + " members)");
+              std::to_string(result.members.size()) + " members" +
+              (result.skipped_count == 0
+                   ? std::string()
+                   : ", " + std::to_string(result.skipped_count) + " skipped") +
+              (options.changed_only
+                   ? ", " + std::to_string(result.up_to_date_count) + " already up to date"
+                   : std::string()) +
+              ")");
   });
 }
 

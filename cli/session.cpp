@@ -68,6 +68,12 @@ Session::Session(const GlobalOptions& options)
       login(LoginFor(options, settings, work_folder)),
       run({}, TraceOf(options)) {}
 
+SyncChoices SyncChoicesOf(const Session& session) {
+  std::vector<std::string> refused;
+  return LoadSyncChoices(IniFile(SettingsPath(session.work_folder)), InvalidSetting::kRefuse,
+                         refused);
+}
+
 void PrintLine(const std::string& line) {
   std::cerr << line << std::endl;
 }

@@ -145,7 +145,8 @@ MainForm::MainForm(std::string work_folder, FormView& view)
           [this](std::string_view line) { AddToLog(WithVisibleControls(line)); })),
       AS400Connection1(host_run_->Connection()),
       work_folder_(std::move(work_folder)),
-      view_(view) {}
+      view_(view),
+      sync_choices_(std::make_unique<SyncChoices>()) {}
 
 MainForm::~MainForm() = default;
 
@@ -178,6 +179,7 @@ void MainForm::FormCreate() {
             PlaceOfText(settings_->ReadString(kSettingsSection, kWindowKey, ""))) {
       view_.PlaceWindow(*place);
     }
+    *sync_choices_ = LoadSyncChoices(*settings_, InvalidSetting::kSafeSide, refused);
     for (const std::string& message : refused) ShowError(message);
     // The file holds the six keys from the first start on, and one that
     // cannot be written is told now, not only when the window closes.
@@ -254,14 +256,15 @@ std::string MainForm::FetchMembers(const std::string& lib, const std::string& fi
                                    const std::vector<std::string>& members) {
   record_.lib = lib;
   record_.file = file;
-  const GetFilesResult result = GetFiles(
-      *host_run_, Login(), work_folder_, lib, file, members, {}, [this](const Progress& p) {
-        // The member folder, never the state folder of its source dates.
-        if (p.step == ProgressStep::kWritten && !IsVelmoraWorkFile(p.subject)) {
-          record_.folder = FolderOf(p.subject);
-        }
-        OnProgress(p);
-      });
+  const GetFilesResult result =
+      GetFiles(*host_run_, Login(), work_folder_, lib, file, members, SyncChoicesForGet(),
+               [this](const Progress& p) {
+                 // The member folder, never the state folder of its source dates.
+                 if (p.step == ProgressStep::kWritten && !IsVelmoraWorkFile(p.subject)) {
+                   record_.folder = FolderOf(p.subject);
+                 }
+                 OnProgress(p);
+               });
   return MembersOutcome(static_cast<std::size_t>(result.member_count), lib + kPathSeparator + file);
 }
 
@@ -269,7 +272,7 @@ std::string MainForm::SendFiles(const std::string& lib, const std::string& file,
                                 const std::vector<std::string>& paths) {
   record_.lib = lib;
   record_.file = file;
-  const PutFilesResult result = PutFiles(*host_run_, Login(), paths, lib, file, {},
+  const PutFilesResult result = PutFiles(*host_run_, Login(), paths, lib, file, SyncChoicesForPut(),
                                          [this](const Progress& p) { OnProgress(p); });
   return MembersOutcome(result.members.size(), lib + "/" + file);
 }
@@ -506,6 +509,14 @@ ConnectionProfile MainForm::Login() {
   ConnectionProfile login = LoadProfile(Settings(), work_folder_, controls).profile;
   login.password = Text(ControlId::kEdtPassword);
   return login;
+}
+
+SyncOptions MainForm::SyncChoicesForGet() const {
+  return {.overwrite = sync_choices_->overwrite, .changed_only = sync_choices_->changed_only};
+}
+
+SyncOptions MainForm::SyncChoicesForPut() const {
+  return {.overwrite = sync_choices_->overwrite, .changed_only = sync_choices_->changed_only_dest};
 }
 
 IniFile& MainForm::Settings() {

@@ -29,6 +29,8 @@ struct ConnectionProfile;
 class IniFile;
 struct Progress;
 enum class DataFormat;
+struct SyncChoices;
+struct SyncOptions;
 
 // The address the credit label opens.
 inline constexpr char kHomePage[] = "https://velmora.invalid/";
@@ -149,10 +151,16 @@ class MainForm {
   // Velmora.ini as FormCreate read it, or as it is at the first use when
   // FormCreate has not run; written only when the window opens and closes.
   IniFile& Settings();
+  // What Get Files and Put Files do about a change of the other side: the
+  // settings file's Sovrascrivi, and its SoloModificati or
+  // SoloModificatiDest.
+  SyncOptions SyncChoicesForGet() const;
+  SyncOptions SyncChoicesForPut() const;
 
   std::string work_folder_;
   FormView& view_;
   std::unique_ptr<IniFile> settings_;
+  std::unique_ptr<SyncChoices> sync_choices_;
   FormLog log_;
   bool busy_ = false;
   Direction direction_ = Direction::kDownload;
