@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   velmora::AddGetFilesCommand(app, commands);
   velmora::AddMembersCommand(app, commands);
   velmora::AddPutFilesCommand(app, commands);
+  velmora::AddStatusCommand(app, commands);
   app.require_subcommand(1);
   try {
     app.parse(argc, argv);

@@ -270,22 +270,6 @@ void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string
   }
 }
 
-// The report's members as the states match them to local files: each with
-// the local file name Get Files gives it.
-std::vector<HostMember> HostMembers(const MemberReport& tables) {
-  std::vector<HostMember> members;
-  for (const ListedMember& member : MemberList(tables)) {
-    std::string name;
-    try {
-      name = MemberFileName(member.name, member.type);
-    } catch (const UnsafeNameError&) {
-      // No file of its own: only a file of its member name can be its.
-    }
-    members.push_back({member.name, std::move(name), {member.updated, member.records}});
-  }
-  return members;
-}
-
 // What each member of the plan comes to: its state for the local file it
 // would replace, from the report, the record and the local files, and so its
 // action; a member kept is warned of.
@@ -296,7 +280,7 @@ std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const Fetched
   for (const MemberFiles& member : plan.members)
     wanted.insert(FileNameKey(member.member, FileNameRule::kWindows));
   std::optional<std::vector<HostMember>> members;
-  if (!report.failure) members = HostMembers(report.tables);
+  if (!report.failure) members = HostMembersOf(MemberList(report.tables));
   const std::vector<MemberStatus> states = FolderStates(
       members, record.entries, SourceFileNames(folder), kPlatformFileNames,
       [&](const std::string& name) { return DigestOfFile(folder + name); },

@@ -1,6 +1,8 @@
 // The member list.
 #include "operations/member_list.h"
 
+#include <utility>
+
 #include "operations/get_files.h"
 #include "operations/member_record.h"
 #include "operations/object_name.h"
@@ -46,9 +48,12 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   return members;
 }
 
-std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
-                                      const std::string& lib, const std::string& file,
-                                      const ProgressSink& progress) {
+namespace {
+
+// The member report of lib/file, fetched as Get Files fetches it; without it
+// there is no list: an empty one would read as a file without members.
+MemberReport RequiredReport(Run& run, const ConnectionProfile& login, const std::string& lib,
+                            const std::string& file, const ProgressSink& progress) {
   TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
@@ -56,21 +61,33 @@ std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
   RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
-  const FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
-  // Without the report there is no list: an empty one would read as a file
-  // without members.
+  FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
   if (report.failure) throw Error("Member descriptions not available: " + *report.failure);
-  std::vector<ListedMember> members = MemberList(report.tables);
+  return std::move(report.tables);
+}
+
+// The folder's record of source_file, an unusable one warned of.
+LoadedRecord WarnedRecord(const std::string& member_folder, std::string_view source_file,
+                          const ProgressSink& progress) {
+  LoadedRecord record = LoadRecord(member_folder, source_file);
+  if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(member_folder)});
+  return record;
+}
+
+}  // namespace
+
+std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
+                                      const std::string& lib, const std::string& file,
+                                      const ProgressSink& progress) {
+  std::vector<ListedMember> members = MemberList(RequiredReport(run, login, lib, file, progress));
   if (members.empty()) {
     throw Error("The member report of " + lib + "/" + file + " lists no members.");
   }
   return members;
 }
 
-std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
-                                      const std::string& member_folder,
-                                      std::string_view source_file, const ProgressSink& progress) {
-  std::vector<HostMember> report;
+std::vector<HostMember> HostMembersOf(const std::vector<ListedMember>& members) {
+  std::vector<HostMember> host;
   for (const ListedMember& member : members) {
     std::string file;
     try {
@@ -79,13 +96,29 @@ std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
       // Get Files writes no file for it: only a file of its member name can
       // be its.
     }
-    report.push_back({member.name, std::move(file), {member.updated, member.records}});
+    host.push_back({member.name, std::move(file), {member.updated, member.records}});
   }
-  const LoadedRecord record = LoadRecord(member_folder, source_file);
-  if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(member_folder)});
-  const std::vector<MemberStatus> states =
-      FolderStates(report, record.entries, SourceFileNames(member_folder), kPlatformFileNames,
-                   [&](const std::string& name) { return DigestOfFile(member_folder + name); });
+  return host;
+}
+
+std::vector<MemberStatus> MemberStatuses(Run& run, const ConnectionProfile& login,
+                                         const std::string& work_folder, const std::string& lib,
+                                         const std::string& file, const ProgressSink& progress) {
+  const std::vector<HostMember> host =
+      HostMembersOf(MemberList(RequiredReport(run, login, lib, file, progress)));
+  const std::string member_folder = MemberFolder(work_folder, lib, file);
+  const LoadedRecord record = WarnedRecord(member_folder, lib + "/" + file, progress);
+  return FolderStates(host, record.entries, SourceFileNames(member_folder), kPlatformFileNames,
+                      [&](const std::string& name) { return DigestOfFile(member_folder + name); });
+}
+
+std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
+                                      const std::string& member_folder,
+                                      std::string_view source_file, const ProgressSink& progress) {
+  const LoadedRecord record = WarnedRecord(member_folder, source_file, progress);
+  const std::vector<MemberStatus> states = FolderStates(
+      HostMembersOf(members), record.entries, SourceFileNames(member_folder), kPlatformFileNames,
+      [&](const std::string& name) { return DigestOfFile(member_folder + name); });
   std::vector<MemberState> listed;
   for (std::size_t i = 0; i < members.size(); ++i) listed.push_back(states[i].state);
   return listed;

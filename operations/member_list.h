@@ -40,6 +40,24 @@ std::vector<ListedMember> ListMembers(Run& run, const ConnectionProfile& login,
                                       const std::string& lib, const std::string& file,
                                       const ProgressSink& progress = {});
 
+// Each of members as the states match it to local files: with the local
+// file name Get Files gives it (empty when it can have none), its last
+// source update and record count.
+std::vector<HostMember> HostMembersOf(const std::vector<ListedMember>& members);
+
+// Checks lib, file and the user as ListMembers does, connects and fetches
+// the member report of lib/file, then gives FolderStates of its members in
+// the member folder of work_folder (MemberFolder), with the folder's record
+// of LIB/FILE and its source files: the report's members in its order, then
+// the local files no member claims, in name order. An unusable record counts
+// as none, and progress hears of it (kRecordUnusable). Throws Error "Member
+// descriptions not available: <the host's words>" when the report cannot be
+// had, FileError when the folder or a local file to compare cannot be read.
+std::vector<MemberStatus> MemberStatuses(Run& run, const ConnectionProfile& login,
+                                         const std::string& work_folder, const std::string& lib,
+                                         const std::string& file,
+                                         const ProgressSink& progress = {});
+
 // The state of each of members (MemberList's of source_file, LIB/FILE, in
 // its order) in its member folder (with the trailing separator):
 // FolderStates of the members, each with the local file name Get Files gives
