@@ -168,6 +168,32 @@ TEST_F(MemberSync, PutFilesChangedOnlySendsOnlyTheLocalChanges) {
       << result.err;
 }
 
+// The keys of Velmora.ini turn the flags on; a value they do not allow stops
+// before connecting.
+TEST_F(MemberSync, SettingsKeysTurnTheFlagsOn) {
+  work_.Write("Velmora.ini", "[PARAMS]\r\nSoloModificati=1\r\n");
+  const ProgramResult changed = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "*ALL"});
+  ASSERT_EQ(changed.exit_code, 0) << changed.err;
+  EXPECT_EQ(Moved("RETR"), (Strings{"HOSTCHG", "NEWMBR"}));
+
+  work_.Write("Velmora.ini", "[PARAMS]\r\nSovrascrivi=1\r\nSoloModificatiDest=1\r\n");
+  const std::size_t sent_before = Moved("STOR").size();
+  const ProgramResult put =
+      Cli({"putfiles", "DEVLIB", "QRPGLESRC", Path("SAME.RPGLE"), Path("EDITED.RPGLE")});
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_EQ(Moved("STOR").size(), sent_before + 1);
+  EXPECT_EQ(Member("EDITED"), "E1\nE2 edited\n");
+
+  work_.Write("Velmora.ini", "[PARAMS]\r\nSovrascrivi=yes\r\n");
+  const std::size_t lines = host_.TranscriptLines().size();
+  const ProgramResult refused = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "*ALL"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("Sovrascrivi=yes is not allowed; Sovrascrivi takes 0 or 1."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(host_.TranscriptLines().size(), lines);
+}
+
 // --overwrite replaces the other side's change both ways.
 TEST_F(MemberSync, OverwriteReplacesTheOtherSidesChange) {
   const ProgramResult got = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "EDITED", "--overwrite"});
