@@ -277,12 +277,19 @@ std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const Fetched
                                       const LoadedRecord& record, const std::string& folder,
                                       const SyncOptions& options, const ProgressSink& progress) {
   std::set<std::string> wanted;
-  for (const MemberFiles& member : plan.members)
+  for (const MemberFiles& member : plan.members) {
     wanted.insert(FileNameKey(member.member, FileNameRule::kWindows));
+  }
   std::optional<std::vector<HostMember>> members;
   if (!report.failure) members = HostMembersOf(MemberList(report.tables));
+  // The folder is listed once: whether a member's file is there is a look
+  // in the listing, not a look at the disk for each member.
+  const std::vector<std::string> local_files = SourceFileNames(folder);
+  std::set<std::string> local_keys;
+  for (const std::string& name : local_files)
+    local_keys.insert(FileNameKey(name, kPlatformFileNames));
   const std::vector<MemberStatus> states = FolderStates(
-      members, record.entries, SourceFileNames(folder), kPlatformFileNames,
+      members, record.entries, local_files, kPlatformFileNames,
       [&](const std::string& name) { return DigestOfFile(folder + name); },
       [&](std::string_view member) {
         return wanted.contains(FileNameKey(member, FileNameRule::kWindows));
@@ -306,7 +313,7 @@ std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const Fetched
       // The state that counts is the one of the file this member would
       // replace: another local file of the member is not at stake.
       std::optional<MemberState> state;
-      if (FileExists(folder + member.source)) {
+      if (local_keys.contains(FileNameKey(member.source, kPlatformFileNames))) {
         const auto found = state_of.find(key);
         const bool same_file =
             found != state_of.end() && FileNameKey(found->second->local_file, kPlatformFileNames) ==

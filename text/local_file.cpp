@@ -490,8 +490,13 @@ std::vector<std::string> RegularFileNames(const std::string& folder) {
   const std::string prefix = WithTrailingSeparator(folder);
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
+    // The listing's own type spares a stat of each of a member folder's
+    // thousands of files; a link, or a file system that gives no type, is
+    // looked at through stat.
     struct stat status {};
-    if (::stat((prefix + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (entry->d_type == DT_REG ||
+        ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+         ::stat((prefix + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode))) {
       names.emplace_back(entry->d_name);
     }
     errno = 0;
