@@ -9,7 +9,9 @@
 # User CPU swings with the machine's load, so Get Files *ALL is run once more
 # under valgrind's callgrind, whose count of the instructions velmora-cli
 # carries out does not: the count per member, and the growth per member
-# between two sizes, show whether CPU grows linearly.
+# between two sizes, show whether CPU grows linearly. Then 10 members change
+# on the host and Get Files --changed-only fetches only those, against the
+# record the full Get Files left: its time as a share of the full one's.
 #
 #   bench/members.sh [BUILD_DIR] [COUNT ...]   (defaults: build-bench, 8192 32767)
 set -euo pipefail
@@ -27,26 +29,31 @@ scratch=$(mktemp -d)
 trap 'kill "${VSFTPD_PID:-0}" "${PROXY_PID:-0}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 export VELMORA_PASSWORD=bench
 
-# seed ROOT COUNT: BENCH/QRPGLESRC.Mnnnnn of three lines each, and their
-# report in the substitute host's Italian layout, blank print lines dropped as
-# CPYSPLF drops them.
+# seed ROOT COUNT [CHANGED]: BENCH/QRPGLESRC.Mnnnnn of three lines each, and
+# their report in the substitute host's Italian layout, blank print lines
+# dropped as CPYSPLF drops them; the first CHANGED members (default none)
+# have a fourth line and a later last source update.
 seed() {
-  PYTHONPATH="$top/hostsim" /usr/bin/python3 - "$1" "$2" <<'PY'
+  PYTHONPATH="$top/hostsim" /usr/bin/python3 - "$1" "$2" "${3:-0}" <<'PY'
 import datetime, os, sys, types
 from velmora_hostsim import report
 
-root, count = sys.argv[1], int(sys.argv[2])
+root, count, changed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 os.makedirs(f"{root}/BENCH", exist_ok=True)
 os.makedirs(f"{root}/QTEMP", exist_ok=True)
 stamp = datetime.datetime(2026, 3, 14, 9, 30)
+later = datetime.datetime(2026, 3, 15, 11, 0)
 members = {}
 for m in range(1, count + 1):
     name = f"M{m:05d}"
+    lines = 4 if m <= changed else 3
     with open(f"{root}/BENCH/QRPGLESRC.{name}", "w") as out:
-        out.write(f"     C                   EVAL      TOTALE = TOTALE + {m}\n" * 3)
+        out.write(f"     C                   EVAL      TOTALE = TOTALE + {m}\n" * lines)
+    moment = later if m <= changed else stamp
     members[name] = types.SimpleNamespace(
-        name=name, created=stamp, changed=stamp, updated=stamp, text=f"Programma di prova numero {m}",
-        source_type="RPGLE", record_count=lambda: 3)
+        name=name, created=stamp, changed=moment, updated=moment,
+        text=f"Programma di prova numero {m}", source_type="RPGLE",
+        record_count=lambda lines=lines: lines)
 library = types.SimpleNamespace(name="BENCH")
 file = types.SimpleNamespace(name="QRPGLESRC", library=library, is_source=True,
                              member_names=lambda: list(members), member=members.__getitem__)
@@ -98,6 +105,14 @@ for count in "${counts[@]}"; do
   printf '%-8s %6s MiB %-28s %10s %10s %14s\n' "$count" "$report_mib" "getfiles *ALL" \
     "$get_wall" "$get_user" "$get_peak"
   printf '%-8s %10s %-28s %10s %10s %14s\n' "" "" "members" "$list_wall" "$list_user" "$list_peak"
+  seed "$root" "$count" 10
+  run changed "$cli" "${options[@]}" getfiles BENCH QRPGLESRC '*ALL' --changed-only
+  fetched=$(grep -c '^Fetching ' "$scratch/err" || true)
+  [ "$fetched" -eq 10 ] || { echo "Get Files --changed-only fetched $fetched members of 10" >&2; exit 1; }
+  printf '%-8s %10s %-28s %10s %10s %14s  %s\n' "" "" "getfiles --changed-only (10)" \
+    "$changed_wall" "$changed_user" "$changed_peak" \
+    "$(awk "BEGIN{printf \"%.1f%% of *ALL\", 100 * $changed_wall / $get_wall}")"
+  seed "$root" "$count"
   rm -rf "$work/BENCH"
   instructions get "$cli" "${options[@]}" getfiles BENCH QRPGLESRC '*ALL'
   per_member+=("$count $get_instructions")
