@@ -91,15 +91,16 @@ class SourceDatesFiles : public ::testing::Test {
   }
 
   GetFilesResult Get(const std::string& folder, const Strings& members, bool dates = true,
-                     int connections = 1) {
+                     int connections = 1, const SyncOptions& options = {}) {
     return GetFiles(run_, Login(dates, connections), work_.Path() + folder, "DEVLIB", "QRPGLESRC",
-                    members, {}, [this](const Progress& event) { events_.push_back(event); });
+                    members, options, [this](const Progress& event) { events_.push_back(event); });
   }
 
-  PutFilesResult Put(const Strings& names, bool dates = true, int connections = 1) {
+  PutFilesResult Put(const Strings& names, bool dates = true, int connections = 1,
+                     const SyncOptions& options = {}) {
     Strings paths;
     for (const std::string& name : names) paths.push_back(Local(name));
-    return PutFiles(run_, Login(dates, connections), paths, "DEVLIB", "QRPGLESRC", {},
+    return PutFiles(run_, Login(dates, connections), paths, "DEVLIB", "QRPGLESRC", options,
                     [this](const Progress& event) { events_.push_back(event); });
   }
 
@@ -192,6 +193,37 @@ TEST_F(SourceDatesFiles, PutFilesKeepsWhatDidNotChange) {
   // The same again changes nothing.
   Put({"EDITME.RPGLE"});
   EXPECT_EQ(testing::HostStamps(host_.Root(), "EDITME"), expected);
+}
+
+// The companions and the record of what was written share the state folder:
+// a companion is never a local edit or a file to send, and a dated upload
+// never later looks like a change on the host.
+TEST_F(SourceDatesFiles, CompanionsAndTheRecordOfWhatWasWrittenKeepApart) {
+  const SyncOptions changed_only{.changed_only = true};
+  Get("work/", {"ORD001", "EDITME"});
+  const GetFilesResult again = Get("work/", {"ORD001", "EDITME"}, true, 1, changed_only);
+  EXPECT_EQ(again.member_count, 0);
+  EXPECT_EQ(again.up_to_date_count, 2);
+  EXPECT_EQ(again.skipped_count, 0);
+
+  const std::string companion = Companion("EDITME.RPGLE");
+  testing::WriteFileBytes(Local("EDITME.RPGLE"), "one\r\nTWO\r\nthree\r\nfour\r\nfive\r\n");
+  const GetFilesResult kept = Get("work/", {"ORD001", "EDITME"}, true, 1, changed_only);
+  EXPECT_EQ(kept.member_count, 0);
+  EXPECT_EQ(kept.skipped_count, 1);
+  EXPECT_EQ(Warnings(ProgressStep::kLocalEditKept), Strings{"EDITME"});
+  EXPECT_EQ(Companion("EDITME.RPGLE"), companion);
+
+  const PutFilesResult sent = Put({"ORD001.RPGLE", "EDITME.RPGLE"}, true, 1, changed_only);
+  EXPECT_EQ(sent.members, Strings{"DEVLIB/QRPGLESRC.EDITME"});
+  EXPECT_EQ(sent.up_to_date_count, 1);
+  EXPECT_EQ(testing::HostStamps(host_.Root(), "EDITME")[1], "000101" + Today());
+  EXPECT_NE(Companion("EDITME.RPGLE"), companion);
+
+  const GetFilesResult after = Get("work/", {"ORD001", "EDITME"}, true, 1, changed_only);
+  EXPECT_EQ(after.member_count, 0);
+  EXPECT_EQ(after.up_to_date_count, 2);
+  EXPECT_EQ(Warnings(ProgressStep::kHostChangeKept), Strings{});
 }
 
 TEST_F(SourceDatesFiles, NoRoomBetweenOneAndOneOhOneRenumbersWithTheDatesKept) {
