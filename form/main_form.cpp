@@ -180,6 +180,8 @@ void MainForm::FormCreate() {
       view_.PlaceWindow(*place);
     }
     *sync_choices_ = LoadSyncChoices(*settings_, InvalidSetting::kSafeSide, refused);
+    view_.SetChecked(ControlId::kChkSoloModificati, sync_choices_->changed_only);
+    view_.SetChecked(ControlId::kChkSoloModificatiDest, sync_choices_->changed_only_dest);
     for (const std::string& message : refused) ShowError(message);
     // The file holds the six keys from the first start on, and one that
     // cannot be written is told now, not only when the window closes.
@@ -216,6 +218,10 @@ void MainForm::FormClose() {
                         .connections = ParseConnectionCount(Text(ControlId::kEdtConnessioni),
                                                             SettingName(kConnectionsKey)),
                         .source_dates = view_.IsChecked(ControlId::kChkDateSorgente)});
+    SaveSyncChoices(settings,
+                    {.overwrite = sync_choices_->overwrite,
+                     .changed_only = view_.IsChecked(ControlId::kChkSoloModificati),
+                     .changed_only_dest = view_.IsChecked(ControlId::kChkSoloModificatiDest)});
     SaveRemembered(settings, ViewFields(view_));
     settings.WriteString(kSettingsSection, kWindowKey, PlaceText(view_.WindowPlace()));
     settings.Save();
@@ -512,11 +518,13 @@ ConnectionProfile MainForm::Login() {
 }
 
 SyncOptions MainForm::SyncChoicesForGet() const {
-  return {.overwrite = sync_choices_->overwrite, .changed_only = sync_choices_->changed_only};
+  return {.overwrite = sync_choices_->overwrite,
+          .changed_only = view_.IsChecked(ControlId::kChkSoloModificati)};
 }
 
 SyncOptions MainForm::SyncChoicesForPut() const {
-  return {.overwrite = sync_choices_->overwrite, .changed_only = sync_choices_->changed_only_dest};
+  return {.overwrite = sync_choices_->overwrite,
+          .changed_only = view_.IsChecked(ControlId::kChkSoloModificatiDest)};
 }
 
 IniFile& MainForm::Settings() {

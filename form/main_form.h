@@ -152,8 +152,9 @@ class MainForm {
   // FormCreate has not run; written only when the window opens and closes.
   IniFile& Settings();
   // What Get Files and Put Files do about a change of the other side: the
-  // settings file's Sovrascrivi, and its SoloModificati or
-  // SoloModificatiDest.
+  // settings file's Sovrascrivi, and the check box "Solo modificati" of the
+  // tab, which starts from SoloModificati or SoloModificatiDest and goes
+  // back into it when the window closes.
   SyncOptions SyncChoicesForGet() const;
   SyncOptions SyncChoicesForPut() const;
 

@@ -54,6 +54,7 @@ enum class ControlId : int {
   kEdtMemberList,
   kButton1,
   kBtnElenca,
+  kChkSoloModificati,
 
   kLabel8,
   kEdtLibDest,
@@ -62,6 +63,7 @@ enum class ControlId : int {
   kButton4,
   kEdtFilesDest,
   kButton2,
+  kChkSoloModificatiDest,
 
   kLabel7,
   kEdtLibData,
@@ -182,7 +184,7 @@ std::string ChoiceOfCcsid(std::string_view ccsid);
 // the two show one choice.
 inline constexpr std::array<std::string_view, 2> kFormatChoices = {"Testo", "CSV"};
 
-inline constexpr std::array<ControlSpec, 42> kControls = {{
+inline constexpr std::array<ControlSpec, 44> kControls = {{
     {ControlId::kLabel2, "Label2", ControlKind::kLabel, "Sistema:", 0, {8, 32}},
     {ControlId::kEdtSistema, "edtSistema", ControlKind::kEdit, "", 0, {90, 28, 171, 21}},
     {ControlId::kLabel3, "Label3", ControlKind::kLabel, "ID Utente:", 0, {8, 62}},
@@ -276,6 +278,13 @@ inline constexpr std::array<ControlSpec, 42> kControls = {{
      1,
      {80, 298, 75, 25},
      Anchor::kBottomLeft},
+    {ControlId::kChkSoloModificati,
+     "chkSoloModificati",
+     ControlKind::kCheckBox,
+     "Solo modificati",
+     1,
+     {162, 302, 110, 17},
+     Anchor::kBottomLeft},
 
     {ControlId::kLabel8, "Label8", ControlKind::kLabel, "Libreria", 2, {0, 0}},
     {ControlId::kEdtLibDest, "edtLibDest", ControlKind::kEdit, "", 2, {0, 16, 121, 21}},
@@ -295,6 +304,13 @@ inline constexpr std::array<ControlSpec, 42> kControls = {{
      "Esegui",
      2,
      {0, 298, 75, 25},
+     Anchor::kBottomLeft},
+    {ControlId::kChkSoloModificatiDest,
+     "chkSoloModificatiDest",
+     ControlKind::kCheckBox,
+     "Solo modificati",
+     2,
+     {82, 302, 110, 17},
      Anchor::kBottomLeft},
 
     {ControlId::kLabel7, "Label7", ControlKind::kLabel, "Libreria", 3, {0, 0}},

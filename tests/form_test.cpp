@@ -123,8 +123,11 @@ class FakeView final : public FormView {
       {"EdtLibData", ""},      {"EdtFileData", ""},     {"EdtLibSData", ""},
       {"EdtFileSData", ""},    {"edtConnessioni", "1"}, {"edtCCSID", ""},
       {"cmbFormato", "Testo"}, {"cmbFormatoS", "Testo"}};
-  std::map<std::string, bool> checks = {
-      {"chkPassivo", false}, {"chkTLS", false}, {"chkDateSorgente", false}};
+  std::map<std::string, bool> checks = {{"chkPassivo", false},
+                                        {"chkTLS", false},
+                                        {"chkDateSorgente", false},
+                                        {"chkSoloModificati", false},
+                                        {"chkSoloModificatiDest", false}};
   std::vector<std::string> errors, informations, statuses, addresses, folders, log, chosen, focused;
   std::vector<std::vector<std::string>> warning_boxes;
   std::vector<ProgressBar> bars;
@@ -335,7 +338,8 @@ TEST_F(SlowHostTest, ACloseRequestDuringGetDataCancelsItThenClosesAndSavesTheSet
             "[PARAMS]\r\nSistema=" + peer.Address() +
                 "\r\nUtente=TESTER\r\nLib=SRCLIB\r\nFile=\r\n"
                 "LibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\n"
-                "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\n"
+                "CertificatoCA=\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nSovrascrivi="
+                "0\r\nSoloModificati=0\r\nSoloModificatiDest=0\r\n"
                 "LibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
                 "FileSData=\r\nFinestra=10,20,300,400\r\n");
   peer.Finish();
@@ -413,7 +417,9 @@ TEST_F(FormTest, HostTextInTheErrorBoxAndTheLogHasItsControlCharactersVisible) {
 TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
   work.Write("Velmora.ini", "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\n");
   // Missing keys uncheck the boxes: active mode over plain FTP.
-  view.checks = {{"chkPassivo", true}, {"chkTLS", true}, {"chkDateSorgente", false}};
+  view.checks["chkPassivo"] = true;
+  view.checks["chkTLS"] = true;
+  view.checks["chkDateSorgente"] = false;
   form.FormCreate();
   EXPECT_EQ(view.fields["edtSistema"], "host1");
   EXPECT_EQ(view.fields["edtLibDest"], "DEVLIB");
@@ -425,7 +431,8 @@ TEST_F(FormWithoutHostTest, SettingsGoFromTheFileIntoTheFieldsAndBack) {
             "[PARAMS]\r\nSistema=host1\r\nLibDest=DEVLIB\r\nUtente=TESTER\r\nLib=\r\n"
             "File=QCLSRC\r\nFileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA="
             "\r\nCCSID=\r\n"
-            "Connessioni=1\r\nDateSorgente=0\r\n" +
+            "Connessioni=1\r\nDateSorgente=0\r\nSovrascrivi=0\r\nSoloModificati="
+            "0\r\nSoloModificatiDest=0\r\n" +
                 std::string(kRememberedAfterClose));
 }
 
@@ -474,13 +481,38 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
   form.FormCreate();
   EXPECT_TRUE(view.checks["chkPassivo"]);
   EXPECT_FALSE(view.checks["chkTLS"]);
-  view.checks = {{"chkPassivo", false}, {"chkTLS", true}, {"chkDateSorgente", false}};
+  view.checks["chkPassivo"] = false;
+  view.checks["chkTLS"] = true;
+  view.checks["chkDateSorgente"] = false;
   form.FormClose();
   EXPECT_EQ(work.Read("Velmora.ini"),
             "[PARAMS]\r\nPassivo=0\r\nTLS=1\r\nCertificatoCA=certs/ca.pem\r\n"
             "Sistema=host1\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\nFileDest=\r\n"
-            "Formato=Testo\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\n" +
+            "Formato=Testo\r\nCCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nSovrascrivi="
+            "0\r\nSoloModificati=0\r\nSoloModificatiDest=0\r\n" +
                 std::string(kRememberedAfterClose));
+}
+
+// Each tab's "Solo modificati" starts from its key and goes back into it;
+// Sovrascrivi, which no control shows, is kept; a bad value is told and
+// taken as off.
+TEST_F(FormTest, TheChangedOnlyBoxesComeFromTheirKeysAndGoBack) {
+  work.Write("Velmora.ini",
+             "[PARAMS]\r\nSovrascrivi=1\r\nSoloModificati=1\r\n"
+             "SoloModificatiDest=2\r\n");
+  form.FormCreate();
+  EXPECT_EQ(view.errors, (std::vector<std::string>{"Settings file \"" + work.Path() +
+                                                   "Velmora.ini\": SoloModificatiDest=2 is not "
+                                                   "allowed; SoloModificatiDest takes 0 or 1."}));
+  EXPECT_TRUE(view.checks["chkSoloModificati"]);
+  EXPECT_FALSE(view.checks["chkSoloModificatiDest"]);
+  view.checks["chkSoloModificati"] = false;
+  view.checks["chkSoloModificatiDest"] = true;
+  form.FormClose();
+  const std::string saved = work.Read("Velmora.ini");
+  EXPECT_TRUE(saved.starts_with(
+      "[PARAMS]\r\nSovrascrivi=1\r\nSoloModificati=0\r\nSoloModificatiDest=1\r\n"))
+      << saved;
 }
 
 // A value the keys do not allow is told and shown on its safe side, TLS
@@ -488,7 +520,9 @@ TEST_F(FormWithoutHostTest, TheConnectionBoxesComeFromTheFileAndGoBackWithTheCaF
 // writes what the controls show.
 TEST_F(FormWithoutHostTest, InvalidConnectionValuesAreToldShownOnTheSafeSideAndSavedValid) {
   work.Write("Velmora.ini", "[PARAMS]\r\nPassivo=yes\r\nTLS=on\r\nCCSID=utf8\r\n");
-  view.checks = {{"chkPassivo", true}, {"chkTLS", false}, {"chkDateSorgente", false}};
+  view.checks["chkPassivo"] = true;
+  view.checks["chkTLS"] = false;
+  view.checks["chkDateSorgente"] = false;
   view.fields["edtCCSID"] = "1208 UTF-8";
   form.FormCreate();
   const std::string path = work.Path() + "Velmora.ini";
@@ -651,14 +685,14 @@ TEST_F(FormTest, TheSettingsFileIsReadOnceAndWrittenOnceAtStartAndOnceOnClose) {
   form.FormClose();
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_EQ(writes.Take(), 1);
-  EXPECT_EQ(
-      work.Read("Velmora.ini"),
-      "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
-          "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
-          "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
-          "0\r\nCCSID=\r\n"
-          "Connessioni=4\r\nDateSorgente=0\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
-          "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
+  EXPECT_EQ(work.Read("Velmora.ini"),
+            "; mine\r\n[PARAMS]\r\nSistema=" + host.Address() +
+                "\r\nCertificatoCA=certs/ca.pem\r\nMio=1\r\nUtente=TESTER\r\nLib=\r\n"
+                "File=QCLSRC\r\nLibDest=\r\nFileDest=\r\nFormato=Testo\r\nPassivo=1\r\nTLS="
+                "0\r\nCCSID=\r\n"
+                "Connessioni=4\r\nDateSorgente=0\r\nSovrascrivi=0\r\nSoloModificati="
+                "0\r\nSoloModificatiDest=0\r\nLibData=MYLIB\r\nFileData=CUSTOMERS\r\nLibSData=\r\n"
+                "FileSData=\r\nFinestra=10,20,300,400\r\n[Altro]\r\nx=1\r\n");
 }
 
 TEST_F(FormTest, TheCcsidAndTheConnectionCountComeFromTheFileReachTheHostAndGoBack) {

@@ -193,7 +193,8 @@ TEST_F(WindowDataTest, ClosingWhileConnectedClosesTheConnectionAndSavesTheSettin
             "[PARAMS]\r\nSistema=" + host.Address() +
                 "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
                 "FileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nLibData=MYLIB\r\n"
+                "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nSovrascrivi=0\r\nSoloModificati="
+                "0\r\nSoloModificatiDest=0\r\nLibData=MYLIB\r\n"
                 "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
                 PlaceLine(form));
 }
@@ -386,7 +387,8 @@ TEST_F(WindowWaitingTest, AClosingRequestWhileItWaitsCancelsThenClosesTheWindow)
             "[PARAMS]\r\nSistema=" + silent.Address() +
                 "\r\nUtente=TESTER\r\nLib=\r\nFile=\r\nLibDest=\r\n"
                 "FileDest=\r\nFormato=Testo\r\nPassivo=0\r\nTLS=0\r\nCertificatoCA=\r\n"
-                "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nLibData=MYLIB\r\n"
+                "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nSovrascrivi=0\r\nSoloModificati="
+                "0\r\nSoloModificatiDest=0\r\nLibData=MYLIB\r\n"
                 "FileData=CUSTOMERS\r\nLibSData=\r\nFileSData=\r\n" +
                 PlaceLine(form));
 }

@@ -90,7 +90,8 @@ TEST(WindowSettings, ClosingSavesTheFieldsTheBoxesTheListsAndThePlace) {
             "[PARAMS]\r\nSistema=AS1:2121\r\nUtente=QPGMR\r\nLib=MYLIB\r\nFile=QRPGLESRC\r\n"
             "LibDest=NEWLIB\r\nFileDest=QCLLESRC\r\nFormato=Testo\r\nPassivo=0\r\nTLS="
             "1\r\nCertificatoCA=\r\n"
-            "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
+            "CCSID=\r\nConnessioni=1\r\nDateSorgente=0\r\nSovrascrivi=0\r\nSoloModificati="
+            "0\r\nSoloModificatiDest=0\r\nLibData=DATALIB\r\nFileData=CUSTOMERS\r\n"
             "LibSData=SETLIB\r\nFileSData=ORDERS\r\n" +
                 PlaceLine(form) + "[MEMBRI]\r\n1=ORD001\r\n");
 }

@@ -196,6 +196,7 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   ShowPage("TabSheet2")->resize(TabPage::kDesignSize);
   EXPECT_EQ(form.Control(ControlId::kBtnElenca)->geometry(), QRect(80, 298, 75, 25));
   EXPECT_EQ(form.Control(ControlId::kEdtMemberList)->geometry(), QRect(0, 40, 274, 256));
+  EXPECT_EQ(form.Control(ControlId::kChkSoloModificati)->geometry(), QRect(162, 302, 110, 17));
 }
 
 TEST_F(WindowTest, FieldsStartEmptyAndTheListsAreAsDescribed) {
@@ -222,8 +223,11 @@ TEST_F(WindowTest, TheTabKeyVisitsEachPagesControlsInTheirOrder) {
       {"TabSheet1",
        {"edtSistema", "edtUtente", "edtPassword", "chkPassivo", "chkTLS", "edtConnessioni",
         "edtCCSID", "chkDateSorgente"}},
-      {"TabSheet2", {"EdtLib", "EdtFile", "edtMemberList", "Button1", "btnElenca"}},
-      {"TabSheet3", {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2"}},
+      {"TabSheet2",
+       {"EdtLib", "EdtFile", "edtMemberList", "Button1", "btnElenca", "chkSoloModificati"}},
+      {"TabSheet3",
+       {"edtLibDest", "EdtFileDest", "Button4", "edtFilesDest", "Button2",
+        "chkSoloModificatiDest"}},
       {"TabSheet4", {"EdtLibData", "EdtFileData", "cmbFormato", "Button3"}},
       {"TabSheet5", {"EdtLibSData", "EdtFileSData", "cmbFormatoS", "Button5"}},
   };

@@ -293,7 +293,8 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   EXPECT_TRUE(password & ES_PASSWORD);
   EXPECT_FALSE(password & ES_UPPERCASE);
   EXPECT_TRUE(GetWindowLongPtrA(window.Control(kEdtLib), GWL_STYLE) & ES_UPPERCASE);
-  for (ControlId box : {kChkPassivo, kChkTLS, kChkDateSorgente}) {
+  for (ControlId box :
+       {kChkPassivo, kChkTLS, kChkDateSorgente, kChkSoloModificati, kChkSoloModificatiDest}) {
     const LONG_PTR style = GetWindowLongPtrA(window.Control(box), GWL_STYLE);
     EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
   }
@@ -311,6 +312,8 @@ TEST_F(WindowTest, EveryControlOfTheDesignIsThereWithItsKindCaptionPlaceAndLimit
   EXPECT_EQ(PlaceOf(window.Control(kChkDateSorgente)),
             (PixelRect{Scaled(90, dpi), Scaled(218, dpi), Scaled(171, dpi), Scaled(17, dpi)}));
   EXPECT_EQ(TextOf(window.Control(kChkDateSorgente)), "Date sorgente");
+  EXPECT_EQ(PlaceOf(window.Control(kChkSoloModificati)),
+            (PixelRect{Scaled(162, dpi), Scaled(302, dpi), Scaled(110, dpi), Scaled(17, dpi)}));
 }
 
 TEST_F(WindowTest, FiveTabsInOrderWithGetFilesShownAtStart) {
@@ -782,8 +785,11 @@ TEST_F(WindowTest, AllFiveTabsFitTheDesignedWidthAndTabReachesRegistro) {
   HWND arrows = FindWindowExA(tabs, nullptr, UPDOWN_CLASSA, nullptr);
   EXPECT_TRUE(arrows == nullptr || !IsWindowVisible(arrows));
 
-  // From the Get Files page's last button on to the status bar's button.
+  // From the Get Files page's last button to its check box, then on to the
+  // status bar's button.
   EXPECT_TRUE(Press(window, window.Control(kBtnElenca), VK_TAB));
+  EXPECT_EQ(GetFocus(), window.Control(kChkSoloModificati));
+  EXPECT_TRUE(Press(window, window.Control(kChkSoloModificati), VK_TAB));
   EXPECT_EQ(GetFocus(), window.Control(kBtnRegistro));
   EXPECT_TRUE(IsWindowVisible(window.Control(kBtnRegistro)));
 }
