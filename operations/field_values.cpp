@@ -36,10 +36,16 @@ std::size_t CharacterCount(std::string_view text, bool utf8) {
 
 // The value in quotes as a message shows it, a long one cut short.
 std::string Shown(std::string_view value, bool utf8) {
-  if (value.size() <= kShownValue) return "\"" + std::string(value) + "\"";
-  std::size_t cut = kShownValue;
-  while (utf8 && cut > 0 && ContinuesCharacter(value[cut])) --cut;
-  return "\"" + std::string(value.substr(0, cut)) + "...\"";
+  std::size_t cut = value.size();
+  if (cut > kShownValue) {
+    cut = kShownValue;
+    while (utf8 && cut > 0 && ContinuesCharacter(value[cut])) --cut;
+  }
+  std::string shown(1, '"');
+  shown.append(value.substr(0, cut));
+  if (cut < value.size()) shown.append("...");
+  shown += '"';
+  return shown;
 }
 
 // "1 decimal", "3 decimals".
