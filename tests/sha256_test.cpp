@@ -107,5 +107,42 @@ TEST(Sha256Test, AMissingFileIsAFileError) {
   EXPECT_THROW(DigestOfFile(folder.Path() + "missing"), FileError);
 }
 
+// Enough files that several threads read them: each digest lands in the
+// place of its path.
+TEST(Sha256Test, DigestsOfManyFilesInTheOrderOfTheirPaths) {
+  testing::TempDir folder;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) {
+    paths.push_back(folder.Path() + "M" + std::to_string(i));
+    folder.Write("M" + std::to_string(i),
+                 std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i));
+  }
+  const std::vector<FileDigest> digests = DigestsOfFiles(paths);
+  ASSERT_EQ(digests.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const FileDigest alone = DigestOfFile(paths[i]);
+    EXPECT_EQ(digests[i].sha256, alone.sha256) << paths[i];
+    EXPECT_EQ(digests[i].size, alone.size) << paths[i];
+  }
+  EXPECT_TRUE(DigestsOfFiles({}).empty());
+}
+
+// Whichever thread meets it first, the error is the one of the first path
+// that cannot be read.
+TEST(Sha256Test, DigestsOfFilesFailOnTheFirstMissingPath) {
+  testing::TempDir folder;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) {
+    paths.push_back(folder.Path() + "M" + std::to_string(i));
+    if (i != 400 && i != 900) folder.Write("M" + std::to_string(i), "x");
+  }
+  try {
+    DigestsOfFiles(paths);
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find(paths[400]), std::string::npos) << error.what();
+  }
+}
+
 }  // namespace
 }  // namespace velmora

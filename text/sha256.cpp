@@ -3,7 +3,10 @@
 #include "text/sha256.h"
 
 #include <algorithm>
-#include <vector>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "text/local_file.h"
 
@@ -25,6 +28,10 @@ constexpr std::array<std::uint32_t, 8> kInitialState = {
 
 constexpr std::size_t kBlockSize = 64;
 constexpr std::size_t kFileChunk = std::size_t{1} << 16;
+// Files each thread of DigestsOfFiles takes at least: fewer are not worth a
+// thread. And the most threads it starts, which already keep a disk busy.
+constexpr std::size_t kFilesPerThread = 64;
+constexpr unsigned kMaxDigestThreads = 8;
 
 constexpr std::uint32_t RotateRight(std::uint32_t value, int count) {
   return (value >> count) | (value << (32 - count));
@@ -105,14 +112,42 @@ std::string Sha256Hex(std::string_view bytes) {
 FileDigest DigestOfFile(const std::string& path) {
   FileReader reader(path);
   Sha256 digest;
-  std::vector<char> chunk(kFileChunk);
+  // Not zeroed: the reads fill what is used.
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kFileChunk);
   FileDigest result;
-  while (const std::size_t count = reader.Read(chunk)) {
-    digest.Update(std::string_view(chunk.data(), count));
+  while (const std::size_t count = reader.Read(std::span<char>(chunk.get(), kFileChunk))) {
+    digest.Update(std::string_view(chunk.get(), count));
     result.size += count;
   }
   result.sha256 = digest.FinishHex();
   return result;
+}
+
+std::vector<FileDigest> DigestsOfFiles(const std::vector<std::string>& paths) {
+  std::vector<FileDigest> digests(paths.size());
+  std::vector<std::exception_ptr> failures(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      try {
+        digests[i] = DigestOfFile(paths[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t wanted =
+      std::min<std::size_t>({paths.size() / kFilesPerThread,
+                             std::max(1u, std::thread::hardware_concurrency()), kMaxDigestThreads});
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < wanted; ++i) helpers.emplace_back(work);
+    work();
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return digests;
 }
 
 }  // namespace velmora

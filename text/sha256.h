@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 
@@ -40,5 +41,11 @@ struct FileDigest {
 // The digest and size of the local file at path, read a piece at a time.
 // Throws what FileReader throws.
 FileDigest DigestOfFile(const std::string& path);
+
+// The digests of the files at paths, in their order, read on a few threads
+// at once: a folder of many small sources costs the opening of each file
+// more than its bytes. Throws what DigestOfFile throws for the first path,
+// in their order, whose file cannot be read.
+std::vector<FileDigest> DigestsOfFiles(const std::vector<std::string>& paths);
 
 }  // namespace velmora
