@@ -1,10 +1,10 @@
 // Get Files.
 #include "operations/get_files.h"
 
-#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "operations/character_warnings.h"
 #include "operations/connection_pool.h"
@@ -101,7 +101,7 @@ MemberFilesPlan PlanMemberFiles(const std::vector<std::string>& members, const L
   const LinesIndex types(member_types, LinesIndex::Key::kName);
   const LinesIndex texts(member_texts, LinesIndex::Key::kName);
   // Each file name the run writes, by its key under rule, and its member.
-  std::map<std::string, std::string> claimed;
+  std::unordered_map<std::string, std::string> claimed;
   for (const std::string& member : members) {
     MemberFiles& files = plan.members.emplace_back();
     files.member = member;
@@ -276,7 +276,7 @@ void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string
 std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const FetchedReport& report,
                                       const LoadedRecord& record, const std::string& folder,
                                       const SyncOptions& options, const ProgressSink& progress) {
-  std::set<std::string> wanted;
+  std::unordered_set<std::string> wanted;
   for (const MemberFiles& member : plan.members) {
     wanted.insert(FileNameKey(member.member, FileNameRule::kWindows));
   }
@@ -285,20 +285,20 @@ std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const Fetched
   // The folder is listed once: whether a member's file is there is a look
   // in the listing, not a look at the disk for each member.
   const std::vector<std::string> local_files = SourceFileNames(folder);
-  std::set<std::string> local_keys;
+  std::unordered_set<std::string> local_keys;
   for (const std::string& name : local_files)
     local_keys.insert(FileNameKey(name, kPlatformFileNames));
   const std::vector<MemberStatus> states = FolderStates(
       members, record.entries, local_files, kPlatformFileNames,
-      [&](const std::string& name) { return DigestOfFile(folder + name); },
+      [&](const std::vector<std::string>& names) { return DigestsInFolder(folder, names); },
       [&](std::string_view member) {
         return wanted.contains(FileNameKey(member, FileNameRule::kWindows));
       });
-  std::map<std::string, const MemberStatus*> state_of;
+  std::unordered_map<std::string, const MemberStatus*> state_of;
   for (const MemberStatus& status : states) {
     state_of.emplace(FileNameKey(status.member, FileNameRule::kWindows), &status);
   }
-  std::map<std::string, HostFacts> facts_of;
+  std::unordered_map<std::string, HostFacts> facts_of;
   if (members) {
     for (const HostMember& member : *members) {
       facts_of.emplace(FileNameKey(member.name, FileNameRule::kWindows), member.facts);

@@ -108,8 +108,9 @@ std::vector<MemberStatus> MemberStatuses(Run& run, const ConnectionProfile& logi
       HostMembersOf(MemberList(RequiredReport(run, login, lib, file, progress)));
   const std::string member_folder = MemberFolder(work_folder, lib, file);
   const LoadedRecord record = WarnedRecord(member_folder, lib + "/" + file, progress);
-  return FolderStates(host, record.entries, SourceFileNames(member_folder), kPlatformFileNames,
-                      [&](const std::string& name) { return DigestOfFile(member_folder + name); });
+  return FolderStates(
+      host, record.entries, SourceFileNames(member_folder), kPlatformFileNames,
+      [&](const std::vector<std::string>& names) { return DigestsInFolder(member_folder, names); });
 }
 
 std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
@@ -118,7 +119,7 @@ std::vector<MemberState> ListedStates(const std::vector<ListedMember>& members,
   const LoadedRecord record = WarnedRecord(member_folder, source_file, progress);
   const std::vector<MemberStatus> states = FolderStates(
       HostMembersOf(members), record.entries, SourceFileNames(member_folder), kPlatformFileNames,
-      [&](const std::string& name) { return DigestOfFile(member_folder + name); });
+      [&](const std::vector<std::string>& names) { return DigestsInFolder(member_folder, names); });
   std::vector<MemberState> listed;
   for (std::size_t i = 0; i < members.size(); ++i) listed.push_back(states[i].state);
   return listed;

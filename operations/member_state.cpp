@@ -4,8 +4,9 @@
 #include "operations/member_state.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "operations/put_files.h"
 #include "text/local_file.h"
@@ -82,9 +83,9 @@ class LocalFiles {
 
  private:
   FileNameRule rule_;
-  std::map<std::string, std::string> by_key_;
-  std::map<std::string, std::vector<std::string>> by_member_;
-  std::set<std::string> claimed_;
+  std::unordered_map<std::string, std::string> by_key_;
+  std::unordered_map<std::string, std::vector<std::string>> by_member_;
+  std::unordered_set<std::string> claimed_;
 };
 
 }  // namespace
@@ -135,9 +136,9 @@ std::vector<MemberStatus> FolderStates(
     const std::optional<std::vector<HostMember>>& report,
     const std::optional<std::vector<RecordEntry>>& record,
     const std::vector<std::string>& local_files, FileNameRule rule,
-    const std::function<FileDigest(const std::string& name)>& digest_of,
+    const std::function<std::vector<FileDigest>(const std::vector<std::string>& names)>& digests_of,
     const std::function<bool(std::string_view member)>& wanted) {
-  std::map<std::string, const RecordEntry*> entries;
+  std::unordered_map<std::string, const RecordEntry*> entries;
   if (record) {
     for (const RecordEntry& entry : *record) entries.emplace(MemberKey(entry.member), &entry);
   }
@@ -161,19 +162,35 @@ std::vector<MemberStatus> FolderStates(
     if (!claimed[i]) claimed[i] = files.ClaimByMember(members[i].name);
   }
 
-  std::vector<MemberStatus> states;
-  std::set<std::string> report_members;
-  for (const HostMember& member : members) report_members.insert(MemberKey(member.name));
+  // The wanted members with the record entry of their file, and the files
+  // whose content tells their state, read all at once.
+  struct Sides {
+    std::size_t member;
+    const RecordEntry* entry;
+  };
+  std::vector<Sides> sides;
+  std::vector<std::string> compared;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    const HostMember& member = members[i];
-    if (wanted && !wanted(member.name)) continue;
-    const RecordEntry* entry = entry_of(member.name);
+    if (wanted && !wanted(members[i].name)) continue;
+    const RecordEntry* entry = entry_of(members[i].name);
     if (entry != nullptr &&
         (!claimed[i] || files.Key(entry->local_file) != files.Key(*claimed[i]))) {
       entry = nullptr;
     }
+    if (entry != nullptr) compared.push_back(*claimed[i]);
+    sides.push_back({i, entry});
+  }
+  const std::vector<FileDigest> digests =
+      compared.empty() ? std::vector<FileDigest>{} : digests_of(compared);
+
+  std::vector<MemberStatus> states;
+  std::unordered_set<std::string> report_members;
+  for (const HostMember& member : members) report_members.insert(MemberKey(member.name));
+  std::size_t next_digest = 0;
+  for (const auto& [i, entry] : sides) {
+    const HostMember& member = members[i];
     std::optional<FileDigest> local;
-    if (claimed[i]) local = entry != nullptr ? digest_of(*claimed[i]) : FileDigest{};
+    if (claimed[i]) local = entry != nullptr ? digests.at(next_digest++) : FileDigest{};
     states.push_back({*StateOf(true, member.facts, entry, local), member.name,
                       claimed[i].value_or(std::string()), member.facts.updated});
   }
@@ -188,7 +205,7 @@ std::vector<MemberStatus> FolderStates(
   };
   std::vector<LeftFile> left;
   std::multiset<std::string> left_members;
-  std::map<std::string, const RecordEntry*> entry_of_file;
+  std::unordered_map<std::string, const RecordEntry*> entry_of_file;
   if (record) {
     for (const RecordEntry& entry : *record) entry_of_file[files.Key(entry.local_file)] = &entry;
   }
@@ -207,6 +224,14 @@ std::vector<MemberStatus> FolderStates(
                       file.member, file.name, std::string()});
   }
   return states;
+}
+
+std::vector<FileDigest> DigestsInFolder(const std::string& member_folder,
+                                        const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back(member_folder + name);
+  return DigestsOfFiles(paths);
 }
 
 GetAction GetActionFor(std::optional<MemberState> state, const SyncOptions& options) {

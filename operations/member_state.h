@@ -77,17 +77,23 @@ struct MemberStatus {
 // only for the file it names. An unclaimed M.TEXT is the description of
 // member M when the report or another local file has M, and is left out. A
 // local file nobody claims belongs to the member its record entry names,
-// else to its member name. digest_of(name) is asked only for local files
-// with a record entry and a member in the report: the others need no
-// content to be placed. wanted, when given, keeps the report's members it
-// does not want out of the states (their files still claimed, their
-// contents never read). Throws what digest_of throws.
+// else to its member name. digests_of(names) is asked at most once, for the
+// local files with a record entry and a member in the report (the others
+// need no content to be placed), and gives their digests in the order of
+// names. wanted, when given, keeps the report's members it does not want out
+// of the states (their files still claimed, their contents never read).
+// Throws what digests_of throws.
 std::vector<MemberStatus> FolderStates(
     const std::optional<std::vector<HostMember>>& report,
     const std::optional<std::vector<RecordEntry>>& record,
     const std::vector<std::string>& local_files, FileNameRule rule,
-    const std::function<FileDigest(const std::string& name)>& digest_of,
+    const std::function<std::vector<FileDigest>(const std::vector<std::string>& names)>& digests_of,
     const std::function<bool(std::string_view member)>& wanted = {});
+
+// The digests of the files called names in member_folder (with its trailing
+// separator), in the order of names, as DigestsOfFiles reads them.
+std::vector<FileDigest> DigestsInFolder(const std::string& member_folder,
+                                        const std::vector<std::string>& names);
 
 // What Get Files and Put Files are told to do about the states.
 struct SyncOptions {

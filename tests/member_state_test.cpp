@@ -136,10 +136,14 @@ class Folder {
     return names;
   }
 
-  std::function<FileDigest(const std::string&)> DigestOf() {
-    return [this](const std::string& name) {
-      asked_.push_back(name);
-      return FileDigest{digests_.at(name), 100};
+  std::function<std::vector<FileDigest>(const std::vector<std::string>&)> DigestOf() {
+    return [this](const std::vector<std::string>& names) {
+      std::vector<FileDigest> digests;
+      for (const std::string& name : names) {
+        asked_.push_back(name);
+        digests.push_back({digests_.at(name), 100});
+      }
+      return digests;
     };
   }
 
