@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <unordered_set>
 
 #include "operations/object_name.h"
 #include "text/error.h"
@@ -167,23 +168,26 @@ void SaveRecord(const std::string& member_folder, const MemberRecord& record) {
 
 std::vector<RecordEntry> MergedRecord(const std::vector<RecordEntry>& kept,
                                       const std::vector<RecordEntry>& written, FileNameRule rule) {
-  std::set<std::string> members;
-  std::set<std::string> files;
+  std::unordered_set<std::string> members;
+  std::unordered_set<std::string> files;
   for (const RecordEntry& entry : written) {
     members.insert(MemberKey(entry.member));
     files.insert(FileNameKey(entry.local_file, rule));
   }
-  std::vector<RecordEntry> merged = written;
+  std::vector<std::pair<std::string, const RecordEntry*>> by_member;
+  for (const RecordEntry& entry : written) by_member.emplace_back(MemberKey(entry.member), &entry);
   for (const RecordEntry& entry : kept) {
     if (members.contains(MemberKey(entry.member)) ||
         files.contains(FileNameKey(entry.local_file, rule))) {
       continue;
     }
-    merged.push_back(entry);
+    by_member.emplace_back(MemberKey(entry.member), &entry);
   }
-  std::stable_sort(merged.begin(), merged.end(), [](const RecordEntry& a, const RecordEntry& b) {
-    return MemberKey(a.member) < MemberKey(b.member);
-  });
+  std::stable_sort(by_member.begin(), by_member.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<RecordEntry> merged;
+  merged.reserve(by_member.size());
+  for (const auto& [key, entry] : by_member) merged.push_back(*entry);
   return merged;
 }
 
