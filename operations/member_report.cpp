@@ -68,10 +68,23 @@ constexpr std::size_t kLongestMarker = [] {
   return longest;
 }();
 
+// The bytes a marker begins with, so that MarkersIn reads a line once
+// rather than once for each marker.
+constexpr std::array<bool, 256> kMarkerStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const auto& [text, marker] : kMarkers)
+    starts[static_cast<unsigned char>(text.front())] = true;
+  return starts;
+}();
+
 unsigned MarkersIn(std::string_view text) {
   unsigned found = 0;
-  for (const auto& [marker_text, marker] : kMarkers) {
-    if (text.find(marker_text) != std::string_view::npos) found |= marker;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!kMarkerStarts[static_cast<unsigned char>(text[at])]) continue;
+    const std::string_view rest = text.substr(at);
+    for (const auto& [marker_text, marker] : kMarkers) {
+      if (marker_text.front() == rest.front() && rest.starts_with(marker_text)) found |= marker;
+    }
   }
   return found;
 }
