@@ -380,23 +380,29 @@ TEST(MemberReportBound, TablesPastTheBoundAreRefused) {
 // The index answers every name exactly as the scan from the top does: mixed
 // letter case (Latin-1 letters too), names listed twice with the first
 // winning, entries without '=', empty names and values, names that begin
-// another.
+// another; the same entries in name order too, as a report lists them, which
+// the index takes as they are.
 TEST(LinesIndexTest, AnswersAsTheLinearScan) {
-  Lines table;
-  for (const char* entry : {"ord001=first", "ORD001=second", "Ord001", "CITT\xC0=upper",
-                            "citt\xE0=lower", "=empty name", "AB=", "ABC=longer", "A", "ab=again",
-                            "X=Y=Z", "x=second x", "ORD0010=", "\xFF=y umlaut", "\x9F=Y umlaut"}) {
-    table.Add(entry);
-  }
-  const LinesIndex names(table, LinesIndex::Key::kName);
-  const LinesIndex lines(table, LinesIndex::Key::kWholeLine);
-  for (const char* key :
-       {"ORD001",   "ord001",     "oRd001", "Ord001", "ORD00", "ORD0010", "citt\xE0",
-        "CITT\xC0", "",           "AB",     "ab",     "ABC",   "A",       "a",
-        "X",        "x=y=z",      "X=Y",    "\x9F",   "\xFF",  "missing", "ORD001=FIRST",
-        "ab=AGAIN", "=empty name"}) {
-    EXPECT_EQ(names.Find(key), table.IndexOfName(key)) << key;
-    EXPECT_EQ(lines.Find(key), table.IndexOf(key)) << key;
+  const std::vector<std::vector<const char*>> tables = {
+      {"ord001=first", "ORD001=second", "Ord001", "CITT\xC0=upper", "citt\xE0=lower", "=empty name",
+       "AB=", "ABC=longer", "A", "ab=again", "X=Y=Z", "x=second x", "ORD0010=", "\xFF=y umlaut",
+       "\x9F=Y umlaut"},
+      {"=empty name", "A", "AB=", "ab=again", "ABC=longer", "citt\xE0=lower", "CITT\xC0=upper",
+       "ord001=first", "ORD001=second", "Ord001", "ORD0010=", "X=Y=Z", "x=second x"},
+  };
+  for (const std::vector<const char*>& entries : tables) {
+    Lines table;
+    for (const char* entry : entries) table.Add(entry);
+    const LinesIndex names(table, LinesIndex::Key::kName);
+    const LinesIndex lines(table, LinesIndex::Key::kWholeLine);
+    for (const char* key :
+         {"ORD001",   "ord001",     "oRd001", "Ord001", "ORD00", "ORD0010", "citt\xE0",
+          "CITT\xC0", "",           "AB",     "ab",     "ABC",   "A",       "a",
+          "X",        "x=y=z",      "X=Y",    "\x9F",   "\xFF",  "missing", "ORD001=FIRST",
+          "ab=AGAIN", "=empty name"}) {
+      EXPECT_EQ(names.Find(key), table.IndexOfName(key)) << entries.front() << ": " << key;
+      EXPECT_EQ(lines.Find(key), table.IndexOf(key)) << entries.front() << ": " << key;
+    }
   }
   const Lines empty;
   EXPECT_EQ(LinesIndex(empty, LinesIndex::Key::kName).Find("A"), -1);

@@ -14,9 +14,14 @@ LinesIndex::LinesIndex(const Lines& lines, Key key) : lines_(lines), key_(key) {
     if (key == Key::kName && lines.Get(i).find('=') == std::string_view::npos) continue;
     order_.push_back(i);
   }
-  std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) {
+  const auto before = [this](int a, int b) {
     return CompareTextIgnoringCase(KeyOf(a), KeyOf(b)) < 0;
-  });
+  };
+  // A member report lists its members in name order, most often: then one
+  // pass tells that the lines need no sorting.
+  if (!std::is_sorted(order_.begin(), order_.end(), before)) {
+    std::stable_sort(order_.begin(), order_.end(), before);
+  }
 }
 
 std::string_view LinesIndex::KeyOf(int line) const {
