@@ -119,27 +119,37 @@ def display_file_field_description(job, bound):
         member.add_records(records)
 
 
+class _DelimitedCopy:
+    """What CPYTOIMPF and CPYFRMIMPF take alike from their parameters, checked in the host's order:
+    FROMFILE, TOFILE, MBROPT and the delimiters, then the from-member and the to-member, which is
+    added when it is named and missing."""
+
+    def __init__(self, job, bound):
+        from_library, from_name, from_member = _file_and_member(cl.require(bound, "FROMFILE"), "FROMFILE")
+        to_library, self.to_name, to_member = _file_and_member(cl.require(bound, "TOFILE"), "TOFILE")
+        self.replace = cl.special(bound.get("MBROPT", "*ADD"), "MBROPT", ("*ADD", "*REPLACE")) == "*REPLACE"
+        try:
+            self.delimiters = delimited.Delimiters(bound)
+        except delimited.Rejected as problem:
+            raise _copy_failed(str(problem)) from None
+        self.source = _from_member(job, from_library, from_name, from_member)
+        self.target = _to_member(job, to_library, self.to_name, to_member)
+
+
 @command("CPYTOIMPF", "FROMFILE TOFILE MBROPT RCDDLM DTAFMT STRDLM STRESCCHR FLDDLM DECPNT DATFMT TIMFMT RMVBLANK", 2)
 def copy_to_import_file(job, bound):
     """A database to-file only (no TOSTMF): each from-record becomes one record of delimited text."""
-    from_library, from_name, from_member = _file_and_member(cl.require(bound, "FROMFILE"), "FROMFILE")
-    to_library, to_name, to_member = _file_and_member(cl.require(bound, "TOFILE"), "TOFILE")
-    replace = cl.special(bound.get("MBROPT", "*ADD"), "MBROPT", ("*ADD", "*REPLACE")) == "*REPLACE"
-    try:
-        delimiters = delimited.Delimiters(bound)
-    except delimited.Rejected as problem:
-        raise _copy_failed(str(problem)) from None
-    source = _from_member(job, from_library, from_name, from_member)
-    target = _to_member(job, to_library, to_name, to_member)
+    copy = _DelimitedCopy(job, bound)
+    source, target = copy.source, copy.target
     if target.file.described and len(target.file.format.fields) > 1:
-        raise _copy_failed(f"To-file {to_name} has more than one field.")
+        raise _copy_failed(f"To-file {copy.to_name} has more than one field.")
     records = _Records(source.file)
     characters = StoredCharacters(target.file.ccsid)
     written = _NewRecords(target)
     try:
         for number, record in enumerate(source.records(), 1):
             try:
-                line = delimiters.line(records.fields, records.values(record))
+                line = copy.delimiters.line(records.fields, records.values(record))
             except DataError as error:
                 raise _copy_failed(
                     f"CPF5029: Data mapping error on member {source.name}, record {number}: {error}."
@@ -147,13 +157,13 @@ def copy_to_import_file(job, bound):
             if len(line) > target.file.data_length:
                 raise _copy_failed(
                     f"Record {number} of delimited text is {len(line)} long, more than the "
-                    f"{target.file.data_length} of to-file {to_name}."
+                    f"{target.file.data_length} of to-file {copy.to_name}."
                 )
             written.add(characters.stored(line))
     except cl.CommandError:
         written.discard()
         raise
-    written.commit(replace)
+    written.commit(copy.replace)
 
 
 @command("CPYFRMIMPF",
@@ -161,15 +171,8 @@ def copy_to_import_file(job, bound):
 def copy_from_import_file(job, bound):
     """A database from-file only (no FROMSTMF). Every record whose values do not fit the to-file's
     fields goes to ERRRCDFILE; with any such record none is copied."""
-    from_library, from_name, from_member = _file_and_member(cl.require(bound, "FROMFILE"), "FROMFILE")
-    to_library, to_name, to_member = _file_and_member(cl.require(bound, "TOFILE"), "TOFILE")
-    replace = cl.special(bound.get("MBROPT", "*ADD"), "MBROPT", ("*ADD", "*REPLACE")) == "*REPLACE"
-    try:
-        delimiters = delimited.Delimiters(bound)
-    except delimited.Rejected as problem:
-        raise _copy_failed(str(problem)) from None
-    source = _from_member(job, from_library, from_name, from_member)
-    target = _to_member(job, to_library, to_name, to_member)
+    copy = _DelimitedCopy(job, bound)
+    source, target = copy.source, copy.target
     errors = None
     if "ERRRCDFILE" in bound:
         errors = _to_member(job, *_file_and_member(bound["ERRRCDFILE"], "ERRRCDFILE"))
@@ -179,14 +182,14 @@ def copy_from_import_file(job, bound):
     rejected = []
     for number, record in enumerate(source.records(), 1):
         try:
-            values = delimiters.values(records.fields, text.text(record))
+            values = copy.delimiters.values(records.fields, text.text(record))
         except delimited.Rejected as reason:
             rejected.append((number, str(reason), record))
             continue
         if not rejected:
             written.add(records.record(values))
     if not rejected:
-        written.commit(replace)
+        written.commit(copy.replace)
         return
     written.discard()
     if errors:
