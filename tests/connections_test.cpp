@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,7 +428,8 @@ TEST(RefusedConnections, TheRunGoesOnOverTheConnectionsTheHostAccepted) {
 
 // velmora-cli stopped by a signal in the middle of a run over four
 // connections ends as Esc ends the window's: the files written are whole,
-// no temporary file is left, and the exit status is the signal's.
+// no temporary file is left, the exit status is the signal's, and the line
+// before the interruption says how far the list came.
 TEST_F(SeveralConnectionsAtADistance, ASignalCancelsTheRunAndLeavesNoTemporaryFile) {
   struct Case {
     int signal;
@@ -453,6 +455,9 @@ TEST_F(SeveralConnectionsAtADistance, ASignalCancelsTheRunAndLeavesNoTemporaryFi
     EXPECT_EQ(cli.WaitForExit(std::chrono::seconds(60)), c.status) << work.Read("err");
     const std::string err = work.Read("err");
     EXPECT_TRUE(err.ends_with(std::string("Interrupted by ") + c.name + ".\n")) << err;
+    const std::regex how_far("(^|\n)[0-9]+ of " + std::to_string(ManyMembers().size()) +
+                             " members written\nInterrupted by ");
+    EXPECT_TRUE(std::regex_search(err, how_far)) << err;
     const Tree written = TreeUnder(folder);
     EXPECT_LT(written.size(), 2 * ManyMembers().size());
     for (const auto& [name, bytes] : written) {
