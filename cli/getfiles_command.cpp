@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/list_summary.h"
 #include "cli/progress_line.h"
 #include "operations/get_files.h"
-#include "operations/list_failure.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -55,29 +55,15 @@ void AddGetFilesCommand(CLI::App& app, Commands& commands) {
     const SyncChoices choices = SyncChoicesOf(session);
     const SyncOptions options{.overwrite = request->overwrite || choices.overwrite,
                               .changed_only = request->changed_only || choices.changed_only};
-    GetFilesResult result;
-    try {
-      result = GetFiles(session.run, session.login, session.work_folder, request->lib,
-                        request->file, members, options, PrintProgress);
-    } catch (const ItemFailedError& stopped) {
-      PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
-                " members written, stopped at " + stopped.At());
-      throw;
-    } catch (const ListCancelledError& cancelled) {
-      PrintLine(std::to_string(cancelled.Done()) + " of " + std::to_string(cancelled.Total()) +
-                " members written");
-      throw;
-    }
-    PrintLine("GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
-              std::to_string(result.member_count) + " members, " +
-              std::to_string(result.files.size()) + " files" +
-              (result.skipped_count == 0
-                   ? std::string()
-                   : ", " + std::to_string(result.skipped_count) + " skipped") +
-              (options.changed_only
-                   ? ", " + std::to_string(result.up_to_date_count) + " already up to date"
-                   : std::string()) +
-              ")");
+    const GetFilesResult result = RunListTellingHowFar("members written", [&] {
+      return GetFiles(session.run, session.login, session.work_folder, request->lib, request->file,
+                      members, options, PrintProgress);
+    });
+    PrintLine(
+        "GetFiles " + request->lib + "/" + request->file + " -> " + result.folder + " (" +
+        std::to_string(result.member_count) + " members, " + std::to_string(result.files.size()) +
+        " files" +
+        SummaryCountsEnd(result.skipped_count, options.changed_only, result.up_to_date_count));
   });
 }
 

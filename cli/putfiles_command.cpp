@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/list_summary.h"
 #include "cli/progress_line.h"
-#include "operations/list_failure.h"
 #include "operations/put_files.h"
 
 namespace velmora {
@@ -41,28 +41,14 @@ void AddPutFilesCommand(CLI::App& app, Commands& commands) {
     const SyncChoices choices = SyncChoicesOf(session);
     const SyncOptions options{.overwrite = request->overwrite || choices.overwrite,
                               .changed_only = request->changed_only || choices.changed_only_dest};
-    PutFilesResult result;
-    try {
-      result = PutFiles(session.run, session.login, paths, request->lib, request->file, options,
-                        PrintProgress);
-    } catch (const ItemFailedError& stopped) {
-      PrintLine(std::to_string(stopped.Done()) + " of " + std::to_string(stopped.Total()) +
-                " files sent, stopped at " + stopped.At());
-      throw;
-    } catch (const ListCancelledError& cancelled) {
-      PrintLine(std::to_string(cancelled.Done()) + " of " + std::to_string(cancelled.Total()) +
-                " files sent");
-      throw;
-    }
-    PrintLine("PutFiles -> " + request->lib + "/" + request->file + " (" +
-              std::to_string(result.members.size()) + " members" +
-              (result.skipped_count == 0
-                   ? std::string()
-                   : ", " + std::to_string(result.skipped_count) + " skipped") +
-              (options.changed_only
-                   ? ", " + std::to_string(result.up_to_date_count) + " already up to date"
-                   : std::string()) +
-              ")");
+    const PutFilesResult result = RunListTellingHowFar("files sent", [&] {
+      return PutFiles(session.run, session.login, paths, request->lib, request->file, options,
+                      PrintProgress);
+    });
+    PrintLine(
+        "PutFiles -> " + request->lib + "/" + request->file + " (" +
+        std::to_string(result.members.size()) + " members" +
+        SummaryCountsEnd(result.skipped_count, options.changed_only, result.up_to_date_count));
   });
 }
 
