@@ -16,6 +16,7 @@
 #include "operations/dates_companion.h"
 #include "operations/member_file.h"
 #include "tests/source_file_seed.h"
+#include "tests/support/dated_send_script.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
@@ -191,17 +192,7 @@ TEST(DatedMemberDialogue, ARefusedInsertSendsNoReplace) {
     session.Reply("250 Command CRTSRCPF successful.");
     session.Expect("TYPE A");
     session.Reply("200 Representation type is ASCII nonprint.");
-    session.ExpectPort();
-    session.Expect("STOR QTEMP/VLMU.VLMU");
-    session.Reply("150 Sending file to member VLMU in file VLMU in library QTEMP.");
-    EXPECT_EQ(session.OpenData().ReceiveAll(), "000100190502first\r\n000101250612\r\n");
-    session.Reply("226 File transfer completed successfully.");
-    session.Expect("RCMD " + InsertDatedLinesCommand());
-    session.Reply("550-Error occurred on command RUNSQL.");
-    session.Reply("550 SQL0913: Row or object VLMS in QTEMP type *FILE in use.");
-    session.Expect("RCMD " + DropTableCommand(kUploadTable));
-    session.Expect("RCMD " + DeleteSourceCopyCommand());
-    session.WaitForClose();
+    testing::RefuseDatedInsert(session, "000100190502first\r\n000101250612\r\n");
   });
   TAS400Connection connection;
   connection.Profile.host = peer.Address();

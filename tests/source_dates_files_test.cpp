@@ -20,6 +20,7 @@
 #include "operations/source_sql.h"
 #include "operations/source_stamp.h"
 #include "tests/source_file_seed.h"
+#include "tests/support/dated_send_script.h"
 #include "tests/support/expect_throw_msg.h"
 #include "tests/support/host_sim.h"
 #include "tests/support/scripted_peer.h"
@@ -365,17 +366,7 @@ TEST(SourceDatesDialogue, AFailureHalfWayLeavesTheMemberAndTheCompanionAsTheyWer
     session.Reply("250 Command RUNSQL successful.");
     session.Reply("250 Command RUNSQL successful.");
     session.Reply("250 Command CRTSRCPF successful.");
-    session.ExpectPort();
-    session.Expect("STOR QTEMP/VLMU.VLMU");
-    session.Reply("150 Sending file to member VLMU in file VLMU in library QTEMP.");
-    EXPECT_EQ(session.OpenData().ReceiveAll(), "000100190502kept\r\n000101" + Today() + "new\r\n");
-    session.Reply("226 File transfer completed successfully.");
-    session.Expect("RCMD " + InsertDatedLinesCommand());
-    session.Reply("550-Error occurred on command RUNSQL.");
-    session.Reply("550 SQL0913: Row or object VLMS in QTEMP type *FILE in use.");
-    session.Expect("RCMD " + DropTableCommand(kUploadTable));
-    session.Expect("RCMD " + DeleteSourceCopyCommand());
-    session.WaitForClose();
+    testing::RefuseDatedInsert(session, "000100190502kept\r\n000101" + Today() + "new\r\n");
   });
   velmora::Run run;
   ConnectionProfile login{peer.Address(), "devuser", "secret"};
