@@ -1,8 +1,6 @@
 // Buffered writing and reading of text files in CR LF lines.
 #include "text/line_stream.h"
 
-#include <algorithm>
-
 namespace velmora {
 namespace {
 
@@ -50,36 +48,21 @@ void TextFileWriter::Commit() {
   file_.Commit();
 }
 
-TextFileReader::TextFileReader(const std::string& path)
-    : file_(path), input_(std::make_unique<char[]>(kFilePiece)) {
+TextFileReader::TextFileReader(const std::string& path) : file_(path) {
   // Each input byte gives at most two output bytes (a lone CR or LF becomes
   // CR LF), and the end adds at most one line end.
-  pending_.reserve(2 * kFilePiece + kCrLf.size());
+  file_.Reserve(2 * FilePieceReader::kPiece + kCrLf.size());
 }
 
 std::size_t TextFileReader::Read(std::span<char> buffer) {
-  std::size_t filled = 0;
-  auto append = [this](std::string_view bytes) { pending_.append(bytes); };
-  while (filled < buffer.size()) {
-    if (taken_ == pending_.size()) {
-      if (ended_) break;
-      pending_.clear();
-      taken_ = 0;
-      const std::size_t got = file_.Read(std::span<char>(input_.get(), kFilePiece));
-      if (got == 0) {
-        text_.Finish(append);
-        ended_ = true;
-      } else {
-        text_.Feed(std::string_view(input_.get(), got), append);
-      }
-      continue;
+  return file_.Read(buffer, [this](std::string_view piece, std::string& out) {
+    auto append = [&out](std::string_view bytes) { out.append(bytes); };
+    if (piece.empty()) {
+      text_.Finish(append);
+    } else {
+      text_.Feed(piece, append);
     }
-    const std::size_t count = std::min(buffer.size() - filled, pending_.size() - taken_);
-    std::memcpy(buffer.data() + filled, pending_.data() + taken_, count);
-    filled += count;
-    taken_ += count;
-  }
-  return filled;
+  });
 }
 
 }  // namespace velmora

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "text/file_piece_reader.h"
 #include "text/local_file.h"
 #include "text/sha256.h"
 
@@ -168,12 +168,8 @@ class TextFileReader {
   std::uint64_t LineCount() const { return text_.LineCount(); }
 
  private:
-  FileReader file_;
+  FilePieceReader file_;
   CrLfText text_;
-  std::unique_ptr<char[]> input_;
-  std::string pending_;
-  std::size_t taken_ = 0;
-  bool ended_ = false;
 };
 
 }  // namespace velmora
