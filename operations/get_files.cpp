@@ -342,16 +342,9 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
                         const std::string& lib, const std::string& file,
                         const std::vector<std::string>& member_lines, const SyncOptions& options,
                         const ProgressSink& progress) {
-  TAS400Connection& connection = run.Connection();
-  RequireObjectName("Library", lib);
-  RequireObjectName("File", file);
-  // The spooled report's job is named after the user, trimmed.
-  RequireObjectName("User", Trim(login.user));
-  ConnectSession(connection, login, kConnectLimit, progress);
-  Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
   // The user as the AS400 tab held it when the operation began: the window
   // takes no input while an operation runs, so it is still the field's text.
-  const FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
+  const FetchedReport report = ConnectAndFetchReport(run, login, lib, file, progress);
   if (report.failure) Report(progress, {ProgressStep::kReportUnavailable, *report.failure});
   const std::vector<std::string> members =
       MembersToFetch(member_lines, report.tables.names, lib + "/" + file);
@@ -388,7 +381,7 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
       if (!member.source.empty()) RequireObjectName("Member", member.member);
     }
     // Once for the run: every member of the file has the file's shape.
-    SourceShapeLookup lookup = LookUpSourceShape(connection, lib, file);
+    SourceShapeLookup lookup = LookUpSourceShape(run.Connection(), lib, file);
     way.dates = lookup.shape;
     if (!way.dates) Report(progress, {ProgressStep::kSourceDatesUnavailable, lookup.problem});
   }

@@ -48,12 +48,9 @@ std::vector<ListedMember> MemberList(const MemberReport& report) {
   return members;
 }
 
-namespace {
-
-// The member report of lib/file, fetched as Get Files fetches it; without it
-// there is no list: an empty one would read as a file without members.
-MemberReport RequiredReport(Run& run, const ConnectionProfile& login, const std::string& lib,
-                            const std::string& file, const ProgressSink& progress) {
+FetchedReport ConnectAndFetchReport(Run& run, const ConnectionProfile& login,
+                                    const std::string& lib, const std::string& file,
+                                    const ProgressSink& progress) {
   TAS400Connection& connection = run.Connection();
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
@@ -61,7 +58,16 @@ MemberReport RequiredReport(Run& run, const ConnectionProfile& login, const std:
   RequireObjectName("User", Trim(login.user));
   ConnectSession(connection, login, kConnectLimit, progress);
   Report(progress, {ProgressStep::kDescribing, lib + "/" + file});
-  FetchedReport report = FetchMemberReport(connection, login.user, lib, file);
+  return FetchMemberReport(connection, login.user, lib, file);
+}
+
+namespace {
+
+// The member report of lib/file, fetched as Get Files fetches it; without it
+// there is no list: an empty one would read as a file without members.
+MemberReport RequiredReport(Run& run, const ConnectionProfile& login, const std::string& lib,
+                            const std::string& file, const ProgressSink& progress) {
+  FetchedReport report = ConnectAndFetchReport(run, login, lib, file, progress);
   if (report.failure) throw Error("Member descriptions not available: " + *report.failure);
   return std::move(report.tables);
 }

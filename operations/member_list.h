@@ -29,6 +29,15 @@ struct ListedMember {
 // update of its name: the values Get Files would use for it.
 std::vector<ListedMember> MemberList(const MemberReport& report);
 
+// Checks lib, file and the trimmed user, whom the spooled report's job is
+// named after, against the IBM i naming rule (ObjectNameError), connects the
+// run's connection and fetches the member report of lib/file: how Get Files
+// and the member lists begin. progress hears of the connect and of the
+// report. Throws what ConnectSession and FetchMemberReport throw.
+FetchedReport ConnectAndFetchReport(Run& run, const ConnectionProfile& login,
+                                    const std::string& lib, const std::string& file,
+                                    const ProgressSink& progress);
+
 // Checks lib, file and the user against the IBM i naming rule
 // (ObjectNameError), connects as Get Files does and fetches the member report
 // of lib/file exactly as it does, transferring no member. Throws Error
