@@ -228,14 +228,18 @@ class HostSession(FTPHandler):
             self.respond("421 There are too many connections from your internet address.")
             self.close_when_done()
             return
-        if self.reply_delay:
-            self.call_later(self.reply_delay, self._greet)
-        else:
-            self._greet()
+        self._after_reply_delay(self._greet)
 
     def _greet(self):
         self.push(f"220-QTCP at {GREETING_HOST}.\r\n")
         self.respond("220 Connection will close if idle more than 5 minutes.")
+
+    def _after_reply_delay(self, action):
+        """action once the reply delay has passed; at once on a host without one."""
+        if self.reply_delay:
+            self.call_later(self.reply_delay, action)
+        else:
+            action()
 
     def respond_later(self, resp):
         """resp once the reply delay has passed, unless the session has ended by then."""
@@ -271,10 +275,7 @@ class HostSession(FTPHandler):
         self._held_commands.append((time.monotonic() + self.reply_delay, line, cmd, arg))
         if len(self._held_commands) > 1 or not self._answered:
             return
-        if self.reply_delay:
-            self.call_later(self.reply_delay, self._process_held)
-        else:
-            self._process_held()
+        self._after_reply_delay(self._process_held)
 
     def _process_held(self):
         """Handles the held subcommands that are due, oldest first, each once the one before has
