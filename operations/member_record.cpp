@@ -170,12 +170,15 @@ std::vector<RecordEntry> MergedRecord(const std::vector<RecordEntry>& kept,
                                       const std::vector<RecordEntry>& written, FileNameRule rule) {
   std::unordered_set<std::string> members;
   std::unordered_set<std::string> files;
-  for (const RecordEntry& entry : written) {
-    members.insert(MemberKey(entry.member));
-    files.insert(FileNameKey(entry.local_file, rule));
-  }
   std::vector<std::pair<std::string, const RecordEntry*>> by_member;
-  for (const RecordEntry& entry : written) by_member.emplace_back(MemberKey(entry.member), &entry);
+  // A member the run wrote twice (two files of one member sent, a name
+  // fetched in two letter cases) is as its last write left it; a record
+  // never lists a member twice.
+  for (auto entry = written.rbegin(); entry != written.rend(); ++entry) {
+    files.insert(FileNameKey(entry->local_file, rule));
+    std::string member = MemberKey(entry->member);
+    if (members.insert(member).second) by_member.emplace_back(std::move(member), &*entry);
+  }
   for (const RecordEntry& entry : kept) {
     if (members.contains(MemberKey(entry.member)) ||
         files.contains(FileNameKey(entry.local_file, rule))) {

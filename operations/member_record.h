@@ -87,6 +87,7 @@ void SaveRecord(const std::string& member_folder, const MemberRecord& record);
 // or sent, and those of kept that it did not touch. An entry of kept goes
 // when written has one for its member (letter case aside) or for its local
 // file (as rule compares file names): that file is now the written member's.
+// A member written more than once (letter case aside) keeps its last entry.
 std::vector<RecordEntry> MergedRecord(const std::vector<RecordEntry>& kept,
                                       const std::vector<RecordEntry>& written, FileNameRule rule);
 

@@ -161,5 +161,19 @@ TEST(MemberRecordMerge, TheRunsEntriesReplaceTheirMembersAndFiles) {
   EXPECT_EQ(MergedRecord({}, {}, FileNameRule::kExact), std::vector<RecordEntry>{});
 }
 
+// A run may write one member twice: Put Files of the same file twice, or of
+// A.RPGLE and A.CLLE; Get Files of ORD001 and ord001. The record keeps the
+// member once, as its last write left it, and so stays a record.
+TEST(MemberRecordMerge, AMemberWrittenTwiceIsKeptOnceAsItsLastWrite) {
+  const std::vector<RecordEntry> kept = {Entry("A", "A.RPGLE")};
+  const std::vector<RecordEntry> written = {Entry("A", "A.RPGLE", kDigestB), Entry("B", "B.RPGLE"),
+                                            Entry("a", "a.CLLE"), Entry("B", "B.RPGLE", kDigestB)};
+  const std::vector<RecordEntry> merged = MergedRecord(kept, written, FileNameRule::kExact);
+  EXPECT_EQ(merged, (std::vector<RecordEntry>{written[2], written[3]}));
+  const std::optional<MemberRecord> read = ParseRecord(FormatRecord({"DEVLIB/QRPGLESRC", merged}));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->entries, merged);
+}
+
 }  // namespace
 }  // namespace velmora
