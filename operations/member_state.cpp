@@ -184,8 +184,8 @@ std::vector<MemberStatus> FolderStates(
       compared.empty() ? std::vector<FileDigest>{} : digests_of(compared);
 
   std::vector<MemberStatus> states;
-  std::unordered_set<std::string> report_members;
-  for (const HostMember& member : members) report_members.insert(MemberKey(member.name));
+  std::unordered_map<std::string, const HostMember*> report_members;
+  for (const HostMember& member : members) report_members.emplace(MemberKey(member.name), &member);
   std::size_t next_digest = 0;
   for (const auto& [i, entry] : sides) {
     const HostMember& member = members[i];
@@ -197,7 +197,9 @@ std::vector<MemberStatus> FolderStates(
 
   // The files no member of the report claims, each with its member: the
   // one its record entry names (a source, then, never a description), else
-  // its member name.
+  // its member name. A file of a member that the report lists, beside the
+  // one the member claimed, has no record of its own: it is unknown, not
+  // local only.
   struct LeftFile {
     std::string name;
     std::string member;
@@ -220,8 +222,15 @@ std::vector<MemberStatus> FolderStates(
     const bool description = !file.recorded && DescribedMember(file.name) == file.member &&
                              (report_members.contains(member) || left_members.count(member) > 1);
     if (description) continue;
-    states.push_back({*StateOf(report.has_value(), std::nullopt, nullptr, FileDigest{}),
-                      file.member, file.name, std::string()});
+    const auto listed = report_members.find(member);
+    if (listed == report_members.end()) {
+      states.push_back({*StateOf(report.has_value(), std::nullopt, nullptr, FileDigest{}),
+                        file.member, file.name, std::string()});
+      continue;
+    }
+    const HostMember& host = *listed->second;
+    states.push_back({*StateOf(true, host.facts, nullptr, FileDigest{}), host.name, file.name,
+                      host.facts.updated});
   }
   return states;
 }

@@ -77,12 +77,14 @@ struct MemberStatus {
 // only for the file it names. An unclaimed M.TEXT is the description of
 // member M when the report or another local file has M, and is left out. A
 // local file nobody claims belongs to the member its record entry names,
-// else to its member name. digests_of(names) is asked at most once, for the
-// local files with a record entry and a member in the report (the others
-// need no content to be placed), and gives their digests in the order of
-// names. wanted, when given, keeps the report's members it does not want out
-// of the states (their files still claimed, their contents never read).
-// Throws what digests_of throws.
+// else to its member name; when the report lists that member, the file is
+// sconosciuto (the member's own file is the one it claimed).
+// digests_of(names) is asked at most once, for the local files with a
+// record entry and a member in the report (the others need no content to be
+// placed), and gives their digests in the order of names. wanted, when
+// given, keeps the report's members it does not want out of the states
+// (their files still claimed, their contents never read). Throws what
+// digests_of throws.
 std::vector<MemberStatus> FolderStates(
     const std::optional<std::vector<HostMember>>& report,
     const std::optional<std::vector<RecordEntry>>& record,

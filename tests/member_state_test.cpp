@@ -266,6 +266,20 @@ TEST(FolderStatesTest, LocalOnlyFilesKeepTheirRecordedMember) {
                                 "solo in locale|CUST.V2|CUST.V2|"}));
 }
 
+// A second local file of a member the host has (a copy being renamed, the
+// member in two letter cases) has no record of its own: its member is not
+// local only, so it is unknown, with the member's moment.
+TEST(FolderStatesTest, AnotherFileOfAMemberOnTheHostIsUnknown) {
+  const std::vector<HostMember> report = {Member("ORD001", "ORD001.RPGLE", kLater)};
+  const std::vector<RecordEntry> record = {Recorded("ORD001", "ORD001.RPGLE")};
+  Folder folder({{"ORD001.RPGLE", kWritten}, {"ORD001.SQLRPGLE", "s"}, {"ord001.rpgle", "l"}});
+  EXPECT_EQ(
+      Rows(FolderStates(report, record, folder.Names(), FileNameRule::kExact, folder.DigestOf())),
+      (std::vector<std::string>{"modificato sull'host|ORD001|ORD001.RPGLE|2026-03-15 08:00:00",
+                                "sconosciuto|ORD001|ORD001.SQLRPGLE|2026-03-15 08:00:00",
+                                "sconosciuto|ORD001|ord001.rpgle|2026-03-15 08:00:00"}));
+}
+
 // Only the members wanted are in the states, and only their contents read;
 // the others still keep their files from the local-only rows.
 TEST(FolderStatesTest, OnlyTheWantedMembers) {
