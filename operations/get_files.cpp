@@ -365,15 +365,8 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
   const std::string source_file = lib + "/" + file;
   const LoadedRecord record = LoadRecord(folders.path, source_file);
   if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(folders.path)});
-  const std::vector<MemberSync> syncs =
+  std::vector<MemberSync> syncs =
       SyncOfMembers(plan, report, record, folders.path, options, progress);
-  for (std::size_t i = 0; i < plan.members.size(); ++i) {
-    if (plan.members[i].source.empty() || syncs[i].action == GetAction::kKeepLocalEdit) {
-      ++result.skipped_count;
-    } else if (syncs[i].action == GetAction::kUpToDate) {
-      ++result.up_to_date_count;
-    }
-  }
   FetchWay way{.report_failed = report.failure.has_value()};
   if (login.source_dates) {
     // With dates each member's name goes into SQL and a CL command.
@@ -384,6 +377,23 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
     SourceShapeLookup lookup = LookUpSourceShape(run.Connection(), lib, file);
     way.dates = lookup.shape;
     if (!way.dates) Report(progress, {ProgressStep::kSourceDatesUnavailable, lookup.problem});
+  }
+  if (way.dates) {
+    // A member up to date but fetched without its dates has none to send
+    // back: Put Files would then date every line today.
+    for (std::size_t i = 0; i < plan.members.size(); ++i) {
+      if (syncs[i].action == GetAction::kUpToDate &&
+          !FileExists(CompanionPath(folders.path + plan.members[i].source))) {
+        syncs[i].action = GetAction::kFetch;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < plan.members.size(); ++i) {
+    if (plan.members[i].source.empty() || syncs[i].action == GetAction::kKeepLocalEdit) {
+      ++result.skipped_count;
+    } else if (syncs[i].action == GetAction::kUpToDate) {
+      ++result.up_to_date_count;
+    }
   }
   std::vector<RecordEntry> written;
   const auto save_record = [&] {

@@ -126,7 +126,8 @@ struct GetFilesResult {
 // file has no record is fetched, but replaces the file only when the two
 // are the same, else the file stays (kLocalFileKept, skipped); with
 // changed_only a member the same on both sides is not fetched (counted as
-// up to date). Every member written, also before a failure, goes into the
+// up to date), unless source dates are fetched and its companion is
+// missing. Every member written, also before a failure, goes into the
 // record with the report's last source update and record count and the
 // digest and size of its file; a record that cannot be written is warned
 // of (kRecordNotSaved).

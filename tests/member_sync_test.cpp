@@ -136,6 +136,31 @@ TEST_F(MemberSync, ChangedOnlyFetchesOnlyTheHostsChanges) {
       << result.err;
 }
 
+// A member fetched without its source dates has none to keep: with dates
+// turned on, --changed-only fetches it although it is the same on both
+// sides, so that its companion is there for Put Files.
+TEST_F(MemberSync, ChangedOnlyWithDatesFetchesTheDatesNotYetHere) {
+  const ProgramResult first =
+      Cli({"--source-dates", "getfiles", "DEVLIB", "QRPGLESRC", "*ALL", "--changed-only"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  for (const char* name : {"SAME.RPGLE", "HOSTCHG.RPGLE", "NEWMBR.RPGLE"}) {
+    EXPECT_TRUE(work_.Exists(std::string(kFolder) + ".velmora/dates/" + name)) << name;
+  }
+  EXPECT_FALSE(work_.Exists(std::string(kFolder) + ".velmora/dates/EDITED.RPGLE"));
+  EXPECT_EQ(Local("EDITED.RPGLE"), "E1\r\nE2 edited\r\n");
+  EXPECT_NE(first.err.find("(3 members, 9 files, 1 skipped, 0 already up to date)\n"),
+            std::string::npos)
+      << first.err;
+
+  // Once they are here, the member the same on both sides is up to date.
+  const ProgramResult again =
+      Cli({"--source-dates", "getfiles", "DEVLIB", "QRPGLESRC", "*ALL", "--changed-only"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find("(0 members, 0 files, 1 skipped, 3 already up to date)\n"),
+            std::string::npos)
+      << again.err;
+}
+
 // Put Files refuses the member changed on the host and sends the local edit,
 // which then reads as the same on both sides.
 TEST_F(MemberSync, PutFilesKeepsTheHostsChangeAndSendsTheLocalEdit) {
