@@ -209,6 +209,9 @@ class HostSession(FTPHandler):
     # greeting, as from a host past its limit of connections for one address.
     refused_connections = frozenset()
     connections_made = 0
+    # The upload paths (as sent, in capitals) whose STOR ends the session with 421, as when the
+    # server job is ended under a client that is sending.
+    ended_at_stor = frozenset()
 
     def __init__(self, conn, server, ioloop=None):
         self.job = None
@@ -435,6 +438,10 @@ class HostSession(FTPHandler):
     def ftp_STOR(self, path, append=False):
         if self._path_refused(path):
             return
+        if path.upper() in self.ended_at_stor:
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+            return
         name = _object_name(path)
         if name is None:
             self.respond(f"501 Name {path} not valid.")
@@ -544,6 +551,8 @@ def _arguments(argv):
     parser.add_argument("--tls-required", action="store_true", help="with --tls: refuse USER and PASS before AUTH")
     parser.add_argument("--refuse-connections", type=_numbers, default=frozenset(), metavar="N,M,...",
                         help="answer the Nth, Mth... connection of the run with 421, as a host past its limit")
+    parser.add_argument("--end-at-stor", action="append", default=[], metavar="LIB/FILE.MEMBER",
+                        help="answer a STOR of LIB/FILE.MEMBER with 421 and close the session (repeatable)")
     parser.add_argument("--no-runsql", action="store_true",
                         help="a host without RUNSQL: the command is not found, as before 7.1 or its PTF")
     parser.add_argument("--reply-delay", type=_milliseconds, default=0, metavar="MS",
@@ -595,6 +604,7 @@ def main(argv):
     HostSession.initial_namefmt = args.namefmt
     HostSession.reply_delay = args.reply_delay / 1000
     HostSession.refused_connections = args.refuse_connections
+    HostSession.ended_at_stor = frozenset(path.upper() for path in args.end_at_stor)
     session = _tls_session(*args.tls, args.tls_required) if args.tls else HostSession
     stopping = []
     for signum in (signal.SIGTERM, signal.SIGINT):

@@ -46,6 +46,9 @@ HostSim::HostSim(HostSimOptions options) {
     args.insert(args.end(), {"--refuse-connections", numbers});
   }
   if (options.no_runsql) args.push_back("--no-runsql");
+  for (const std::string& member : options.ended_at_stor) {
+    args.insert(args.end(), {"--end-at-stor", member});
+  }
   if (options.reply_delay_ms != 0) {
     args.insert(args.end(), {"--reply-delay", std::to_string(options.reply_delay_ms)});
   }

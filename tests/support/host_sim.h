@@ -34,6 +34,8 @@ struct HostSimOptions {
   // 421 "There are too many connections from your internet address.".
   std::vector<int> refused_connections{};
   bool no_runsql = false;  // a host without RUNSQL: the command is not found
+  // The uploads, as LIB/FILE.MEMBER, that end their session with 421.
+  std::vector<std::string> ended_at_stor{};
 };
 
 class HostSim {
