@@ -511,6 +511,10 @@ PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
     }
     std::map<std::string, HostFacts> after;
     try {
+      // A failure that ended the first session (a 421, a broken connection)
+      // leaves the files sent before it on the host all the same: a new
+      // session reads their facts.
+      if (!connection.Connected()) ConnectSession(connection, login, kConnectLimit, progress);
       const FetchedReport again = FetchMemberReport(connection, login.user, lib, file);
       if (!again.failure) after = FactsOf(again.tables);
     } catch (const Error&) {

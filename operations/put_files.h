@@ -159,9 +159,9 @@ struct PutFilesResult {
 // with changed_only a file without a local change is not sent (counted as
 // up to date). Without the report (kReportUnavailable) nothing is known to
 // have changed on the host. Once the files have gone, also after a failure,
-// one report read again on the first connection gives the host's facts of
-// each file sent, and the file goes into its folder's record with them and
-// the digest and size it was sent with; a record that cannot be written is
+// one report read again on the first connection (logged in again when a
+// failure closed it) gives the host's facts of each file sent, and the file goes into its folder's
+// record with them and the digest and size it was sent with; a record that cannot be written is
 // warned of (kRecordNotSaved).
 PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,

@@ -274,5 +274,36 @@ TEST_F(MemberSync, DamagedRecordCountsAsNone) {
             "solo in locale\tLOCAL\tLOCAL.RPGLE\t\n");
 }
 
+// The host ends the session under Put Files at its second file: the first
+// went whole, and the record has it with the host's facts as a report read
+// on a new session gives them, so it is the same on both sides, not
+// changed on the host.
+TEST(MemberSyncBrokenRun, FilesSentBeforeTheSessionEndedAreRecordedAsSent) {
+  HostSim host(
+      HostSimOptions{.users = {"DEVUSER:Secret1"}, .ended_at_stor = {"DEVLIB/QRPGLESRC.SECOND"}});
+  testing::SeedSourceFile(host.Root(),
+                          {{"FIRST", "RPGLE", "", "F1\n"}, {"SECOND", "RPGLE", "", "S1\n"}});
+  TempDir work;
+  const auto cli = [&](const Strings& command) {
+    Strings args = {"--host", host.Address(), "--user", "DEVUSER", "--work-dir", work.Path()};
+    args.insert(args.end(), command.begin(), command.end());
+    return RunProgram(VELMORA_CLI_PATH, args, {{"VELMORA_PASSWORD", "Secret1"}});
+  };
+  ASSERT_EQ(cli({"getfiles", "DEVLIB", "QRPGLESRC", "*ALL"}).exit_code, 0);
+  work.Write(std::string(kFolder) + "FIRST.RPGLE", "F1 mine\r\n");
+  work.Write(std::string(kFolder) + "SECOND.RPGLE", "S1 mine\r\n");
+  const ProgramResult put =
+      cli({"putfiles", "DEVLIB", "QRPGLESRC", work.Path() + kFolder + "FIRST.RPGLE",
+           work.Path() + kFolder + "SECOND.RPGLE"});
+  EXPECT_EQ(put.exit_code, 1) << put.err;
+  EXPECT_NE(put.err.find("1 of 2 files sent, stopped at SECOND.RPGLE\n"), std::string::npos)
+      << put.err;
+  const ProgramResult status = cli({"status", "DEVLIB", "QRPGLESRC"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with("uguale\tFIRST\tFIRST.RPGLE\t")) << status.out;
+  EXPECT_NE(status.out.find("\nmodificato in locale\tSECOND\tSECOND.RPGLE\t"), std::string::npos)
+      << status.out;
+}
+
 }  // namespace
 }  // namespace velmora
