@@ -280,9 +280,12 @@ PutAction PutActionFor(MemberState state, const SyncOptions& options) {
 }
 
 std::vector<std::string> SourceFileNames(const std::string& member_folder) {
+  // A folder inside the state folder holds no sources; elsewhere a name
+  // alone tells a work file.
+  if (IsVelmoraWorkFile(member_folder)) return {};
   std::vector<std::string> names = RegularFileNames(member_folder);
-  std::erase_if(names, [&](const std::string& name) {
-    return name.starts_with('.') || IsVelmoraWorkFile(member_folder + name);
+  std::erase_if(names, [](const std::string& name) {
+    return name.starts_with('.') || IsVelmoraWorkFile(name);
   });
   return names;
 }
