@@ -11,7 +11,8 @@
 # carries out does not: the count per member, and the growth per member
 # between two sizes, show whether CPU grows linearly. Then 10 members change
 # on the host and Get Files --changed-only fetches only those, against the
-# record the full Get Files left: its time as a share of the full one's.
+# record the full Get Files left (best of three runs from that same folder):
+# its time as a share of the full one's.
 #
 #   bench/members.sh [BUILD_DIR] [COUNT ...]   (defaults: build-bench, 8192 32767)
 set -euo pipefail
@@ -106,9 +107,21 @@ for count in "${counts[@]}"; do
     "$get_wall" "$get_user" "$get_peak"
   printf '%-8s %10s %-28s %10s %10s %14s\n' "" "" "members" "$list_wall" "$list_user" "$list_peak"
   seed "$root" "$count" 10
-  run changed "$cli" "${options[@]}" getfiles BENCH QRPGLESRC '*ALL' --changed-only
-  fetched=$(grep -c '^Fetching ' "$scratch/err" || true)
-  [ "$fetched" -eq 10 ] || { echo "Get Files --changed-only fetched $fetched members of 10" >&2; exit 1; }
+  # Best of three, each from the folder and record the full Get Files left.
+  cp -a "$work" "$scratch/fetched"
+  best=
+  for _ in 1 2 3; do
+    rm -rf "$work"
+    cp -a "$scratch/fetched" "$work"
+    run changed "$cli" "${options[@]}" getfiles BENCH QRPGLESRC '*ALL' --changed-only
+    fetched=$(grep -c '^Fetching ' "$scratch/err" || true)
+    [ "$fetched" -eq 10 ] || { echo "Get Files --changed-only fetched $fetched members of 10" >&2; exit 1; }
+    if [ -z "$best" ] || awk "BEGIN{exit !($changed_wall < ${best%% *})}"; then
+      best="$changed_wall $changed_user $changed_peak"
+    fi
+  done
+  read -r changed_wall changed_user changed_peak <<<"$best"
+  rm -rf "$scratch/fetched"
   printf '%-8s %10s %-28s %10s %10s %14s  %s\n' "" "" "getfiles --changed-only (10)" \
     "$changed_wall" "$changed_user" "$changed_peak" \
     "$(awk "BEGIN{printf \"%.1f%% of *ALL\", 100 * $changed_wall / $get_wall}")"
