@@ -32,7 +32,8 @@ Read ReadPieces(const std::vector<std::string_view>& pieces) {
   CsvReader reader;
   const CsvReader::RecordSink sink = [&](const CsvRecord& record) {
     Record values;
-    for (const CsvField& field : record.fields) values.push_back({field.value, field.quoted});
+    for (const CsvField& field : record.fields)
+      values.push_back({std::string(field.value), field.quoted});
     read.records.push_back(values);
     read.lines.push_back(record.line);
   };

@@ -98,9 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"" + std::string(40, 'X') +
                       "...\" has 45 characters, more than the 10 of the field"}));
 
-CsvRecord Header(std::vector<std::string> names) {
+// The record views names, which must outlive it.
+CsvRecord Header(const std::vector<std::string>& names) {
   CsvRecord record;
-  for (std::string& name : names) record.fields.push_back({std::move(name), false});
+  for (const std::string& name : names) record.fields.push_back({name, false});
   return record;
 }
 

@@ -55,34 +55,25 @@ void AppendCsvField(std::string& out, std::string_view value, bool quote) {
   out += '"';
 }
 
-void CsvReader::Append(const char* from, const char* to) {
-  record_.fields[field_count_ - 1].value.append(from, static_cast<std::size_t>(to - from));
-}
-
-void CsvReader::NextField() {
-  if (field_count_ == record_.fields.size()) {
-    if (spare_.empty()) {
-      record_.fields.emplace_back();
-    } else {
-      record_.fields.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-    }
-  }
-  CsvField& field = record_.fields[field_count_++];
-  field.value.clear();
-  field.quoted = false;
+void CsvReader::EndField() {
+  ends_.push_back({values_.size(), quoted_});
+  quoted_ = false;
 }
 
 void CsvReader::EndRecord(const RecordSink& sink) {
-  // Fields left over from a wider record are set aside with their memory, so
-  // that the record handed out holds its own fields only and records of a
-  // steady width allocate nothing.
-  while (record_.fields.size() > field_count_) {
-    spare_.push_back(std::move(record_.fields.back()));
-    record_.fields.pop_back();
+  EndField();
+  // The views are made once the record is whole: values_ may move as it
+  // grows.
+  record_.fields.resize(ends_.size());
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < ends_.size(); ++i) {
+    record_.fields[i] = {std::string_view(values_).substr(begin, ends_[i].end - begin),
+                         ends_[i].quoted};
+    begin = ends_[i].end;
   }
   sink(record_);
-  field_count_ = 0;
+  values_.clear();
+  ends_.clear();
   record_bytes_ = 0;
   in_record_ = false;
   state_ = State::kFieldStart;
@@ -102,13 +93,12 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
     if (!in_record_) {
       in_record_ = true;
       record_.line = line_;
-      NextField();
     }
     const char* const start = p;
     switch (state_) {
       case State::kFieldStart:
         if (*p == '"') {
-          record_.fields[field_count_ - 1].quoted = true;
+          quoted_ = true;
           state_ = State::kQuoted;
           ++p;
           break;
@@ -117,12 +107,12 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         [[fallthrough]];
       case State::kUnquoted: {
         const char* run = RunEnd(p, end, kUnquotedStops);
-        Append(p, run);
+        values_.append(p, run);
         p = run;
         if (p == end) break;
         const char c = *p++;
         if (c == kCsvSeparator) {
-          NextField();
+          EndField();
           state_ = State::kFieldStart;
         } else if (c == '"') {
           throw CsvError(line_, "a quote inside a value that does not begin with one");
@@ -136,7 +126,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
       case State::kQuoted: {
         const char* run = RunEnd(p, end, kQuotedStops);
         if (run != p) cr_in_value_ = false;
-        Append(p, run);
+        values_.append(p, run);
         p = run;
         if (p == end) break;
         const char c = *p++;
@@ -146,17 +136,17 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         }
         if (c == '\r' || !cr_in_value_) ++line_;
         cr_in_value_ = c == '\r';
-        Append(p - 1, p);
+        values_ += c;
         break;
       }
       case State::kQuoteInQuoted: {
         const char c = *p++;
         cr_in_value_ = false;
         if (c == '"') {
-          Append(p - 1, p);
+          values_ += c;
           state_ = State::kQuoted;
         } else if (c == kCsvSeparator) {
-          NextField();
+          EndField();
           state_ = State::kFieldStart;
         } else if (c == '\r' || c == '\n') {
           ++line_;

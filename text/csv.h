@@ -2,7 +2,9 @@
 // separator, a quote or a line end is put in quotes and its quotes doubled.
 // The reader takes text in pieces, keeps its state from one piece to the
 // next and holds one record at a time, so that memory stays bounded whatever
-// the size of the file.
+// the size of the file; the values of a record lie in one buffer of the
+// reader, which it reuses, so that reading allocates nothing once the buffer
+// has the size of the widest record.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,9 @@ inline constexpr std::string_view kCsvRecordEnd = "\r\n";
 void AppendCsvField(std::string& out, std::string_view value, bool quote);
 
 struct CsvField {
-  std::string value;  // without its quotes, doubled quotes made single
+  // Without its quotes, doubled quotes made single; a view into the reader's
+  // buffer, valid while the sink that got the record runs.
+  std::string_view value;
   bool quoted = false;
 };
 
@@ -79,14 +83,20 @@ class CsvReader {
  private:
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
 
-  void Append(const char* from, const char* to);
-  void NextField();
+  // Where a value of the record ends in values_, and how it began.
+  struct FieldEnd {
+    std::size_t end;
+    bool quoted;
+  };
+
+  void EndField();
   void EndRecord(const RecordSink& sink);
 
   std::size_t max_record_;
+  std::string values_;          // the values of the record so far, one after the other
+  std::vector<FieldEnd> ends_;  // of the values of the record but the last
+  bool quoted_ = false;         // of the last value
   CsvRecord record_;
-  std::size_t field_count_ = 0;  // fields of record_ in use
-  std::vector<CsvField> spare_;
   std::size_t record_bytes_ = 0;
   State state_ = State::kFieldStart;
   bool in_record_ = false;
