@@ -27,13 +27,6 @@ bool ContinuesCharacter(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::size_t CharacterCount(std::string_view text, bool utf8) {
-  if (!utf8) return text.size();
-  std::size_t count = 0;
-  for (char c : text) count += ContinuesCharacter(c) ? 0 : 1;
-  return count;
-}
-
 // The value in quotes as a message shows it, a long one cut short.
 std::string Shown(std::string_view value, bool utf8) {
   std::size_t cut = value.size();
@@ -70,21 +63,25 @@ struct Decimal {
   std::string_view fraction;  // the digits after it
 };
 
+// One pass over the text: this runs for every numeric value of a file.
 std::optional<Decimal> ParseDecimal(std::string_view text) {
   Decimal number;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    number.negative = text.front() == '-';
-    text.remove_prefix(1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p < end && (*p == '+' || *p == '-')) number.negative = *p++ == '-';
+  const char* const whole = p;
+  while (p < end && IsDigit(*p)) ++p;
+  const char* const whole_end = p;
+  const char* fraction = p;
+  if (p < end && *p == '.') {
+    fraction = ++p;
+    while (p < end && IsDigit(*p)) ++p;
   }
-  const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (!AllDigits(whole) || !AllDigits(fraction) || whole.size() + fraction.size() == 0)
-    return std::nullopt;
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  number.whole = whole;
-  number.fraction = fraction;
+  if (p != end || (whole_end == whole && p == fraction)) return std::nullopt;
+  const char* first = whole;
+  while (first < whole_end && *first == '0') ++first;
+  number.whole = std::string_view(first, static_cast<std::size_t>(whole_end - first));
+  number.fraction = std::string_view(fraction, static_cast<std::size_t>(p - fraction));
   return number;
 }
 
@@ -193,12 +190,17 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::optional<std::string> ValueProblem(const Field& field, std::string_view value, bool utf8) {
   if (IsCharacterType(field.type)) {
-    // One test a byte: find_first_of would search its set for every byte.
-    if (std::ranges::any_of(value, [](char c) { return c == '\r' || c == '\n'; })) {
-      return "the value holds a line end, which a text transfer cannot carry";
+    // One pass for the line ends and the characters; trailing blanks, each
+    // one character, do not count.
+    std::size_t count = 0;
+    for (const char c : value) {
+      if (c == '\r' || c == '\n') {
+        return "the value holds a line end, which a text transfer cannot carry";
+      }
+      count += utf8 && ContinuesCharacter(c) ? 0 : 1;
     }
+    count -= value.size() - WithoutTrailingBlanks(value).size();
     const int limit = field.type == 'G' ? field.bytes / 2 : field.bytes;
-    const std::size_t count = CharacterCount(WithoutTrailingBlanks(value), utf8);
     if (count > static_cast<std::size_t>(limit)) {
       return Shown(value, utf8) + " has " + Counted(count, "character") + ", more than the " +
              std::to_string(limit) + " of the field";
