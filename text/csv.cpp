@@ -1,37 +1,16 @@
 // The CSV writer and the streaming CSV reader.
 #include "text/csv.h"
 
-#include <array>
+#include "text/csv_scan.h"
 
 namespace velmora {
 namespace {
 
-// The bytes that end a run of plain value bytes: in an unquoted value the
-// separator, a quote and the line ends; in a quoted one the quote and the
-// line ends, which the line count needs to see.
-constexpr std::array<bool, 256> MakeStops(bool quoted) {
-  std::array<bool, 256> stops{};
-  stops[static_cast<unsigned char>('"')] = true;
-  stops[static_cast<unsigned char>('\r')] = true;
-  stops[static_cast<unsigned char>('\n')] = true;
-  if (!quoted) stops[static_cast<unsigned char>(kCsvSeparator)] = true;
-  return stops;
-}
-
-constexpr std::array<bool, 256> kUnquotedStops = MakeStops(false);
-constexpr std::array<bool, 256> kQuotedStops = MakeStops(true);
-
-const char* RunEnd(const char* p, const char* end, const std::array<bool, 256>& stops) {
-  while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
-
 // The separator, a quote and the line ends, which a value can hold only in
-// quotes: the unquoted stops. A table, as find_first_of searches its set
-// anew for every byte of the value.
+// quotes.
 bool NeedsQuotes(std::string_view value) {
-  return RunEnd(value.data(), value.data() + value.size(), kUnquotedStops) !=
-         value.data() + value.size();
+  const char* const end = value.data() + value.size();
+  return FindCsvStop<true>(value.data(), end) != end;
 }
 
 }  // namespace
@@ -106,7 +85,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         state_ = State::kUnquoted;
         [[fallthrough]];
       case State::kUnquoted: {
-        const char* run = RunEnd(p, end, kUnquotedStops);
+        const char* run = FindCsvStop<true>(p, end);
         values_.append(p, run);
         p = run;
         if (p == end) break;
@@ -124,7 +103,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         break;
       }
       case State::kQuoted: {
-        const char* run = RunEnd(p, end, kQuotedStops);
+        const char* run = FindCsvStop<false>(p, end);
         if (run != p) cr_in_value_ = false;
         values_.append(p, run);
         p = run;
