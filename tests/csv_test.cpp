@@ -89,6 +89,22 @@ TEST_P(CsvTable, WriterGivesTheTextAndTheReaderTheRecordsAtEveryBoundary) {
   }
 }
 
+// A record that goes on over two cuts, its values held on either side of
+// them, doubled quotes and line ends among them.
+TEST_P(CsvTable, ReaderGivesTheRecordsFromThreePiecesCutAnywhere) {
+  const CsvCase& c = GetParam();
+  const Read expected{c.records, c.lines};
+  const std::string_view text = c.text;
+  for (std::size_t first = 0; first <= text.size(); ++first) {
+    for (std::size_t second = first; second <= text.size(); ++second) {
+      EXPECT_EQ(ReadPieces({text.substr(0, first), text.substr(first, second - first),
+                            text.substr(second)}),
+                expected)
+          << "cut at " << first << " and " << second;
+    }
+  }
+}
+
 // A value the writer leaves unquoted reads back unquoted; one it quotes of
 // its own accord (separator, quote, line end) reads back quoted.
 INSTANTIATE_TEST_SUITE_P(
@@ -121,6 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("\"CAFF\xc8\";\"a\0b\"\r\n", 15),
                 {1}}),
     [](const auto& info) { return info.param.name; });
+
+// Values the reader must copy out of the text fed, a doubled quote's or a
+// cut record's, next to values it need not copy.
+INSTANTIATE_TEST_SUITE_P(HeldValues, CsvTable,
+                         ::testing::Values(CsvCase{
+                             "doubled_quotes_after_plain_values",
+                             {{{"1001"}, {"ROSSI \"SRL\"", true}, {"7"}},
+                              {{"x"}, {"a\r\n\"b\"", true}, {"\"", true}}},
+                             "1001;\"ROSSI \"\"SRL\"\"\";7\r\nx;\"a\r\n\"\"b\"\"\";\"\"\"\"\r\n",
+                             {1, 2}}),
+                         [](const auto& info) { return info.param.name; });
 
 // A value not asked to be quoted is quoted all the same when it holds what
 // would end it, and only then.
@@ -168,6 +195,43 @@ TEST(CsvReader, SaysWhereTheTextBreaksTheRules) {
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_THROW_MSG(ReadPieces({c.text}), CsvError, c.message);
+  }
+}
+
+// The same fault and line whether the record lies in one piece or two, and
+// whichever of the record's values the cut splits.
+TEST(CsvReader, SaysWhereTheTextBreaksTheRulesWhereverItIsCut) {
+  struct Broken {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Broken> cases = {
+      {"1;\"a\"\"b\"\r\n2;\"c\"\"d\"e\r\n", "line 2: text after the closing quote of a value"},
+      {"\"x\"\"\r\ny\";1\r\n3;4\"\r\n",
+       "line 3: a quote inside a value that does not begin with one"},
+      {"1\r\n2;\"open \"\"\r\n", "line 2: the text ends inside a quoted value"},
+  };
+  for (const Broken& c : cases) {
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      SCOPED_TRACE(::testing::PrintToString(c.text) + " cut at " + std::to_string(cut));
+      const std::string_view text = c.text;
+      EXPECT_THROW_MSG(ReadPieces({text.substr(0, cut), text.substr(cut)}), CsvError, c.message);
+    }
+  }
+}
+
+TEST(CsvReader, RefusesARecordLargerThanItsLimitWhereverItIsCut) {
+  const std::string_view text = "\"12\"\"34\";567\r\n";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    CsvReader reader(8);
+    const CsvReader::RecordSink ignore = [](const CsvRecord&) {};
+    EXPECT_THROW_MSG(
+        {
+          reader.Feed(text.substr(0, cut), ignore);
+          reader.Feed(text.substr(cut), ignore);
+        },
+        CsvError, "line 1: a record longer than 8 bytes");
   }
 }
 

@@ -2,9 +2,11 @@
 // separator, a quote or a line end is put in quotes and its quotes doubled.
 // The reader takes text in pieces, keeps its state from one piece to the
 // next and holds one record at a time, so that memory stays bounded whatever
-// the size of the file; the values of a record lie in one buffer of the
-// reader, which it reuses, so that reading allocates nothing once the buffer
-// has the size of the widest record.
+// the size of the file. A record's values are views of the text fed where
+// they lie in it as they are, and of one buffer of the reader, which it
+// reuses, where they do not (a doubled quote, a record that two pieces
+// share), so that most values are never copied and reading allocates
+// nothing once the buffer has the size of the widest record.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,9 @@ inline constexpr std::string_view kCsvRecordEnd = "\r\n";
 void AppendCsvField(std::string& out, std::string_view value, bool quote);
 
 struct CsvField {
-  // Without its quotes, doubled quotes made single; a view into the reader's
-  // buffer, valid while the sink that got the record runs.
+  // Without its quotes, doubled quotes made single; a view into the text
+  // fed or the reader's buffer, valid while the sink that got the record
+  // runs.
   std::string_view value;
   bool quoted = false;
 };
@@ -83,19 +86,38 @@ class CsvReader {
  private:
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
 
-  // Where a value of the record ends in values_, and how it began.
-  struct FieldEnd {
-    std::size_t end;
+  // A value of the record under way: a view of the text fed when it lies
+  // wholly in it as it is, else held_ from held_at.
+  struct Value {
+    const char* text;
+    std::size_t held_at;
+    std::size_t size;
     bool quoted;
   };
 
-  void EndField();
+  // Most records lie wholly in the text fed and break no rule: such a
+  // record starting at p is read here in one go, without the steps of the
+  // states, and the text after it returned. Anything else returns nullptr,
+  // and the steps read the record from p.
+  const char* ReadWholeRecord(const char* p, const char* end);
+  // Moves the value under way up to to into held_.
+  void HoldValue(const char* to);
+  void EndField(const char* to);
   void EndRecord(const RecordSink& sink);
+  // Moves the record under way into held_ before the text it views goes.
+  void HoldRecord(const char* end);
 
   std::size_t max_record_;
-  std::string values_;          // the values of the record so far, one after the other
-  std::vector<FieldEnd> ends_;  // of the values of the record but the last
-  bool quoted_ = false;         // of the last value
+  // The values of the record that could not be views of the text: those
+  // with a doubled quote, and those of a record that goes on in the next
+  // text.
+  std::string held_;
+  std::vector<Value> values_;          // of the record so far
+  const char* value_begin_ = nullptr;  // of the value under way, the part not held
+  const char* value_end_ = nullptr;    // of a quoted value, at its closing quote
+  bool value_held_ = false;            // the value under way begins in held_
+  std::size_t value_offset_ = 0;       // where, when it does
+  bool quoted_ = false;                // of the value under way
   CsvRecord record_;
   std::size_t record_bytes_ = 0;
   State state_ = State::kFieldStart;
