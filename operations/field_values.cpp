@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "text/csv_scan.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -182,11 +183,82 @@ std::optional<std::string> DecimalProblem(const Field& field, std::string_view v
   return std::nullopt;
 }
 
+bool HoldsLineEnd(std::string_view value) {
+  const char* p = value.data();
+  const char* const end = p + value.size();
+  // The search stops at quotes too, which a value may hold.
+  while ((p = FindCsvStop<false>(p, end)) != end) {
+    if (*p != '"') return true;
+    ++p;
+  }
+  return false;
+}
+
+bool CharactersFit(const Field& field, std::string_view value, bool utf8) {
+  if (HoldsLineEnd(value)) return false;
+  const std::size_t limit =
+      static_cast<std::size_t>(field.type == 'G' ? field.bytes / 2 : field.bytes);
+  const std::string_view kept = WithoutTrailingBlanks(value);
+  // A character takes a byte at least.
+  if (kept.size() <= limit) return true;
+  if (!utf8) return false;
+  std::size_t count = 0;
+  for (const char c : kept) count += ContinuesCharacter(c) ? 0 : 1;
+  return count <= limit;
+}
+
+// What ParseDecimal and DecimalProblem accept, in one pass over the value.
+bool NumberFits(const Field& field, std::string_view value) {
+  const std::string_view text = WithoutBlanks(value);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* const whole = p;
+  while (p < end && *p == '0') ++p;
+  const char* const significant = p;
+  while (p < end && IsDigit(*p)) ++p;
+  const char* const whole_end = p;
+  std::size_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p < end && IsDigit(*p)) ++p;
+    decimals = static_cast<std::size_t>(p - fraction);
+  }
+  if (p != end || (whole_end == whole && decimals == 0)) return false;
+  if (static_cast<int>(decimals) > field.decimals) return false;
+  const auto digits = static_cast<std::size_t>(whole_end - significant);
+  if (field.type == 'B' && field.decimals == 0) {
+    const BinaryRange range = BinaryLimits(field.bytes);
+    return !Exceeds(std::string_view(significant, digits), negative ? range.lowest : range.highest);
+  }
+  return static_cast<int>(digits) <= field.digits - field.decimals;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return SameTextIgnoringCase(WithoutBlanks(a), WithoutBlanks(b));
 }
 
 }  // namespace
+
+bool ValueFits(const Field& field, std::string_view value, bool utf8) {
+  switch (field.type) {
+    case 'P':
+    case 'S':
+    case 'B':
+      return NumberFits(field, value);
+    case 'F':
+      return IsFloat(WithoutBlanks(value));
+    case 'L':
+      return IsDate(WithoutBlanks(value));
+    case 'T':
+      return IsTime(WithoutBlanks(value));
+    case 'Z':
+      return IsTimestamp(WithoutBlanks(value));
+    default:
+      return !IsCharacterType(field.type) || CharactersFit(field, value, utf8);
+  }
+}
 
 std::optional<std::string> ValueProblem(const Field& field, std::string_view value, bool utf8) {
   if (IsCharacterType(field.type)) {
@@ -269,7 +341,9 @@ void CsvFileCheck::Check(const CsvRecord& record) {
                         file_ + " has " + std::to_string(layout_.size()) + " fields.");
   }
   for (std::size_t i = 0; i < layout_.size(); ++i) {
-    if (const auto problem = ValueProblem(layout_[i], record.fields[i].value, utf8_)) {
+    const std::string_view value = record.fields[i].value;
+    if (ValueFits(layout_[i], value, utf8_)) continue;
+    if (const auto problem = ValueProblem(layout_[i], value, utf8_)) {
       throw CsvCheckError(line() + ", field " + layout_[i].name + ": " + *problem + ".");
     }
   }

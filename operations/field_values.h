@@ -25,6 +25,11 @@ namespace velmora {
 // each a real day and time.
 std::optional<std::string> ValueProblem(const Field& field, std::string_view value, bool utf8);
 
+// Whether value fits field by the rules of ValueProblem, found without
+// making its words: the test of every value of a file, of which only a value
+// that fails needs ValueProblem.
+bool ValueFits(const Field& field, std::string_view value, bool utf8);
+
 // What is wrong with header as the names of layout's fields, in order
 // (blanks around a name and letter case do not count): the first name that
 // differs, or the first one missing or too many. file names the physical

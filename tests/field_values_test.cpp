@@ -41,6 +41,11 @@ TEST_P(Values, FitOrSayWhy) {
   EXPECT_EQ(ValueProblem(*c.field, c.value, c.utf8).value_or(""), c.problem);
 }
 
+TEST_P(Values, FitWithoutWordsAsTheWordsSay) {
+  const ValueCase& c = GetParam();
+  EXPECT_EQ(ValueFits(*c.field, c.value, c.utf8), c.problem.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Values,
     ::testing::Values(
@@ -105,6 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{&kName, std::string(45, 'X'),
                   "\"" + std::string(40, 'X') +
                       "...\" has 45 characters, more than the 10 of the field"}));
+
+// Every short value made of the bytes that matter to numbers and to
+// characters: the verdict without words is never another than the words'.
+TEST(ValueFits, AgreesWithValueProblemOnEveryShortValue) {
+  const Field rate{"RATE", 'P', 2, 3, 2, ""};
+  const Field code{"CODE", 'A', 3, 0, 0, ""};
+  const struct {
+    std::vector<const Field*> fields;
+    std::string bytes;
+  } alphabets[] = {
+      {{&kAmount, &kQty, &kSmall, &kBig, &kRate, &rate}, " +-.019E"},
+      {{&code, &kName}, "A \r\n\"\xC3\xA0"},
+  };
+  constexpr std::size_t kLongest = 5;
+  for (const auto& alphabet : alphabets) {
+    // Each value in turn, as the digits of a count in base alphabet.size().
+    std::vector<std::size_t> digits;
+    while (digits.size() <= kLongest) {
+      std::string value;
+      for (const std::size_t digit : digits) value += alphabet.bytes[digit];
+      for (const Field* field : alphabet.fields) {
+        for (const bool utf8 : {false, true}) {
+          EXPECT_EQ(ValueFits(*field, value, utf8), !ValueProblem(*field, value, utf8).has_value())
+              << field->name << " " << ::testing::PrintToString(value) << (utf8 ? " UTF-8" : "");
+        }
+      }
+      std::size_t at = 0;
+      while (at < digits.size() && ++digits[at] == alphabet.bytes.size()) digits[at++] = 0;
+      if (at == digits.size()) digits.push_back(0);
+    }
+  }
+}
 
 // The record views names, which must outlive it.
 CsvRecord Header(const std::vector<std::string>& names) {
