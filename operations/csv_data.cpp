@@ -103,7 +103,8 @@ std::string_view CsvDownloadText::Line(const CsvRecord& record) {
 }
 
 std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layout,
-                           const std::string& file, const std::string& csv_name, bool utf8) {
+                           const std::string& file, const std::string& csv_name, bool utf8,
+                           FirstLineNotUtf8* characters) {
   FileReader reader(csv_path);
   CsvReader csv;
   CsvFileCheck check(layout, file, csv_name, utf8);
@@ -111,7 +112,9 @@ std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layou
   const auto input = std::make_unique<char[]>(kFilePiece);
   try {
     while (const std::size_t got = reader.Read(std::span<char>(input.get(), kFilePiece))) {
-      csv.Feed(std::string_view(input.get(), got), sink);
+      const std::string_view piece(input.get(), got);
+      if (characters) characters->Feed(piece);
+      csv.Feed(piece, sink);
     }
     csv.Finish(sink);
   } catch (const CsvError& error) {

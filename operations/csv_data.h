@@ -13,6 +13,7 @@
 
 #include "operations/field_layout.h"
 #include "operations/field_values.h"
+#include "text/character_check.h"
 #include "text/csv.h"
 #include "text/local_file.h"
 
@@ -90,9 +91,11 @@ class CsvDownloadText {
 // Reads csv_path through the checks of CsvFileCheck; returns its count of
 // records. Throws CsvCheckError, and FileError when the file cannot be read;
 // a text that breaks the rules of the format is a CsvCheckError naming the
-// file and the line.
+// file and the line. characters, when given, is fed every byte read, so that
+// one read of the file serves the warning of text that is not UTF-8 too.
 std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layout,
-                           const std::string& file, const std::string& csv_name, bool utf8);
+                           const std::string& file, const std::string& csv_name, bool utf8,
+                           FirstLineNotUtf8* characters = nullptr);
 
 // The records of a CSV file that CheckCsvFile passed, header and empty lines
 // left out, as the delimited text that ImportCommand reads: ';' between

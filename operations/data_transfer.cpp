@@ -174,9 +174,10 @@ DataTransferResult SetCsvData(Run& run, const ConnectionProfile& login,
   ConnectSession(connection, login, kConnectLimit, progress);
   const FieldLayout layout = ReadLayoutForCsv(connection, lib, file, progress);
   const bool utf8 = connection.Profile.ccsid == kUtf8Ccsid;
-  CheckCsvFile(result.local_path, layout, FileName(lib, file), csv_name, utf8);
-  WarnUnlessUtf8(progress, connection, result.local_path,
-                 [&] { return FirstLineNotUtf8InFile(result.local_path); });
+  FirstLineNotUtf8 characters;
+  CheckCsvFile(result.local_path, layout, FileName(lib, file), csv_name, utf8,
+               utf8 ? &characters : nullptr);
+  WarnUnlessUtf8(progress, connection, result.local_path, [&] { return characters.Finish(); });
 
   CreateDelimitedFile(connection, layout);
   const int width = std::clamp(LongestCsvLine(layout), 1, kMaxRecordLength);

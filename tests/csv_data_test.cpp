@@ -105,6 +105,20 @@ TEST(CheckCsvFile, CountsTheRecordsOrNamesTheLineThatBreaksTheFormat) {
       CsvCheckError, "Line 2 of ORDERS.CSV, field AMOUNT: \"1.0.0\" is not a number.");
 }
 
+// A Latin-1 letter on line 4, after an empty line: the one read of the
+// checks finds the line that a read of its own finds.
+TEST(CheckCsvFile, FindsTheFirstLineThatIsNotUtf8InTheSameRead) {
+  TempDir folder;
+  folder.Write("ORDERS.CSV",
+               "ORDNO;CUSTNAME;AMOUNT;ORDDATE\r\n1;\"CITT\xC3\x80\";1.00;2024-01-02\r\n\r\n"
+               "3;\"CITT\xC0\";1.00;2024-01-02\r\n");
+  const std::string path = folder.Path() + "ORDERS.CSV";
+  FirstLineNotUtf8 characters;
+  EXPECT_EQ(CheckCsvFile(path, kOrders, "DEMOLIB/ORDERS", "ORDERS.CSV", true, &characters), 2u);
+  EXPECT_EQ(characters.Finish(), 4u);
+  EXPECT_EQ(FirstLineNotUtf8InFile(path), 4u);
+}
+
 TEST(CsvUploadText, SendsTheRecordsAsTheHostReadsThem) {
   TempDir folder;
   folder.Write("ORDERS.CSV",
