@@ -10,6 +10,7 @@
 #include "operations/csv_data.h"
 #include "operations/member_file.h"
 #include "operations/object_name.h"
+#include "operations/read_ahead.h"
 #include "text/character_check.h"
 #include "text/line_stream.h"
 #include "text/local_file.h"
@@ -187,15 +188,19 @@ DataTransferResult SetCsvData(Run& run, const ConnectionProfile& login,
               "The host did not copy " + FileName(lib, file) + " into QTEMP");
 
   CsvUploadText upload(result.local_path, layout);
-  TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});
-  connection.PutMember(
-      "QTEMP", kDelimitedFile, kDelimitedFile,
-      [&](std::span<char> buffer) {
-        const std::size_t count = upload.Read(buffer);
-        sent.Moved(count);
-        return count;
-      },
-      false);
+  {
+    // The records are made from the file while those before them are sent.
+    ReadAhead made([&](std::span<char> buffer) { return upload.Read(buffer); });
+    TransferProgress sent(progress, {ProgressStep::kSending, result.member_path});
+    connection.PutMember(
+        "QTEMP", kDelimitedFile, kDelimitedFile,
+        [&](std::span<char> buffer) {
+          const std::size_t count = made.Read(buffer);
+          sent.Moved(count);
+          return count;
+        },
+        false);
+  }
 
   Report(progress, {ProgressStep::kImporting, result.member_path});
   const Reply imported = connection.RemoteCommand(ImportCommand(file));
