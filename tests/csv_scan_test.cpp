@@ -1,6 +1,7 @@
 // The search for the bytes that end a CSV value, each way of it against a
 // byte-by-byte search: every stop byte at every place of a run and at every
-// alignment of the run's start, runs shorter and longer than a block.
+// alignment of the run's start, runs shorter and longer than a block; and
+// the count of quotes, each way of it.
 #include "text/csv_scan.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,35 @@ TEST(CsvScan, FindsTheFirstStopByteWhereverItLies) {
                 << ", aligned " << align;
           }
         }
+      }
+    }
+  }
+}
+
+TEST(CsvScan, CountsTheQuotesAtEveryAlignment) {
+  using Count = std::size_t (*)(const char*, const char*);
+  const Count counts[] = {
+      &CountCsvQuotesByWords,
+#ifdef VELMORA_CSV_SCAN_SSE2
+      &CountCsvQuotesBySse2,
+#endif
+      &CountCsvQuotes,
+  };
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t align = 0; align < 16; ++align) {
+      // Quotes at every third place, bytes like them between, and quotes
+      // past the end that must not count.
+      std::string buffer(align, '"');
+      std::size_t quotes = 0;
+      for (std::size_t i = 0; i < length; ++i) {
+        const bool quote = i % 3 == 1;
+        buffer += quote ? '"' : kFiller[i % kFiller.size()];
+        quotes += quote ? 1 : 0;
+      }
+      buffer += std::string(16, '"');
+      const char* const begin = buffer.data() + align;
+      for (const Count count : counts) {
+        EXPECT_EQ(count(begin, begin + length), quotes) << length << " bytes, aligned " << align;
       }
     }
   }

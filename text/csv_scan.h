@@ -1,10 +1,12 @@
 // The search for the bytes that end a run of plain CSV value bytes: a quote,
-// CR, LF and, outside quotes, the separator. Values are short and files
-// long, so the search looks at many bytes at a time: sixteen with SSE2,
-// which every x86-64 processor has, and eight in a 64-bit word elsewhere.
+// CR, LF and, outside quotes, the separator; and the count of the quotes in
+// a text. Values are short and files long, so both look at many bytes at a
+// time: sixteen with SSE2, which every x86-64 processor has, and eight in a
+// 64-bit word elsewhere.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -78,6 +80,44 @@ const char* FindCsvStopBySse2(const char* p, const char* end) {
   return FindCsvStopByWords<kSeparatorStops>(p, end);
 }
 #endif
+
+// The quotes in [p, end), counted eight bytes a word.
+inline std::size_t CountCsvQuotesByWords(const char* p, const char* end) {
+  std::size_t count = 0;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    count += static_cast<std::size_t>(
+        std::popcount(csv_scan::EqualBytes(word, csv_scan::Repeated('"'))));
+    p += 8;
+  }
+  for (; p < end; ++p) count += *p == '"' ? 1 : 0;
+  return count;
+}
+
+#ifdef VELMORA_CSV_SCAN_SSE2
+// The same, sixteen bytes at a time.
+inline std::size_t CountCsvQuotesBySse2(const char* p, const char* end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  std::size_t count = 0;
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    count += static_cast<std::size_t>(
+        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)))));
+    p += 16;
+  }
+  return count + CountCsvQuotesByWords(p, end);
+}
+#endif
+
+// The quotes in [p, end), by the fastest count the machine has.
+inline std::size_t CountCsvQuotes(const char* p, const char* end) {
+#ifdef VELMORA_CSV_SCAN_SSE2
+  return CountCsvQuotesBySse2(p, end);
+#else
+  return CountCsvQuotesByWords(p, end);
+#endif
+}
 
 // The first stop byte in [p, end), or end, by the fastest search the machine
 // has.
