@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+#include "operations/csv_pieces.h"
 
 namespace velmora {
 namespace {
@@ -105,6 +108,18 @@ std::string_view CsvDownloadText::Line(const CsvRecord& record) {
 std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layout,
                            const std::string& file, const std::string& csv_name, bool utf8,
                            FirstLineNotUtf8* characters) {
+  // Four threads check most of a file in a fraction of the time one takes,
+  // in a few pieces' memory each.
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), 4u);
+  if (threads > 1) {
+    if (const auto records = CheckCsvFileInPieces(csv_path, layout, file, csv_name, utf8,
+                                                  characters, {.threads = threads})) {
+      return *records;
+    }
+    // The check in order finds the first fault and its line, reading the
+    // file anew.
+    if (characters) *characters = FirstLineNotUtf8{};
+  }
   FileReader reader(csv_path);
   CsvReader csv;
   CsvFileCheck check(layout, file, csv_name, utf8);

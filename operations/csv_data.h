@@ -93,6 +93,9 @@ class CsvDownloadText {
 // a text that breaks the rules of the format is a CsvCheckError naming the
 // file and the line. characters, when given, is fed every byte read, so that
 // one read of the file serves the warning of text that is not UTF-8 too.
+// With more than one processor the file is checked in pieces on several
+// threads first, and read in order only when a piece fails, for the fault's
+// words and line.
 std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layout,
                            const std::string& file, const std::string& csv_name, bool utf8,
                            FirstLineNotUtf8* characters = nullptr);

@@ -56,6 +56,9 @@ class CsvFileCheck {
       : layout_(layout), file_(std::move(file)), csv_name_(std::move(csv_name)), utf8_(utf8) {}
 
   void Check(const CsvRecord& record);
+  // The records come from the middle of the file, whose header another
+  // check read.
+  void HeaderRead() { header_seen_ = true; }
   // The end of the file; throws when it had no header line.
   void Finish() const;
   std::uint64_t RecordCount() const { return records_; }
