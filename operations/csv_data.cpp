@@ -153,7 +153,14 @@ void CsvUploadText::Add(const CsvRecord& record) {
     if (i > 0) pending_ += kCsvSeparator;
     const std::string_view value = record.fields[i].value;
     if (!IsCharacterType(layout_[i].type)) {
-      AppendCsvField(pending_, WithoutBlanks(value), false);
+      // The reader ends an unquoted value at the first byte that would need
+      // quotes: only a quoted one can hold such a byte, and is searched.
+      const std::string_view number = WithoutBlanks(value);
+      if (record.fields[i].quoted) {
+        AppendCsvField(pending_, number, false);
+      } else {
+        pending_.append(number);
+      }
       continue;
     }
     const std::string_view kept = value.substr(0, value.find_last_not_of(' ') + 1);

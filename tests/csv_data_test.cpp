@@ -145,5 +145,21 @@ TEST(CsvUploadText, SendsTheRecordsAsTheHostReadsThem) {
   }
 }
 
+// Numbers and dates that came in quotes go without them, as the host reads
+// numbers; one holding what would end it (a file changed since its checks)
+// keeps them, so that the host finds each value where it is.
+TEST(CsvUploadText, SendsQuotedNumbersUnquotedUnlessTheyNeedQuotes) {
+  TempDir folder;
+  folder.Write("ORDERS.CSV",
+               "ORDNO;CUSTNAME;AMOUNT;ORDDATE\r\n"
+               "\" 5 \";\"A\";\"-1.50\";\"2024-01-02\"\r\n"
+               "6;\"B\";\"1;5\";2024-01-03\r\n");
+  CsvUploadText text(folder.Path() + "ORDERS.CSV", kOrders);
+  std::string sent;
+  std::vector<char> buffer(4096);
+  while (const std::size_t got = text.Read(buffer)) sent.append(buffer.data(), got);
+  EXPECT_EQ(sent, "5;\"A\";-1.50;2024-01-02\r\n6;\"B\";\"1;5\";2024-01-03\r\n");
+}
+
 }  // namespace
 }  // namespace velmora
