@@ -220,18 +220,34 @@ TEST(CsvReader, SaysWhereTheTextBreaksTheRulesWhereverItIsCut) {
   }
 }
 
+// Every byte of a record before its line end counts, in one piece or cut
+// anywhere: a record that ends the piece it lies in as much as one that goes
+// on into the next.
 TEST(CsvReader, RefusesARecordLargerThanItsLimitWhereverItIsCut) {
-  const std::string_view text = "\"12\"\"34\";567\r\n";
-  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    SCOPED_TRACE("cut at " + std::to_string(cut));
-    CsvReader reader(8);
-    const CsvReader::RecordSink ignore = [](const CsvRecord&) {};
-    EXPECT_THROW_MSG(
-        {
-          reader.Feed(text.substr(0, cut), ignore);
-          reader.Feed(text.substr(cut), ignore);
-        },
-        CsvError, "line 1: a record longer than 8 bytes");
+  const struct {
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"\"12\"\"34\";567\r\n", true},    {"123456789\r\n", true}, {"1;\"3456\"\r\n", false},
+      {"12345678\r\n12345678\n", false}, {"12345678", false},     {"123456789", true},
+  };
+  for (const auto& c : cases) {
+    const std::string_view text = c.text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      SCOPED_TRACE(::testing::PrintToString(c.text) + " cut at " + std::to_string(cut));
+      CsvReader reader(8);
+      const CsvReader::RecordSink ignore = [](const CsvRecord&) {};
+      const auto read = [&] {
+        reader.Feed(text.substr(0, cut), ignore);
+        reader.Feed(text.substr(cut), ignore);
+        reader.Finish(ignore);
+      };
+      if (c.refused) {
+        EXPECT_THROW_MSG(read(), CsvError, "line 1: a record longer than 8 bytes");
+      } else {
+        EXPECT_NO_THROW(read());
+      }
+    }
   }
 }
 

@@ -129,7 +129,7 @@ const char* CsvReader::ReadWholeRecord(const char* p, const char* end) {
     }
     const char c = *p++;
     if (c == kCsvSeparator) continue;
-    if ((c != '\r' && c != '\n') || static_cast<std::size_t>(p - begin) > max_record_) {
+    if ((c != '\r' && c != '\n') || static_cast<std::size_t>(p - 1 - begin) > max_record_) {
       return nullptr;
     }
     if (c == '\r') {
@@ -140,6 +140,13 @@ const char* CsvReader::ReadWholeRecord(const char* p, const char* end) {
       }
     }
     return p;
+  }
+}
+
+void CsvReader::CountRecordBytes(std::size_t bytes) {
+  record_bytes_ += bytes;
+  if (record_bytes_ > max_record_) {
+    throw CsvError(record_.line, "a record longer than " + std::to_string(max_record_) + " bytes");
   }
 }
 
@@ -194,6 +201,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         } else if (c == '"') {
           throw CsvError(line_, "a quote inside a value that does not begin with one");
         } else {
+          CountRecordBytes(static_cast<std::size_t>(run - start));
           ++line_;
           skip_lf_ = c == '\r';
           EndField(run);
@@ -241,13 +249,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         break;
       }
     }
-    if (in_record_) {
-      record_bytes_ += static_cast<std::size_t>(p - start);
-      if (record_bytes_ > max_record_) {
-        throw CsvError(record_.line,
-                       "a record longer than " + std::to_string(max_record_) + " bytes");
-      }
-    }
+    if (in_record_) CountRecordBytes(static_cast<std::size_t>(p - start));
   }
   if (in_record_) HoldRecord(end);
 }

@@ -70,7 +70,7 @@ inline constexpr std::size_t kMaxCsvRecord = std::size_t{1} << 17;
 // value, and the line count goes on. A quote may begin a field only, and
 // after the quote that closes it only ';' or a line end may follow. Throws
 // CsvError for text that breaks these rules and for a record longer than
-// max_record bytes.
+// max_record bytes, its line end not counted.
 class CsvReader {
  public:
   using RecordSink = std::function<void(const CsvRecord&)>;
@@ -100,6 +100,10 @@ class CsvReader {
   // states, and the text after it returned. Anything else returns nullptr,
   // and the steps read the record from p.
   const char* ReadWholeRecord(const char* p, const char* end);
+  // Counts bytes of the record against the limit, throwing past it. Every
+  // byte before the one that ends the record counts, wherever the text is
+  // cut into pieces.
+  void CountRecordBytes(std::size_t bytes);
   // Moves the value under way up to to into held_.
   void HoldValue(const char* to);
   void EndField(const char* to);
