@@ -143,8 +143,9 @@ const char* CsvReader::ReadWholeRecord(const char* p, const char* end) {
   }
 }
 
-void CsvReader::CountRecordBytes(std::size_t bytes) {
-  record_bytes_ += bytes;
+void CsvReader::CountRecordBytes(const char* to) {
+  record_bytes_ += static_cast<std::size_t>(to - counted_);
+  counted_ = to;
   if (record_bytes_ > max_record_) {
     throw CsvError(record_.line, "a record longer than " + std::to_string(max_record_) + " bytes");
   }
@@ -157,6 +158,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
   // value goes on here.
   value_begin_ = p;
   value_end_ = p;
+  counted_ = p;
   while (p < end) {
     if (skip_lf_) {
       skip_lf_ = false;
@@ -177,8 +179,12 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
       held_.clear();
       in_record_ = true;
       value_begin_ = p;
+      counted_ = p;
     }
-    const char* const start = p;
+    // Every byte before the one a step looks at first is counted against the
+    // limit, so that the limit and a fault there come in the same order
+    // wherever the text is cut.
+    CountRecordBytes(p);
     switch (state_) {
       case State::kFieldStart:
         if (*p == '"') {
@@ -193,6 +199,7 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         const char* const run = FindCsvStop<true>(p, end);
         p = run;
         if (p == end) break;
+        CountRecordBytes(run);
         const char c = *p++;
         if (c == kCsvSeparator) {
           EndField(run);
@@ -201,7 +208,6 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         } else if (c == '"') {
           throw CsvError(line_, "a quote inside a value that does not begin with one");
         } else {
-          CountRecordBytes(static_cast<std::size_t>(run - start));
           ++line_;
           skip_lf_ = c == '\r';
           EndField(run);
@@ -249,9 +255,11 @@ void CsvReader::Feed(std::string_view text, const RecordSink& sink) {
         break;
       }
     }
-    if (in_record_) CountRecordBytes(static_cast<std::size_t>(p - start));
   }
-  if (in_record_) HoldRecord(end);
+  if (in_record_) {
+    CountRecordBytes(end);
+    HoldRecord(end);
+  }
 }
 
 void CsvReader::Finish(const RecordSink& sink) {

@@ -100,10 +100,10 @@ class CsvReader {
   // states, and the text after it returned. Anything else returns nullptr,
   // and the steps read the record from p.
   const char* ReadWholeRecord(const char* p, const char* end);
-  // Counts bytes of the record against the limit, throwing past it. Every
-  // byte before the one that ends the record counts, wherever the text is
-  // cut into pieces.
-  void CountRecordBytes(std::size_t bytes);
+  // Counts the bytes of the record from counted_ up to to against the
+  // limit, throwing past it: every byte before the one that ends the record
+  // counts, wherever the text is cut into pieces.
+  void CountRecordBytes(const char* to);
   // Moves the value under way up to to into held_.
   void HoldValue(const char* to);
   void EndField(const char* to);
@@ -124,6 +124,7 @@ class CsvReader {
   bool quoted_ = false;                // of the value under way
   CsvRecord record_;
   std::size_t record_bytes_ = 0;
+  const char* counted_ = nullptr;  // in the text fed, where the bytes counted end
   State state_ = State::kFieldStart;
   bool in_record_ = false;
   bool skip_lf_ = false;      // a CR ended the last record: an LF after it is part of that end
