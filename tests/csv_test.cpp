@@ -224,12 +224,21 @@ TEST(CsvReader, SaysWhereTheTextBreaksTheRulesWhereverItIsCut) {
 // anywhere: a record that ends the piece it lies in as much as one that goes
 // on into the next.
 TEST(CsvReader, RefusesARecordLargerThanItsLimitWhereverItIsCut) {
+  const std::string limit = "line 1: a record longer than 8 bytes";
+  const std::string quote = "line 1: a quote inside a value that does not begin with one";
   const struct {
     std::string text;
-    bool refused;
+    std::string fault;  // empty: none
   } cases[] = {
-      {"\"12\"\"34\";567\r\n", true},    {"123456789\r\n", true}, {"1;\"3456\"\r\n", false},
-      {"12345678\r\n12345678\n", false}, {"12345678", false},     {"123456789", true},
+      {"\"12\"\"34\";567\r\n", limit},
+      {"123456789\r\n", limit},
+      {"1;\"3456\"\r\n", ""},
+      {"12345678\r\n12345678\n", ""},
+      {"12345678", ""},
+      {"123456789", limit},
+      // A fault past the limit comes after it, one within it before it.
+      {"123456789\"\r\n", limit},
+      {"1234\"56789\r\n", quote},
   };
   for (const auto& c : cases) {
     const std::string_view text = c.text;
@@ -242,10 +251,10 @@ TEST(CsvReader, RefusesARecordLargerThanItsLimitWhereverItIsCut) {
         reader.Feed(text.substr(cut), ignore);
         reader.Finish(ignore);
       };
-      if (c.refused) {
-        EXPECT_THROW_MSG(read(), CsvError, "line 1: a record longer than 8 bytes");
-      } else {
+      if (c.fault.empty()) {
         EXPECT_NO_THROW(read());
+      } else {
+        EXPECT_THROW_MSG(read(), CsvError, c.fault);
       }
     }
   }
