@@ -149,24 +149,35 @@ void CsvUploadText::Add(const CsvRecord& record) {
     return;
   }
   if (record.EmptyLine()) return;
-  for (std::size_t i = 0; i < layout_.size() && i < record.fields.size(); ++i) {
-    if (i > 0) pending_ += kCsvSeparator;
+  const std::size_t count = std::min(layout_.size(), record.fields.size());
+  // The record is written in place, in room for the most it can take: every
+  // value in quotes with each byte a doubled quote, a separator before it.
+  std::size_t most = kCsvRecordEnd.size();
+  for (std::size_t i = 0; i < count; ++i) most += 2 * record.fields[i].value.size() + 4;
+  const std::size_t start = pending_.size();
+  pending_.resize(start + most);
+  char* out = pending_.data() + start;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) *out++ = kCsvSeparator;
     const std::string_view value = record.fields[i].value;
     if (!IsCharacterType(layout_[i].type)) {
       // The reader ends an unquoted value at the first byte that would need
       // quotes: only a quoted one can hold such a byte, and is searched.
       const std::string_view number = WithoutBlanks(value);
       if (record.fields[i].quoted) {
-        AppendCsvField(pending_, number, false);
+        out = PutCsvField(out, number, false);
       } else {
-        pending_.append(number);
+        std::memcpy(out, number.data(), number.size());
+        out += number.size();
       }
       continue;
     }
     const std::string_view kept = value.substr(0, value.find_last_not_of(' ') + 1);
-    AppendCsvField(pending_, kept.empty() ? " " : kept, true);
+    out = PutCsvField(out, kept.empty() ? " " : kept, true);
   }
-  pending_ += kCsvRecordEnd;
+  std::memcpy(out, kCsvRecordEnd.data(), kCsvRecordEnd.size());
+  out += kCsvRecordEnd.size();
+  pending_.resize(static_cast<std::size_t>(out - pending_.data()));
   ++records_;
 }
 

@@ -2,6 +2,7 @@
 #include "text/csv.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/csv_scan.h"
 
@@ -17,23 +18,31 @@ bool NeedsQuotes(std::string_view value) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view value, bool quote) {
+char* PutCsvField(char* out, std::string_view value, bool quote) {
   if (!quote && !NeedsQuotes(value)) {
-    out.append(value);
-    return;
+    std::memcpy(out, value.data(), value.size());
+    return out + value.size();
   }
-  out += '"';
-  for (std::size_t at = 0;;) {
-    const std::size_t next = value.find('"', at);
-    if (next == std::string_view::npos) {
-      out.append(value.substr(at));
-      break;
-    }
-    out.append(value.substr(at, next + 1 - at));
-    out += '"';
-    at = next + 1;
+  *out++ = '"';
+  for (;;) {
+    const void* const found = std::memchr(value.data(), '"', value.size());
+    const std::size_t count =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - value.data()) + 1
+              : value.size();
+    std::memcpy(out, value.data(), count);
+    out += count;
+    if (!found) break;
+    *out++ = '"';
+    value.remove_prefix(count);
   }
-  out += '"';
+  *out++ = '"';
+  return out;
+}
+
+void AppendCsvField(std::string& out, std::string_view value, bool quote) {
+  const std::size_t start = out.size();
+  out.resize(start + 2 * value.size() + 2);
+  out.resize(static_cast<std::size_t>(PutCsvField(out.data() + start, value, quote) - out.data()));
 }
 
 void CsvReader::HoldValue(const char* to) {

@@ -27,6 +27,9 @@ inline constexpr std::string_view kCsvRecordEnd = "\r\n";
 // doubled, when quote is set or the value holds ';', '"', CR or LF; as it is
 // otherwise. Separators and record ends are the caller's.
 void AppendCsvField(std::string& out, std::string_view value, bool quote);
+// The same field written at out, which has room for 2 * value.size() + 2
+// bytes; returns its end.
+char* PutCsvField(char* out, std::string_view value, bool quote);
 
 struct CsvField {
   // Without its quotes, doubled quotes made single; a view into the text
