@@ -40,9 +40,22 @@ char* PutCsvField(char* out, std::string_view value, bool quote) {
 }
 
 void AppendCsvField(std::string& out, std::string_view value, bool quote) {
-  const std::size_t start = out.size();
-  out.resize(start + 2 * value.size() + 2);
-  out.resize(static_cast<std::size_t>(PutCsvField(out.data() + start, value, quote) - out.data()));
+  if (!quote && !NeedsQuotes(value)) {
+    out.append(value);
+    return;
+  }
+  out += '"';
+  for (std::size_t at = 0;;) {
+    const std::size_t next = value.find('"', at);
+    if (next == std::string_view::npos) {
+      out.append(value.substr(at));
+      break;
+    }
+    out.append(value.substr(at, next + 1 - at));
+    out += '"';
+    at = next + 1;
+  }
+  out += '"';
 }
 
 void CsvReader::HoldValue(const char* to) {
