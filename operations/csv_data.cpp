@@ -141,9 +141,9 @@ std::uint64_t CheckCsvFile(const std::string& csv_path, const FieldLayout& layou
 }
 
 CsvUploadText::CsvUploadText(const std::string& csv_path, const FieldLayout& layout)
-    : file_(csv_path), layout_(layout), input_(std::make_unique<char[]>(kFilePiece)) {}
+    : file_(csv_path), layout_(layout) {}
 
-void CsvUploadText::Add(const CsvRecord& record) {
+void CsvUploadText::Add(const CsvRecord& record, std::string& pending) {
   if (!header_seen_) {
     header_seen_ = true;
     return;
@@ -154,9 +154,9 @@ void CsvUploadText::Add(const CsvRecord& record) {
   // value in quotes with each byte a doubled quote, a separator before it.
   std::size_t most = kCsvRecordEnd.size();
   for (std::size_t i = 0; i < count; ++i) most += 2 * record.fields[i].value.size() + 4;
-  const std::size_t start = pending_.size();
-  pending_.resize(start + most);
-  char* out = pending_.data() + start;
+  const std::size_t start = pending.size();
+  pending.resize(start + most);
+  char* out = pending.data() + start;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) *out++ = kCsvSeparator;
     const std::string_view value = record.fields[i].value;
@@ -177,33 +177,21 @@ void CsvUploadText::Add(const CsvRecord& record) {
   }
   std::memcpy(out, kCsvRecordEnd.data(), kCsvRecordEnd.size());
   out += kCsvRecordEnd.size();
-  pending_.resize(static_cast<std::size_t>(out - pending_.data()));
+  pending.resize(static_cast<std::size_t>(out - pending.data()));
   ++records_;
 }
 
 std::size_t CsvUploadText::Read(std::span<char> buffer) {
-  const CsvReader::RecordSink sink = [this](const CsvRecord& record) { Add(record); };
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    if (taken_ == pending_.size()) {
-      if (ended_) break;
-      pending_.clear();
-      taken_ = 0;
-      const std::size_t got = file_.Read(std::span<char>(input_.get(), kFilePiece));
-      if (got == 0) {
-        reader_.Finish(sink);
-        ended_ = true;
-      } else {
-        reader_.Feed(std::string_view(input_.get(), got), sink);
-      }
-      continue;
+  return file_.Read(buffer, [this](std::string_view piece, std::string& pending) {
+    const CsvReader::RecordSink sink = [this, &pending](const CsvRecord& record) {
+      Add(record, pending);
+    };
+    if (piece.empty()) {
+      reader_.Finish(sink);
+    } else {
+      reader_.Feed(piece, sink);
     }
-    const std::size_t count = std::min(buffer.size() - filled, pending_.size() - taken_);
-    std::memcpy(buffer.data() + filled, pending_.data() + taken_, count);
-    filled += count;
-    taken_ += count;
-  }
-  return filled;
+  });
 }
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "operations/field_values.h"
 #include "text/character_check.h"
 #include "text/csv.h"
+#include "text/file_piece_reader.h"
 #include "text/local_file.h"
 
 namespace velmora {
@@ -116,16 +116,13 @@ class CsvUploadText {
   std::uint64_t RecordCount() const { return records_; }
 
  private:
-  void Add(const CsvRecord& record);
+  // Appends the delimited form of record to pending.
+  void Add(const CsvRecord& record, std::string& pending);
 
-  FileReader file_;
+  FilePieceReader file_;
   const FieldLayout& layout_;
   CsvReader reader_;
-  std::unique_ptr<char[]> input_;
-  std::string pending_;
-  std::size_t taken_ = 0;
   bool header_seen_ = false;
-  bool ended_ = false;
   std::uint64_t records_ = 0;
 };
 
