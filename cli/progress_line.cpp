@@ -71,6 +71,9 @@ std::string ProgressLine(const Progress& progress) {
              std::to_string(progress.count) + "); the host puts 0x1A for what it cannot read";
     case ProgressStep::kWorkFileNotSent:
       return "Warning: " + progress.subject + " not sent: it is a work file of Velmora";
+    case ProgressStep::kDescriptionNotSent:
+      return "Warning: " + progress.subject + " not sent: beside " + progress.file +
+             " it is the description of member " + progress.other + ", not a source";
     case ProgressStep::kConnectionsRefused:
       return "Warning: the host accepted " + std::to_string(progress.index) + " of " +
              std::to_string(progress.count) +

@@ -74,6 +74,9 @@ std::string StatusText(const Progress& progress) {
              " (la prima), l'host mette 0x1A per i caratteri che non legge";
     case ProgressStep::kWorkFileNotSent:
       return progress.subject + " non inviato: e' un file di lavoro di Velmora";
+    case ProgressStep::kDescriptionNotSent:
+      return progress.subject + " non inviato: accanto a " + progress.file +
+             " e' la descrizione del membro " + progress.other + ", non un sorgente";
     case ProgressStep::kConnectionsRefused:
       return "L'host ha accettato " + std::to_string(progress.index) +
              (progress.index == 1 ? " connessione di " : " connessioni di ") +

@@ -235,6 +235,27 @@ std::vector<MemberStatus> FolderStates(
   return states;
 }
 
+bool IsDescriptionName(std::string_view name, FileNameRule rule) {
+  return FileNameKey(name, rule) ==
+         FileNameKey(MemberNameOf(name) + std::string(kDescriptionSuffix), rule);
+}
+
+std::optional<std::string> DescribedSourceBeside(std::string_view name,
+                                                 const std::vector<std::string>& folder_files,
+                                                 FileNameRule rule) {
+  if (!IsDescriptionName(name, rule)) return std::nullopt;
+  const std::string member = MemberNameOf(name);
+  const std::string key = FileNameKey(name, rule);
+  std::optional<std::string> source;
+  for (const std::string& other : folder_files) {
+    if (FileNameKey(other, rule) == key || MemberKey(MemberNameOf(other)) != MemberKey(member)) {
+      continue;
+    }
+    if (!source || other < *source) source = other;
+  }
+  return source;
+}
+
 std::vector<FileDigest> DigestsInFolder(const std::string& member_folder,
                                         const std::vector<std::string>& names) {
   std::vector<std::string> paths;

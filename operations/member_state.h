@@ -92,6 +92,21 @@ std::vector<MemberStatus> FolderStates(
     const std::function<std::vector<FileDigest>(const std::vector<std::string>& names)>& digests_of,
     const std::function<bool(std::string_view member)>& wanted = {});
 
+// Whether name is M.TEXT for its member name M (MemberNameOf), as rule
+// compares names: the name a description of M has.
+bool IsDescriptionName(std::string_view name, FileNameRule rule);
+
+// The source file of member M beside name when name is M.TEXT
+// (IsDescriptionName) and folder_files, the names of the source files of its
+// folder (SourceFileNames), hold another file whose member name is M,
+// letter case aside: the first such in name order. name is then M's
+// description, which Put Files reads beside M's source, not a source of its
+// own. Nothing for any other name, and for an M.TEXT alone, which is the
+// source of a member of type TEXT.
+std::optional<std::string> DescribedSourceBeside(std::string_view name,
+                                                 const std::vector<std::string>& folder_files,
+                                                 FileNameRule rule);
+
 // The digests of the files called names in member_folder (with its trailing
 // separator), in the order of names, as DigestsOfFiles reads them.
 std::vector<FileDigest> DigestsInFolder(const std::string& member_folder,

@@ -78,6 +78,11 @@ enum class ProgressStep {
   // by a run that was stopped, or anything inside a member folder's state
   // folder. subject: the full path.
   kWorkFileNotSent,
+  // Put Files does not send a chosen M.TEXT beside another file of member M
+  // in its folder: it is M's description, which goes with M's source, and
+  // sent as a member of type TEXT it would replace M's source on the host.
+  // subject: the file name; file: the source file of M beside it; other: M.
+  kDescriptionNotSent,
   // Put Files under CCSID 1208 is about to send a description that the host,
   // which reads CL commands in its own ASCII CCSID, cannot receive whole:
   // characters beyond Latin-1 (the host gets 0x1A for them), or a text that
@@ -170,6 +175,7 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kSubstituted:
     case ProgressStep::kNotUtf8:
     case ProgressStep::kWorkFileNotSent:
+    case ProgressStep::kDescriptionNotSent:
     case ProgressStep::kDescriptionNotWhole:
     case ProgressStep::kConnectionsRefused:
     case ProgressStep::kLayoutUnchecked:

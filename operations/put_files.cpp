@@ -127,21 +127,61 @@ struct SourceFile {
   std::string description;  // empty for a file without extension, which has no CHGPFM
 };
 
+// The source files of the folders of chosen files, each folder listed once.
+class FolderListings {
+ public:
+  // The source file names of the folder of path.
+  const std::vector<std::string>& Of(std::string_view path) {
+    std::string folder(FolderPart(path));
+    if (folder.empty()) folder = std::string(".") + kPathSeparator;
+    auto found = listings_.find(folder);
+    if (found == listings_.end()) found = listings_.emplace(folder, SourceFileNames(folder)).first;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> listings_;
+};
+
+// The files of the list that are to be sent, and how many were left out as
+// descriptions of members beside them.
+struct CheckedFiles {
+  std::vector<SourceFile> files;
+  int descriptions_left = 0;
+};
+
 // Each file's name, member, type and description checked in list order,
 // before anything is sent for any of them: every one goes into CL commands,
 // so a refusal ends the list before its first file. progress hears of a
-// description longer than the host keeps, and of a work file of Velmora's,
-// which is left out.
-std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_paths,
-                                         std::uint16_t ccsid, const ProgressSink& progress) {
-  std::vector<SourceFile> files;
+// description longer than the host keeps, of a work file of Velmora's, which
+// is left out, and of an M.TEXT beside another file of member M, which is
+// M's description and is left out too.
+CheckedFiles CheckSourceFiles(const std::vector<std::string>& file_paths, std::uint16_t ccsid,
+                              const ProgressSink& progress) {
+  CheckedFiles checked_files;
+  std::vector<SourceFile>& files = checked_files.files;
   files.reserve(file_paths.size());
+  FolderListings folders;
   for (const std::string& path : file_paths) {
     // A shell's LIB/FILE/* names the temporary files a stopped run left,
     // and a member folder's state folder holds what Velmora knows of it.
     if (IsVelmoraWorkFile(path)) {
       Report(progress, {ProgressStep::kWorkFileNotSent, path});
       continue;
+    }
+    // It also names each member's description with its source: sent as a
+    // member of type TEXT, the description would replace the source.
+    const std::string_view name = FileNameOf(path);
+    if (IsDescriptionName(name, kPlatformFileNames)) {
+      if (const std::optional<std::string> source =
+              DescribedSourceBeside(name, folders.Of(path), kPlatformFileNames)) {
+        Report(progress, {.step = ProgressStep::kDescriptionNotSent,
+                          .subject = std::string(name),
+                          .file = *source,
+                          .other = MemberNameOf(name)});
+        ++checked_files.descriptions_left;
+        continue;
+      }
     }
     SourceFile& checked = files.emplace_back();
     checked.path = path;
@@ -168,7 +208,7 @@ std::vector<SourceFile> CheckSourceFiles(const std::vector<std::string>& file_pa
              {.step = ProgressStep::kLongDescription, .subject = checked.name, .count = length});
     }
   }
-  return files;
+  return checked_files;
 }
 
 // Put Files with source dates: the shape of the target file that the lines
@@ -450,7 +490,8 @@ PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   RequireValidProfile(login);
-  const std::vector<SourceFile> files = CheckSourceFiles(file_paths, login.ccsid, progress);
+  CheckedFiles checked = CheckSourceFiles(file_paths, login.ccsid, progress);
+  const std::vector<SourceFile> files = std::move(checked.files);
   const std::string source_file = lib + "/" + file;
   const FolderRecords records(files, source_file, progress);
   // What changed on the host is known from its report, read first when a
@@ -470,6 +511,7 @@ PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
       have_report ? FactsOf(report->tables) : std::map<std::string, HostFacts>{};
 
   PutFilesResult result;
+  result.skipped_count = checked.descriptions_left;
   std::vector<PutAction> actions;
   for (const SourceFile& local_file : files) {
     if (!compare) {

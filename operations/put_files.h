@@ -99,7 +99,7 @@ void RequireSendableDescription(std::string_view name, std::string_view descript
 
 struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
-  int skipped_count = 0;             // files not sent: their members changed on the host
+  int skipped_count = 0;             // files not sent: members changed on the host, descriptions
   int up_to_date_count = 0;          // files not sent: unchanged (changed_only)
 };
 
@@ -110,7 +110,9 @@ struct PutFilesResult {
 // under CCSID 1208 of one the host cannot receive whole in a CL command,
 // kDescriptionNotWhole), all before connecting, so that a refusal sends
 // nothing. A work file of Velmora's (IsVelmoraWorkFile) is left out, and
-// progress hears of it (kWorkFileNotSent). Then closes the
+// progress hears of it (kWorkFileNotSent); so is an M.TEXT beside another
+// file of member M in its folder (DescribedSourceBeside), which is M's
+// description (kDescriptionNotSent, counted as skipped). Then closes the
 // connection if it is open, connects with the system's own wait, creates LIB,
 // and hands the files out to login.connections connections; for each file
 // one of them reads it once for its long lines, creates FILE with the member,

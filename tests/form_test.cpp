@@ -1211,6 +1211,12 @@ TEST(StatusText, WordsTheStepsThatAreNotTransfers) {
             "A.RPGLE: 1 riga delle date sorgente illeggibile, datata oggi");
   EXPECT_EQ(StatusText({ProgressStep::kCompanionDamaged, "A.RPGLE", 0, 4}),
             "A.RPGLE: 4 righe delle date sorgente illeggibili, datate oggi");
+  EXPECT_EQ(StatusText({.step = ProgressStep::kDescriptionNotSent,
+                        .subject = "A.TEXT",
+                        .file = "A.RPGLE",
+                        .other = "A"}),
+            "A.TEXT non inviato: accanto a A.RPGLE e' la descrizione del membro A, non un "
+            "sorgente");
   EXPECT_EQ(StatusText({ProgressStep::kRenumbered, "A.RPGLE"}),
             "A.RPGLE: nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
             "date");

@@ -349,6 +349,38 @@ TEST(SyncActions, PutFilesOnEveryStateAndOption) {
   }
 }
 
+// M.TEXT beside another file of member M is M's description; alone, or
+// beside files of other members only, it is a source of type TEXT.
+TEST(DescriptionBeside, MTextIsADescriptionOnlyBesideAnotherFileOfM) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> folder;
+    FileNameRule rule;
+    std::optional<std::string> source;
+  };
+  const std::vector<Case> cases = {
+      {"ORD001.TEXT", {"ORD001.RPGLE", "ORD001.TEXT"}, FileNameRule::kExact, "ORD001.RPGLE"},
+      {"ORD001.TEXT", {"ORD001.TEXT"}, FileNameRule::kExact, std::nullopt},
+      {"ORD001.TEXT", {"ORD002.RPGLE", "ORD001.TEXT"}, FileNameRule::kExact, std::nullopt},
+      // The member's other files, whatever their type; the first in name order.
+      {"A.TEXT", {"A.TEXT", "A.RPGLE", "A.CLLE", "A"}, FileNameRule::kExact, "A"},
+      // The host's member names ignore letter case.
+      {"A.TEXT", {"a.rpgle", "A.TEXT"}, FileNameRule::kExact, "a.rpgle"},
+      {"CUST.V2.TEXT", {"CUST.V2.CLLE", "CUST.V2.TEXT"}, FileNameRule::kExact, "CUST.V2.CLLE"},
+      // Only .TEXT names a description, in the letter case the file system tells apart.
+      {"A.text", {"A.text", "A.RPGLE"}, FileNameRule::kExact, std::nullopt},
+      {"A.text", {"A.text", "A.RPGLE"}, FileNameRule::kWindows, "A.RPGLE"},
+      {"A.RPGLE", {"A.RPGLE", "A.TEXT"}, FileNameRule::kExact, std::nullopt},
+      {".TEXT", {".TEXT", "X"}, FileNameRule::kExact, std::nullopt},
+      // A.TEXT.TEXT describes member A.TEXT, not A.
+      {"A.TEXT.TEXT", {"A.TEXT.TEXT", "A.RPGLE"}, FileNameRule::kExact, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (" in " + ::testing::PrintToString(c.folder)));
+    EXPECT_EQ(DescribedSourceBeside(c.name, c.folder, c.rule), c.source);
+  }
+}
+
 TEST(SourceFileNamesTest, RegularFilesWithoutStateOrHiddenOnes) {
   testing::TempDir folder;
   folder.Write("ORD001.RPGLE", "a");

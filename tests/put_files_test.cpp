@@ -479,6 +479,47 @@ TEST_F(PutFilesOnHost, VelmoraWorkFilesAreNotSent) {
       << local.Read("src/.velmora/record");
 }
 
+// A folder chosen whole names each member's description with its source:
+// M.TEXT beside another file of M goes as M's description only, whether
+// that file is chosen or not; an M.TEXT alone is a member of type TEXT.
+TEST_F(PutFilesOnHost, DescriptionFilesAreNotSentOverTheirMembers) {
+  local.Write("src/ORD001.RPGLE", "ORD001 SOURCE\r\n");
+  local.Write("src/ORD001.TEXT", "Order entry\r\n");
+  local.Write("src/CUST.CLLE", "CUST SOURCE\r\n");
+  local.Write("src/CUST.TEXT", "Customer\r\n");
+  local.Write("src/NOTES.TEXT", "Release notes\r\nline 2\r\n");
+  local.Write("other/CUST.TEXT", "Alone here\r\n");
+  std::vector<Progress> warnings;
+  const PutFilesResult result =
+      PutFiles(run, {host.Address(), "TESTER", "SECRET"},
+               {Src("ORD001.RPGLE"), Src("ORD001.TEXT"), Src("CUST.TEXT"), Src("NOTES.TEXT")},
+               "NEWLIB", "QRPGLESRC", {}, [&](const Progress& event) {
+                 if (IsWarning(event.step)) warnings.push_back(event);
+               });
+  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.ORD001", "NEWLIB/QRPGLESRC.NOTES"}));
+  EXPECT_EQ(result.skipped_count, 2);
+  EXPECT_EQ(warnings, (std::vector<Progress>{{.step = ProgressStep::kDescriptionNotSent,
+                                              .subject = "ORD001.TEXT",
+                                              .file = "ORD001.RPGLE",
+                                              .other = "ORD001"},
+                                             {.step = ProgressStep::kDescriptionNotSent,
+                                              .subject = "CUST.TEXT",
+                                              .file = "CUST.CLLE",
+                                              .other = "CUST"}}));
+  EXPECT_EQ(Member("NEWLIB", "ORD001"), "ORD001 SOURCE\n");
+  EXPECT_EQ(Member("NEWLIB", "NOTES"), "Release notes\nline 2\n");
+  EXPECT_FALSE(std::filesystem::exists(host.Root() + "NEWLIB/QRPGLESRC/CUST.MBR"));
+  const std::string json = FileDescription("NEWLIB");
+  EXPECT_NE(json.find(R"("ORD001":{"srctype":"RPGLE","text":"Order entry")"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("NOTES":{"srctype":"TEXT","text":"Release notes")"), std::string::npos)
+      << json;
+
+  // Alone in its folder, CUST.TEXT is a source.
+  EXPECT_EQ(Put({local.Path() + "other/CUST.TEXT"}).members, Strings{"NEWLIB/QRPGLESRC.CUST"});
+  EXPECT_EQ(Member("NEWLIB", "CUST"), "Alone here\n");
+}
+
 TEST_F(PutFilesOnHost, ExistingLibraryAndFileDoNoHarm) {
   local.Write("src/A.RPGLE", "FIRST\r\n");
   Put({Src("A.RPGLE")});
@@ -680,6 +721,28 @@ TEST(PutFilesCommand, WarnsOfLongLinesAndTheTraceShowsTheHostCuttingThem) {
   EXPECT_LT(warned, result.err.find("> STOR NEWLIB/QSRC.A"));
   EXPECT_EQ(testing::ReadFileBytes(host.Root() + "NEWLIB/QSRC/A.MBR"),
             std::string(100, 'A') + "\n");
+}
+
+// A shell's LIB/FILE/* names every member's .TEXT beside its source.
+TEST(PutFilesCommand, AFolderSentWholeSendsDescriptionsWithTheirMembers) {
+  HostSim host;
+  TempDir local;
+  local.Write("DEVLIB/QRPGLESRC/ORD001.RPGLE", "A\r\n");
+  local.Write("DEVLIB/QRPGLESRC/ORD001.TEXT", "Order entry\r\n");
+  const std::string folder = local.Path() + "DEVLIB/QRPGLESRC/";
+  ProgramResult result = RunProgram(
+      VELMORA_CLI_PATH,
+      {"--host", host.Address(), "--user", "TESTER", "--work-dir", local.Path(), "putfiles",
+       "DEVLIB", "QRPGLESRC", folder + "ORD001.RPGLE", folder + "ORD001.TEXT"},
+      {{"VELMORA_PASSWORD", "SECRET"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "Warning: ORD001.TEXT not sent: beside ORD001.RPGLE it is the description of member "
+            "ORD001, not a source\nConnecting to " +
+                host.Address() +
+                "...\nSending ORD001.RPGLE (1/1)...\n"
+                "PutFiles -> DEVLIB/QRPGLESRC (1 members, 1 skipped)\n");
+  EXPECT_EQ(testing::ReadFileBytes(host.Root() + "DEVLIB/QRPGLESRC/ORD001.MBR"), "A\n");
 }
 
 TEST(PutFilesCommand, FailureEndsWithItsMessage) {
