@@ -171,9 +171,8 @@ std::vector<RecordEntry> MergedRecord(const std::vector<RecordEntry>& kept,
   std::unordered_set<std::string> members;
   std::unordered_set<std::string> files;
   std::vector<std::pair<std::string, const RecordEntry*>> by_member;
-  // A member the run wrote twice (two files of one member sent, a name
-  // fetched in two letter cases) is as its last write left it; a record
-  // never lists a member twice.
+  // A member the run wrote twice (a name fetched in two letter cases) is
+  // as its last write left it; a record never lists a member twice.
   for (auto entry = written.rbegin(); entry != written.rend(); ++entry) {
     files.insert(FileNameKey(entry->local_file, rule));
     std::string member = MemberKey(entry->member);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -87,6 +88,15 @@ void RequireSendableDescription(std::string_view name, std::string_view descript
               " refused: it holds a NUL, CR or LF character, which a host command cannot carry.");
 }
 
+std::vector<std::string> DistinctPaths(const std::vector<std::string>& paths, FileNameRule rule) {
+  std::vector<std::string> distinct;
+  std::set<std::string> seen;
+  for (const std::string& path : paths) {
+    if (seen.insert(FileNameKey(path, rule)).second) distinct.push_back(path);
+  }
+  return distinct;
+}
+
 void LongLineCounter::Feed(std::string_view text) {
   splitter_.Feed(text, [this](std::string_view piece, bool ended) {
     const std::size_t last = piece.find_last_not_of(' ');
@@ -150,19 +160,33 @@ struct CheckedFiles {
   int descriptions_left = 0;
 };
 
+// Member names are ASCII; the host keeps them in capitals.
+std::string HostName(std::string_view member) {
+  std::string name(member);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 // Each file's name, member, type and description checked in list order,
 // before anything is sent for any of them: every one goes into CL commands,
-// so a refusal ends the list before its first file. progress hears of a
-// description longer than the host keeps, of a work file of Velmora's, which
-// is left out, and of an M.TEXT beside another file of member M, which is
-// M's description and is left out too.
-CheckedFiles CheckSourceFiles(const std::vector<std::string>& file_paths, std::uint16_t ccsid,
+// so a refusal ends the list before its first file. A file chosen again is
+// checked and sent once. Two files of one member of source_file (LIB/FILE)
+// are refused: which of them the host kept would hang on the order in which
+// the connections finish. progress hears of a description longer than the
+// host keeps, of a work file of Velmora's, which is left out, and of an
+// M.TEXT beside another file of member M, which is M's description and is
+// left out too.
+CheckedFiles CheckSourceFiles(const std::vector<std::string>& file_paths,
+                              const std::string& source_file, std::uint16_t ccsid,
                               const ProgressSink& progress) {
   CheckedFiles checked_files;
   std::vector<SourceFile>& files = checked_files.files;
   files.reserve(file_paths.size());
   FolderListings folders;
-  for (const std::string& path : file_paths) {
+  std::map<std::string, std::string> path_of_member;
+  for (const std::string& path : DistinctPaths(file_paths, kPlatformFileNames)) {
     // A shell's LIB/FILE/* names the temporary files a stopped run left,
     // and a member folder's state folder holds what Velmora knows of it.
     if (IsVelmoraWorkFile(path)) {
@@ -187,6 +211,11 @@ CheckedFiles CheckSourceFiles(const std::vector<std::string>& file_paths, std::u
     checked.path = path;
     checked.name = std::string(FileNameOf(path));
     checked.source = SourceMemberOf(checked.name);
+    const std::string member = HostName(checked.source.member);
+    if (const auto [first, free] = path_of_member.try_emplace(member, path); !free) {
+      throw Error(first->second + " and " + path + " are both member " + member + " of " +
+                  source_file + ": choose one of them. Nothing was sent.");
+    }
     if (checked.source.type.empty()) continue;
     checked.description = DescriptionFor(path, checked.source.member);
     // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
@@ -395,15 +424,6 @@ void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<So
   }
 }
 
-// Member names are ASCII; the host keeps them in capitals.
-std::string HostName(std::string_view member) {
-  std::string name(member);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 // The report's facts of each member, by its name in capitals.
 std::map<std::string, HostFacts> FactsOf(const MemberReport& tables) {
   std::map<std::string, HostFacts> facts;
@@ -490,9 +510,9 @@ PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
   RequireObjectName("Library", lib);
   RequireObjectName("File", file);
   RequireValidProfile(login);
-  CheckedFiles checked = CheckSourceFiles(file_paths, login.ccsid, progress);
-  const std::vector<SourceFile> files = std::move(checked.files);
   const std::string source_file = lib + "/" + file;
+  CheckedFiles checked = CheckSourceFiles(file_paths, source_file, login.ccsid, progress);
+  const std::vector<SourceFile> files = std::move(checked.files);
   const FolderRecords records(files, source_file, progress);
   // What changed on the host is known from its report, read first when a
   // folder has a record to compare it with, or when only changes go.

@@ -16,6 +16,7 @@
 #include "operations/session.h"
 #include "text/error.h"
 #include "text/line_stream.h"
+#include "text/text_rules.h"
 
 namespace velmora {
 
@@ -97,6 +98,10 @@ std::size_t DescriptionLength(std::string_view text);
 // holds a NUL, CR or LF, which no host command can carry.
 void RequireSendableDescription(std::string_view name, std::string_view description);
 
+// The paths in order without repeats, each where it first comes: two paths
+// are one file when rule finds them the same (on Windows, letter case aside).
+std::vector<std::string> DistinctPaths(const std::vector<std::string>& paths, FileNameRule rule);
+
 struct PutFilesResult {
   std::vector<std::string> members;  // LIB/FILE.MEMBER of each file sent, in order
   int skipped_count = 0;             // files not sent: members changed on the host, descriptions
@@ -104,7 +109,11 @@ struct PutFilesResult {
 };
 
 // Checks lib and file against the IBM i naming rule, then every path in
-// order: the member and type its name gives (SourceMemberOf) and, for a file
+// order, a path chosen again left out silently (DistinctPaths under the
+// platform's rule): the member and type its name gives (SourceMemberOf),
+// refusing two files of one member ("A.RPGLE and A.CLLE are both member A
+// of LIB/FILE: choose one of them. Nothing was sent.", with their paths),
+// and, for a file
 // with an extension, its description (DescriptionFor, RequireSendableDescription;
 // progress hears of one longer than the host keeps, kLongDescription, and
 // under CCSID 1208 of one the host cannot receive whole in a CL command,

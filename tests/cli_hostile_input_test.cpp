@@ -107,12 +107,13 @@ TEST(CliSpecialSourceFile, FifoToSendFailsBeforeAnythingIsSentForIt) {
   HostSim host;
   TempDir local;
   local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/B.RPGLE", "B\r\n");
   const std::string fifo = local.Path() + "src/P.RPGLE";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ProgramResult result = RunProgram(
       VELMORA_CLI_PATH,
       {"--host", host.Address(), "--user", "TESTER", "--work-dir", local.Path(), "putfiles",
-       "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE", fifo, local.Path() + "src/A.RPGLE"},
+       "NEWLIB", "QSRC", local.Path() + "src/A.RPGLE", fifo, local.Path() + "src/B.RPGLE"},
       {{"VELMORA_PASSWORD", "SECRET"}}, {}, 20s);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_TRUE(

@@ -161,9 +161,9 @@ TEST(MemberRecordMerge, TheRunsEntriesReplaceTheirMembersAndFiles) {
   EXPECT_EQ(MergedRecord({}, {}, FileNameRule::kExact), std::vector<RecordEntry>{});
 }
 
-// A run may write one member twice: Put Files of the same file twice, or of
-// A.RPGLE and A.CLLE; Get Files of ORD001 and ord001. The record keeps the
-// member once, as its last write left it, and so stays a record.
+// A run may write one member twice: Get Files of ORD001 and ord001. The
+// record keeps the member once, as its last write left it, and so stays a
+// record.
 TEST(MemberRecordMerge, AMemberWrittenTwiceIsKeptOnceAsItsLastWrite) {
   const std::vector<RecordEntry> kept = {Entry("A", "A.RPGLE")};
   const std::vector<RecordEntry> written = {Entry("A", "A.RPGLE", kDigestB), Entry("B", "B.RPGLE"),

@@ -299,6 +299,16 @@ TEST(PutFilesNames, DescriptionLengthAsTheHostKeepsIt) {
   EXPECT_EQ(DescriptionLength(" "), 0u);
 }
 
+TEST(PutFilesNames, DistinctPathsAsThePlatformComparesThem) {
+  const Strings paths = {"C:\\src\\A.RPGLE", "C:\\src\\B.RPGLE", "c:\\SRC\\a.rpgle",
+                         "C:\\src\\A.RPGLE"};
+  EXPECT_EQ(DistinctPaths(paths, FileNameRule::kExact),
+            (Strings{"C:\\src\\A.RPGLE", "C:\\src\\B.RPGLE", "c:\\SRC\\a.rpgle"}));
+  EXPECT_EQ(DistinctPaths(paths, FileNameRule::kWindows),
+            (Strings{"C:\\src\\A.RPGLE", "C:\\src\\B.RPGLE"}));
+  EXPECT_EQ(DistinctPaths({}, FileNameRule::kExact), Strings{});
+}
+
 TEST(PutFilesDialogue, LibraryAndFileAreCheckedBeforeConnecting) {
   struct Case {
     std::string lib, file, message;
@@ -634,12 +644,55 @@ TEST(PutFilesRefusedUpload, StopsTheListAndKeepsTheConnection) {
   EXPECT_EQ(peer.ReceivedData(), "SENT\r\n");
 }
 
-TEST_F(PutFilesOnHost, SameFileTwiceIsSentTwice) {
+TEST_F(PutFilesOnHost, SameFileTwiceIsSentOnce) {
   local.Write("src/A.RPGLE", "ONCE\r\n");
-  PutFilesResult result = Put({Src("A.RPGLE"), Src("A.RPGLE")});
-  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.A", "NEWLIB/QRPGLESRC.A"}));
+  local.Write("src/B.RPGLE", "B\r\n");
+  std::vector<Progress> warnings;
+  PutFilesResult result = PutFiles(run, {host.Address(), "TESTER", "SECRET"},
+                                   {Src("A.RPGLE"), Src("B.RPGLE"), Src("A.RPGLE")}, "NEWLIB",
+                                   "QRPGLESRC", {}, [&](const Progress& event) {
+                                     if (IsWarning(event.step)) warnings.push_back(event);
+                                   });
+  EXPECT_EQ(result.members, (Strings{"NEWLIB/QRPGLESRC.A", "NEWLIB/QRPGLESRC.B"}));
+  EXPECT_EQ(result.skipped_count, 0);
+  EXPECT_EQ(warnings, std::vector<Progress>{});
   const Strings sent = Sent();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.A"), 2);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.A"), 1);
+}
+
+// Two files of one member would race to be it on the host, and the record
+// would then keep one of them for what the host holds: the list is refused
+// before connecting, whatever the number of connections.
+TEST_F(PutFilesOnHost, TwoFilesOfOneMemberAreRefusedBeforeConnecting) {
+  local.Write("src/A.RPGLE", "A\r\n");
+  local.Write("src/A.CLLE", "A\r\n");
+  local.Write("src/a.rpgle", "a\r\n");
+  local.Write("src/B.RPGLE", "B\r\n");
+  local.Write("other/A.RPGLE", "A\r\n");
+  struct Case {
+    Strings files;
+    std::string first, second, member;
+  };
+  const std::vector<Case> cases = {
+      {{Src("A.RPGLE"), Src("B.RPGLE"), Src("A.CLLE")}, Src("A.RPGLE"), Src("A.CLLE"), "A"},
+      {{Src("a.rpgle"), Src("A.RPGLE")}, Src("a.rpgle"), Src("A.RPGLE"), "A"},
+      {{Src("A.RPGLE"), local.Path() + "other/A.RPGLE"},
+       Src("A.RPGLE"),
+       local.Path() + "other/A.RPGLE",
+       "A"},
+  };
+  for (const Case& c : cases) {
+    for (int connections : {1, 3}) {
+      SCOPED_TRACE(c.second + " over " + std::to_string(connections));
+      ConnectionProfile login{host.Address(), "TESTER", "SECRET"};
+      login.connections = connections;
+      EXPECT_THROW_MSG(PutFiles(run, login, c.files, "NEWLIB", "QRPGLESRC"), Error,
+                       c.first + " and " + c.second + " are both member " + c.member +
+                           " of NEWLIB/QRPGLESRC: choose one of them. Nothing was sent.");
+      EXPECT_FALSE(connection.Connected());
+    }
+  }
+  EXPECT_EQ(host.TranscriptLines(), Strings{});
 }
 
 // A cancel once the first file is on its way: it goes whole, its CHGPFM

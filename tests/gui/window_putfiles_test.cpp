@@ -240,16 +240,19 @@ TEST_F(WindowPutFilesTest, LaterOpeningStartsOnTheFirstFileChosenAndCancelChange
   EXPECT_TRUE(desktop.errors.empty());
 }
 
-TEST_F(WindowPutFilesTest, SameFileChosenTwiceIsSentTwice) {
+// The list keeps both choices; the file goes once.
+TEST_F(WindowPutFilesTest, SameFileChosenTwiceIsListedTwiceAndSentOnce) {
   local.Write("a/ORD001.RPGLE", "X\r\n");
   Pick("a", {"ORD001.RPGLE"});
   Pick("a", {"ORD001.RPGLE"});
+  const QString path = QString::fromStdString(local.Path() + "a/ORD001.RPGLE");
+  EXPECT_EQ(form.edtFilesDest->toPlainText(), path + "\n" + path);
   form.Button2->click();
 
   EXPECT_TRUE(desktop.errors.empty());
   const Strings sent = Sent();
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.ORD001"), 2);
-  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 2 membri in NEWLIB/QRPGLESRC");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "STOR NEWLIB/QRPGLESRC.ORD001"), 1);
+  EXPECT_EQ(form.StatusLine->currentMessage(), "Put Files: 1 membro in NEWLIB/QRPGLESRC");
 }
 
 TEST_F(WindowPutFilesTest, LongLinesAreListedInTheWarningBoxAndTheFileIsStillSent) {
