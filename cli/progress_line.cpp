@@ -108,6 +108,13 @@ std::string ProgressLine(const Progress& progress) {
     case ProgressStep::kLocalFileKept:
       return "Warning: " + progress.subject + " not written: its local file " + progress.file +
              " has no record and differs from the host's member; --overwrite replaces it";
+    case ProgressStep::kDescriptionEditKept:
+      return "Warning: description of " + progress.subject + " not written: its local file " +
+             progress.file + " changed since it was fetched; --overwrite replaces it";
+    case ProgressStep::kDescriptionFileKept:
+      return "Warning: description of " + progress.subject + " not written: its local file " +
+             progress.file +
+             " has no record and differs from the host's description; --overwrite replaces it";
     case ProgressStep::kHostChangeKept:
       return "Warning: " + progress.subject +
              " not sent: its member changed on the host since it was fetched (" + progress.other +

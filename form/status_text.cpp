@@ -111,6 +111,12 @@ std::string StatusText(const Progress& progress) {
     case ProgressStep::kLocalFileKept:
       return "Membro " + progress.subject + " non scritto: il file locale " + progress.file +
              ", senza registro, e' diverso dal membro dell'host";
+    case ProgressStep::kDescriptionEditKept:
+      return "Descrizione di " + progress.subject + " non scritta: il file locale " +
+             progress.file + " e' modificato in locale";
+    case ProgressStep::kDescriptionFileKept:
+      return "Descrizione di " + progress.subject + " non scritta: il file locale " +
+             progress.file + ", senza registro, e' diverso dalla descrizione dell'host";
     case ProgressStep::kHostChangeKept:
       return progress.subject + " non inviato: il membro e' " + progress.other;
     case ProgressStep::kRecordNotSaved:

@@ -18,6 +18,7 @@
 #include "text/lines.h"
 #include "text/lines_index.h"
 #include "text/local_file.h"
+#include "text/sha256.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -158,13 +159,16 @@ struct MemberFolders {
 struct FetchWay {
   std::optional<SourceShape> dates{};
   bool report_failed = false;
+  bool overwrite = false;  // local descriptions replaced whatever the record says
 };
 
 // What a member of the list comes to, decided before anything is fetched:
-// its action, and the host's facts that its record entry keeps.
+// its action, the host's facts that its record entry keeps, and the
+// record's digest of its description (nothing when it has none).
 struct MemberSync {
   GetAction action = GetAction::kFetch;
   HostFacts facts;
+  std::optional<std::string> recorded_text;
 };
 
 // What FetchMember did with a member.
@@ -172,6 +176,47 @@ struct Fetched {
   bool written = false;  // its file replaced (a compared one may be kept)
   RecordEntry entry;     // when written
 };
+
+// The record's digest of a member's description when Get Files leaves the
+// description file at text_path as it is: what the record knew of it, else
+// none when there is no such file, else not known.
+std::optional<std::string> KeptDescriptionDigest(const std::string& text_path,
+                                                 const MemberSync& sync) {
+  if (sync.recorded_text) return sync.recorded_text;
+  if (!FileExists(text_path)) return std::string();
+  return std::nullopt;
+}
+
+// Writes the member's description as the report gives it, unless the local
+// file holds another that the user may have written (DescriptionActionFor):
+// that one stays, warned of. The digest of the file written; nothing when
+// it was kept.
+std::optional<std::string> WriteDescription(const std::string& folder, const MemberFiles& plan,
+                                            const MemberSync& sync, const FetchWay& way,
+                                            const ProgressSink& progress) {
+  const std::string path = folder + plan.description;
+  Lines description;
+  description.Add(plan.text);
+  const std::string fetched = Sha256Hex(description.GetText());
+  std::optional<std::string> local;
+  if (FileExists(path)) local = DigestOfFile(path).sha256;
+  switch (DescriptionActionFor(local, sync.recorded_text, fetched, way.overwrite)) {
+    case DescriptionAction::kWrite:
+      description.SaveToFile(path);
+      return fetched;
+    case DescriptionAction::kKeepEdit:
+      Report(progress, {.step = ProgressStep::kDescriptionEditKept,
+                        .subject = plan.member,
+                        .file = plan.description});
+      return std::nullopt;
+    case DescriptionAction::kKeepUnrecorded:
+      break;
+  }
+  Report(progress, {.step = ProgressStep::kDescriptionFileKept,
+                    .subject = plan.member,
+                    .file = plan.description});
+  return std::nullopt;
+}
 
 // One member of the list, the index-th of count: fetched into its file (and
 // with dates its companion), then its .TEXT written; files hears of each
@@ -208,18 +253,24 @@ Fetched FetchMember(TAS400Connection& connection, const std::string& lib, const 
     Report(progress, {ProgressStep::kWritten, files.back()});
   }
   WarnOfSubstitutes(progress, plan.member, downloaded.substituted_lines);
+  RecordEntry entry{plan.member,
+                    plan.source,
+                    sync.facts.updated,
+                    sync.facts.records,
+                    downloaded.digest.sha256,
+                    downloaded.digest.size,
+                    KeptDescriptionDigest(folders.path + plan.member + ".TEXT", sync)};
   if (!plan.description.empty()) {
-    Lines description;
-    description.Add(plan.text);
-    description.SaveToFile(folders.path + plan.description);
-    files.push_back(folders.path + plan.description);
-    Report(progress, {ProgressStep::kWritten, files.back()});
+    if (const std::optional<std::string> written =
+            WriteDescription(folders.path, plan, sync, way, progress)) {
+      entry.text_sha256 = written;
+      files.push_back(folders.path + plan.description);
+      Report(progress, {ProgressStep::kWritten, files.back()});
+    }
   } else if (!plan.listed && !way.report_failed) {
     Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
   }
-  return {true,
-          {plan.member, plan.source, sync.facts.updated, sync.facts.records,
-           downloaded.digest.sha256, downloaded.digest.size}};
+  return {true, std::move(entry)};
 }
 
 // The members of the list handed out to login.connections connections, each
@@ -304,11 +355,22 @@ std::vector<MemberSync> SyncOfMembers(const MemberFilesPlan& plan, const Fetched
       facts_of.emplace(FileNameKey(member.name, FileNameRule::kWindows), member.facts);
     }
   }
+  // A member's description is member.TEXT whatever the name of its source
+  // file, so the member's entry tells of it.
+  std::unordered_map<std::string, std::optional<std::string>> text_of;
+  if (record.entries) {
+    for (const RecordEntry& entry : *record.entries) {
+      text_of.emplace(FileNameKey(entry.member, FileNameRule::kWindows), entry.text_sha256);
+    }
+  }
   std::vector<MemberSync> syncs;
   for (const MemberFiles& member : plan.members) {
     MemberSync sync;
     const std::string key = FileNameKey(member.member, FileNameRule::kWindows);
     if (const auto facts = facts_of.find(key); facts != facts_of.end()) sync.facts = facts->second;
+    if (const auto text = text_of.find(key); text != text_of.end()) {
+      sync.recorded_text = text->second;
+    }
     if (!member.source.empty()) {
       // The state that counts is the one of the file this member would
       // replace: another local file of the member is not at stake.
@@ -367,7 +429,7 @@ GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::str
   if (record.unusable) Report(progress, {ProgressStep::kRecordUnusable, RecordPath(folders.path)});
   std::vector<MemberSync> syncs =
       SyncOfMembers(plan, report, record, folders.path, options, progress);
-  FetchWay way{.report_failed = report.failure.has_value()};
+  FetchWay way{.report_failed = report.failure.has_value(), .overwrite = options.overwrite};
   if (login.source_dates) {
     // With dates each member's name goes into SQL and a CL command.
     for (const MemberFiles& member : plan.members) {

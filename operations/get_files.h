@@ -127,10 +127,16 @@ struct GetFilesResult {
 // are the same, else the file stays (kLocalFileKept, skipped); with
 // changed_only a member the same on both sides is not fetched (counted as
 // up to date), unless source dates are fetched and its companion is
-// missing. Every member written, also before a failure, goes into the
-// record with the report's last source update and record count and the
-// digest and size of its file; a record that cannot be written is warned
-// of (kRecordNotSaved).
+// missing. A member written writes its description file member.TEXT only
+// as DescriptionActionFor says, from the record's digest of it (overwrite
+// aside): a local one that changed since the record stays
+// (kDescriptionEditKept), and so does one the record does not know that
+// differs from the host's description (kDescriptionFileKept); the member
+// is not skipped. Every member written, also before a failure, goes into
+// the record with the report's last source update and record count, the
+// digest and size of its file, and the digest of its member.TEXT as now
+// on disk when Velmora wrote it or the record knew it; a record that
+// cannot be written is warned of (kRecordNotSaved).
 GetFilesResult GetFiles(Run& run, const ConnectionProfile& login, const std::string& work_folder,
                         const std::string& lib, const std::string& file,
                         const std::vector<std::string>& member_lines,

@@ -15,7 +15,10 @@ namespace {
 
 constexpr std::string_view kKind = "velmora-record 1 ";
 constexpr std::string_view kRecordName = "record";
-constexpr std::size_t kFieldCount = 6;
+// Lines without the description's digest, the seventh, are those of
+// records written before it was kept.
+constexpr std::size_t kFieldsWithoutText = 6;
+constexpr std::size_t kFieldCount = 7;
 constexpr std::size_t kMaxCountDigits = 15;
 constexpr std::size_t kMaxSizeDigits = 20;
 
@@ -60,10 +63,19 @@ std::optional<RecordEntry> EntryOf(std::string_view line) {
     if (tab == std::string_view::npos) break;
     from = tab + 1;
   }
-  if (fields.size() != kFieldCount) return std::nullopt;
+  if (fields.size() != kFieldCount && fields.size() != kFieldsWithoutText) return std::nullopt;
   const std::string_view size = fields[5];
-  RecordEntry entry{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                    std::string(fields[3]), std::string(fields[4]), 0};
+  RecordEntry entry{std::string(fields[0]),
+                    std::string(fields[1]),
+                    std::string(fields[2]),
+                    std::string(fields[3]),
+                    std::string(fields[4]),
+                    0,
+                    std::nullopt};
+  if (fields.size() == kFieldCount) {
+    entry.text_sha256 = std::string(fields[6]);
+    if (!entry.text_sha256->empty() && !IsDigest(*entry.text_sha256)) return std::nullopt;
+  }
   if (!ObjectNameProblem("Member", entry.member).empty() || !IsLocalFileName(entry.local_file) ||
       !IsMoment(entry.host_updated) || entry.host_records.size() > kMaxCountDigits ||
       !AllDigits(entry.host_records) || !IsDigest(entry.sha256) || size.empty() ||
@@ -106,6 +118,10 @@ std::string FormatRecord(const MemberRecord& record) {
       text += '\t';
     }
     text += std::to_string(entry.size);
+    if (entry.text_sha256) {
+      text += '\t';
+      text += *entry.text_sha256;
+    }
     text += '\n';
   }
   return text;

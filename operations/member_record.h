@@ -1,6 +1,7 @@
 // The record of what Get Files wrote and Put Files sent for the members of
 // one source file, LIB/FILE: per member its local file, the host's moment and
-// record count at the time, and the digest and size of the local file. It
+// record count at the time, the digest and size of the local file, and the
+// digest of its description file, member.TEXT. It
 // lives in the member folder's state folder, .velmora/record, beside Git's
 // kind of .git, and is what later tells which side changed.
 #pragma once
@@ -23,6 +24,9 @@ struct RecordEntry {
   std::string host_records;  // the report's total number of records, digits; may be empty
   std::string sha256;        // of the local file as written or sent
   std::uint64_t size = 0;    // its bytes
+  // Of member.TEXT as written or sent; empty when there was none; nothing
+  // when not known (a record from before descriptions were recorded).
+  std::optional<std::string> text_sha256{};
 
   bool operator==(const RecordEntry&) const = default;
 };
@@ -42,8 +46,11 @@ struct MemberRecord {
 // each line ended by LF:
 //
 //   velmora-record 1 DEVLIB/QRPGLESRC
-//   ORD001<TAB>ORD001.RPGLE<TAB>2026-03-14 10:15:20<TAB>64<TAB>9f86d08...<TAB>2210
+//   ORD001<TAB>ORD001.RPGLE<TAB>2026-03-14 10:15:20<TAB>64<TAB>9f86d08...<TAB>2210<TAB>a3f1c...
 //
+// An entry whose description digest is not known has no seventh field, as
+// every line had before descriptions were recorded: such records still
+// load.
 // No field can hold a tab or a line end: member names and local file names
 // follow the host's naming rule, moments and counts are digits.
 std::string FormatRecord(const MemberRecord& record);
@@ -51,12 +58,12 @@ std::string FormatRecord(const MemberRecord& record);
 // The record in a record's text, or nothing when the text is not a record
 // as FormatRecord writes it (damaged, cut short, of another program or
 // version): the first line differs or names no valid LIB/FILE, a line has
-// not six fields, a member is
+// neither six nor seven fields, a member is
 // not a valid member name, a local file name is empty, "." or "..", holds a
 // path separator of either platform or a control character, a moment or a
 // count is not in its form, a digest is not 64 lower-case hexadecimal
-// digits, or a member is listed twice. A CR before a line's LF is taken as
-// part of its end, as a checkout that turns line ends may leave it.
+// digits (a description's may be empty), or a member is listed twice. A CR before a line's LF is
+// taken as part of its end, as a checkout that turns line ends may leave it.
 std::optional<MemberRecord> ParseRecord(std::string_view text);
 
 // member_folder + .velmora + separator + record; member_folder ends with a

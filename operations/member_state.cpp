@@ -282,6 +282,14 @@ GetAction GetActionFor(std::optional<MemberState> state, const SyncOptions& opti
   return GetAction::kFetch;
 }
 
+DescriptionAction DescriptionActionFor(const std::optional<std::string>& local,
+                                       const std::optional<std::string>& recorded,
+                                       const std::string& fetched, bool overwrite) {
+  if (overwrite || !local || *local == fetched) return DescriptionAction::kWrite;
+  if (!recorded) return DescriptionAction::kKeepUnrecorded;
+  return *local == *recorded ? DescriptionAction::kWrite : DescriptionAction::kKeepEdit;
+}
+
 PutAction PutActionFor(MemberState state, const SyncOptions& options) {
   switch (state) {
     case MemberState::kChangedOnHost:

@@ -131,6 +131,22 @@ enum class GetAction { kFetch, kFetchAndCompare, kKeepLocalEdit, kUpToDate };
 // sides (uguale) is up to date.
 GetAction GetActionFor(std::optional<MemberState> state, const SyncOptions& options);
 
+// What Get Files does with the description file of a member it writes,
+// member.TEXT: write it; keep the local one, which changed since the record;
+// keep the local one, which has no recorded digest and is not the host's
+// description.
+enum class DescriptionAction { kWrite, kKeepEdit, kKeepUnrecorded };
+
+// local: the digest of the local member.TEXT, nothing when there is none.
+// recorded: the record's digest of it as written or sent, empty when there
+// was none, nothing when the record does not know it. fetched: the digest
+// of member.TEXT as Get Files would write it. A local file that is already
+// the host's description, or that the record knows unchanged, is written;
+// another is kept unless overwrite.
+DescriptionAction DescriptionActionFor(const std::optional<std::string>& local,
+                                       const std::optional<std::string>& recorded,
+                                       const std::string& fetched, bool overwrite);
+
 // What Put Files does with a file: send it; leave the host's member that
 // changed since the record as it is; leave a file that did not change.
 enum class PutAction { kSend, kKeepHostChange, kUnchanged };

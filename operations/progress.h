@@ -129,6 +129,15 @@ enum class ProgressStep {
   // differ: the local file stays as it is. subject: the member; file: the
   // local file name.
   kLocalFileKept,
+  // Get Files wrote a member but not its description: the local
+  // member.TEXT changed since it was fetched or sent, and stays as it is.
+  // subject: the member; file: member.TEXT.
+  kDescriptionEditKept,
+  // Get Files wrote a member but not its description: the local
+  // member.TEXT, whose digest the record does not know, differs from the
+  // host's description and stays as it is. subject: the member; file:
+  // member.TEXT.
+  kDescriptionFileKept,
   // Put Files does not send a file whose member changed on the host since
   // the file was fetched or sent: the host's change would be lost. subject:
   // the file name; other: the state, modificato sull'host or modificato su
@@ -185,6 +194,8 @@ inline bool IsWarning(ProgressStep step) {
     case ProgressStep::kRecordUnusable:
     case ProgressStep::kLocalEditKept:
     case ProgressStep::kLocalFileKept:
+    case ProgressStep::kDescriptionEditKept:
+    case ProgressStep::kDescriptionFileKept:
     case ProgressStep::kHostChangeKept:
     case ProgressStep::kRecordNotSaved:
       return true;

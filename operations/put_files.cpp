@@ -26,6 +26,7 @@
 #include "text/error.h"
 #include "text/lines.h"
 #include "text/local_file.h"
+#include "text/sha256.h"
 #include "text/text_rules.h"
 
 namespace velmora {
@@ -70,11 +71,18 @@ std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
 }
 
 std::string DescriptionFor(std::string_view path, std::string_view member) {
+  return ReadDescriptionFor(path, member).text;
+}
+
+DescriptionFile ReadDescriptionFor(std::string_view path, std::string_view member) {
   const std::string text_path = std::string(FolderPart(path)) + std::string(member) + ".TEXT";
-  if (!FileExists(text_path)) return " ";
+  if (!FileExists(text_path)) return {" ", ""};
+  MemoryStream bytes = ReadWholeFile(text_path);
+  Sha256 digest;
+  for (const ByteBlock& block : bytes.Blocks()) digest.Update(block.View());
   Lines text;
-  text.LoadFromFile(text_path);
-  return text.Count() == 0 ? std::string(" ") : std::string(text.Get(0));
+  text.SetText(std::move(bytes));
+  return {text.Count() == 0 ? std::string(" ") : std::string(text.Get(0)), digest.FinishHex()};
 }
 
 std::size_t DescriptionLength(std::string_view text) {
@@ -135,6 +143,7 @@ struct SourceFile {
   std::string name;  // the file name, such as A.RPGLE
   SourceMember source;
   std::string description;  // empty for a file without extension, which has no CHGPFM
+  std::string text_sha256;  // of the member.TEXT the description was read from; empty: none
 };
 
 // The source files of the folders of chosen files, each folder listed once.
@@ -217,7 +226,9 @@ CheckedFiles CheckSourceFiles(const std::vector<std::string>& file_paths,
                   source_file + ": choose one of them. Nothing was sent.");
     }
     if (checked.source.type.empty()) continue;
-    checked.description = DescriptionFor(path, checked.source.member);
+    DescriptionFile description = ReadDescriptionFor(path, checked.source.member);
+    checked.description = std::move(description.text);
+    checked.text_sha256 = std::move(description.sha256);
     // The host reads CL commands in its own ASCII CCSID whatever the CCSID of
     // the transfers; under 1208 a description as Get Files wrote it is UTF-8.
     if (ccsid == kUtf8Ccsid) {
@@ -289,8 +300,8 @@ void WarnOfLocalFile(TAS400Connection& connection, const SourceFile& local_file,
 // against its companion, sent with their stamps (an empty file as a plain
 // upload: it has nothing to date), its type and description set, and its
 // companion rewritten to what the host now holds. Nothing is sent for a
-// file whose dates cannot be kept.
-void SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_file,
+// file whose dates cannot be kept. Whether the host took its description.
+bool SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_file,
                          const std::string& lib, const std::string& file, const DatesTarget& dates,
                          const ProgressSink& progress) {
   const std::string& name = local_file.name;
@@ -326,10 +337,12 @@ void SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_f
     SendDatedMember(connection, lib, file, source.member, *dates.shape, plan.texts, plan.stamps,
                     name);
   }
+  bool description_set = false;
   if (!source.type.empty()) {
     const Reply reply = connection.RemoteCommand(
         ChangeMemberCommand(lib, file, source.member, source.type, local_file.description));
-    if (reply.code < 200 || reply.code > 299) {
+    description_set = reply.code >= 200 && reply.code <= 299;
+    if (!description_set) {
       Report(progress,
              {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
     }
@@ -341,20 +354,26 @@ void SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_f
   }
   written.Commit();
   Report(progress, {ProgressStep::kWritten, companion_path});
+  return description_set;
 }
 
+// A file sent: its member, and whether the host took its description.
+struct SentMember {
+  std::string member;  // LIB/FILE.MEMBER
+  bool description_set = false;
+};
+
 // One file of Put Files, checked by CheckSourceFiles, the index-th of count.
-// Returns LIB/FILE.MEMBER.
-std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
-                           const std::string& lib, const std::string& file,
-                           const DatesTarget& dates, std::size_t index, std::size_t count,
-                           const ProgressSink& progress) {
+SentMember SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
+                          const std::string& lib, const std::string& file, const DatesTarget& dates,
+                          std::size_t index, std::size_t count, const ProgressSink& progress) {
   const std::string& name = local_file.name;
   const SourceMember& source = local_file.source;
   Report(progress, {ProgressStep::kSending, name, index, count});
   if (dates.wanted) {
-    SendDatedSourceFile(connection, local_file, lib, file, dates, progress);
-    return MemberPath(lib, file, source.member);
+    const bool description_set =
+        SendDatedSourceFile(connection, local_file, lib, file, dates, progress);
+    return {MemberPath(lib, file, source.member), description_set};
   }
   // The file is read twice rather than held: once for its long lines, which
   // the user hears of before it goes, and once as it is sent. It is opened
@@ -375,7 +394,7 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
   if (source.type.empty()) {
     connection.PutMember(lib, file, source.member, read, false);
     RequireUnchanged(local_file, before);
-    return MemberPath(lib, file, source.member);
+    return {MemberPath(lib, file, source.member), false};
   }
   const Upload upload = connection.SendMember(lib, file, source.member, read);
   const Ticket change = connection.SendRemoteCommand(
@@ -384,18 +403,19 @@ std::string SendSourceFile(TAS400Connection& connection, const SourceFile& local
   connection.Await(upload);
   const Reply reply = connection.Await(change);
   RequireUnchanged(local_file, before);
-  if (reply.code < 200 || reply.code > 299) {
+  const bool description_set = reply.code >= 200 && reply.code <= 299;
+  if (!description_set) {
     Report(progress,
            {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
   }
-  return MemberPath(lib, file, source.member);
+  return {MemberPath(lib, file, source.member), description_set};
 }
 
 // A sent file as the record keeps it once the host's report is read again.
 struct SentFile {
   bool sent = false;
-  std::string member;  // LIB/FILE.MEMBER
-  FileDigest digest;   // of the local file as it went
+  SentMember member;
+  FileDigest digest;  // of the local file as it went
 };
 
 // The files handed out to login.connections connections, each doing
@@ -409,18 +429,18 @@ void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<So
   SpreadRun spread;
   spread.items = files.size();
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    const std::string member =
+    SentMember member =
         SendSourceFile(on, files[item], lib, file, dates, item + 1, spread.items, events);
     // Unchanged while it went (SendSourceFile checked), so its content now
     // is the content sent.
-    sent[item] = {true, member, DigestOfFile(files[item].path)};
+    sent[item] = {true, std::move(member), DigestOfFile(files[item].path)};
   };
   spread.skip = [&](std::size_t item) { return actions[item] != PutAction::kSend; };
   spread.label = [&](std::size_t item) { return files[item].name; };
   spread.resumed_as = [&](std::size_t item) { return files[item].path; };
   spread.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
-    result.members.push_back(sent[item].member);
+    result.members.push_back(sent[item].member.member);
   }
 }
 
@@ -465,6 +485,18 @@ class FolderRecords {
     return nullptr;
   }
 
+  // What a folder's record knows of the description of member (in
+  // capitals): nothing when it has no entry for it or does not know.
+  std::optional<std::string> RecordedTextOf(const std::string& folder,
+                                            const std::string& member) const {
+    const LoadedRecord& record = records_.at(folder);
+    if (!record.entries) return std::nullopt;
+    for (const RecordEntry& entry : *record.entries) {
+      if (HostName(entry.member) == member) return entry.text_sha256;
+    }
+    return std::nullopt;
+  }
+
   // Each folder's record with the entries of the files sent from it, which
   // take the host's facts from the report read after sending; a record that
   // cannot be written is warned of.
@@ -477,9 +509,14 @@ class FolderRecords {
       const std::string member = HostName(files[i].source.member);
       const auto found = facts.find(member);
       const HostFacts host = found == facts.end() ? HostFacts{} : found->second;
-      written[std::string(FolderPart(files[i].path))].push_back(
-          {member, files[i].name, host.updated, host.records, sent[i].digest.sha256,
-           sent[i].digest.size});
+      const std::string folder(FolderPart(files[i].path));
+      // A description the host did not take leaves the record's word on
+      // member.TEXT as it was.
+      written[folder].push_back({member, files[i].name, host.updated, host.records,
+                                 sent[i].digest.sha256, sent[i].digest.size,
+                                 sent[i].member.description_set
+                                     ? std::optional<std::string>(files[i].text_sha256)
+                                     : RecordedTextOf(folder, member)});
     }
     for (const auto& [folder, entries] : written) {
       const LoadedRecord& record = records_.at(folder);

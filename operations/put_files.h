@@ -90,6 +90,15 @@ std::string ChangeMemberCommand(std::string_view lib, std::string_view file,
 // read.
 std::string DescriptionFor(std::string_view path, std::string_view member);
 
+// The description DescriptionFor gives, and the digest of the member.TEXT
+// it was read from, in one read of that file; the digest is empty when
+// there is no member.TEXT.
+struct DescriptionFile {
+  std::string text;
+  std::string sha256;
+};
+DescriptionFile ReadDescriptionFor(std::string_view path, std::string_view member);
+
 // The length of a description as the host keeps it, trailing blanks not
 // counted.
 std::size_t DescriptionLength(std::string_view text);
@@ -172,8 +181,9 @@ struct PutFilesResult {
 // have changed on the host. Once the files have gone, also after a failure,
 // one report read again on the first connection (logged in again when a
 // failure closed it) gives the host's facts of each file sent, and the file goes into its folder's
-// record with them and the digest and size it was sent with; a record that cannot be written is
-// warned of (kRecordNotSaved).
+// record with them and the digest and size it was sent with, and the digest of the member.TEXT
+// whose description the host took (when it did not take one, what the record knew of it); a record
+// that cannot be written is warned of (kRecordNotSaved).
 PutFilesResult PutFiles(Run& run, const ConnectionProfile& login,
                         const std::vector<std::string>& file_paths, const std::string& lib,
                         const std::string& file, const SyncOptions& options = {},

@@ -1217,6 +1217,13 @@ TEST(StatusText, WordsTheStepsThatAreNotTransfers) {
                         .other = "A"}),
             "A.TEXT non inviato: accanto a A.RPGLE e' la descrizione del membro A, non un "
             "sorgente");
+  EXPECT_EQ(
+      StatusText({.step = ProgressStep::kDescriptionEditKept, .subject = "A", .file = "A.TEXT"}),
+      "Descrizione di A non scritta: il file locale A.TEXT e' modificato in locale");
+  EXPECT_EQ(
+      StatusText({.step = ProgressStep::kDescriptionFileKept, .subject = "A", .file = "A.TEXT"}),
+      "Descrizione di A non scritta: il file locale A.TEXT, senza registro, e' diverso "
+      "dalla descrizione dell'host");
   EXPECT_EQ(StatusText({ProgressStep::kRenumbered, "A.RPGLE"}),
             "A.RPGLE: nessun posto tra i numeri di sequenza, membro rinumerato da 1.00 con le sue "
             "date");

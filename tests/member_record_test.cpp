@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,20 +20,25 @@ const std::string kDigestA(64, 'a');
 const std::string kDigestB = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 RecordEntry Entry(std::string member, std::string file, std::string sha256 = kDigestA) {
-  return {std::move(member), std::move(file), "2026-03-14 10:15:20", "64", std::move(sha256), 2210};
+  return {std::move(member), std::move(file), "2026-03-14 10:15:20", "64", std::move(sha256), 2210,
+          kDigestB};
 }
 
 TEST(MemberRecordText, EntriesComeBackAsWritten) {
   const MemberRecord record{"DEVLIB/QRPGLESRC",
                             {Entry("ORD001", "ORD001.RPGLE"),
-                             {"CUST.V2", "CUST.V2", "", "", kDigestB, 0},
+                             {"CUST.V2", "CUST.V2", "", "", kDigestB, 0, ""},
                              {"$LONGNAME9", "$LONGNAME9.SQLRPGLE", "1999-12-31", "123456789012345",
-                              kDigestA, 18446744073709551615u}}};
+                              kDigestA, 18446744073709551615u, std::nullopt}}};
   const std::string text = FormatRecord(record);
   const std::size_t first_end = text.find('\n');
   EXPECT_EQ(text.substr(0, first_end), "velmora-record 1 DEVLIB/QRPGLESRC");
-  EXPECT_EQ(text.substr(first_end + 1, text.find('\n', first_end + 1) - first_end),
-            "ORD001\tORD001.RPGLE\t2026-03-14 10:15:20\t64\t" + kDigestA + "\t2210\n");
+  EXPECT_EQ(
+      text.substr(first_end + 1, text.find('\n', first_end + 1) - first_end),
+      "ORD001\tORD001.RPGLE\t2026-03-14 10:15:20\t64\t" + kDigestA + "\t2210\t" + kDigestB + "\n");
+  // No description: an empty seventh field; not known: none at all.
+  EXPECT_NE(text.find("\nCUST.V2\tCUST.V2\t\t\t" + kDigestB + "\t0\t\n"), std::string::npos);
+  EXPECT_NE(text.find("\t18446744073709551615\n"), std::string::npos);
   EXPECT_EQ(ParseRecord(text), record);
   const MemberRecord empty{"L/F", {}};
   EXPECT_EQ(ParseRecord(FormatRecord(empty)), empty);
@@ -41,7 +47,20 @@ TEST(MemberRecordText, EntriesComeBackAsWritten) {
 TEST(MemberRecordText, LineEndsTurnedToCrLfStillRead) {
   EXPECT_EQ(
       ParseRecord("velmora-record 1 L/F\r\nORD001\tORD001.RPGLE\t\t\t" + kDigestA + "\t5\r\n"),
-      (MemberRecord{"L/F", {{"ORD001", "ORD001.RPGLE", "", "", kDigestA, 5}}}));
+      (MemberRecord{"L/F", {{"ORD001", "ORD001.RPGLE", "", "", kDigestA, 5, std::nullopt}}}));
+}
+
+// A record written before descriptions were recorded has six fields a line:
+// it loads, each description not known, beside lines that have one.
+TEST(MemberRecordText, LinesWithoutTheDescriptionDigestLoadItAsNotKnown) {
+  const std::optional<MemberRecord> record =
+      ParseRecord("velmora-record 1 L/F\nA\tA.RPGLE\t\t\t" + kDigestA + "\t5\nB\tB.RPGLE\t\t\t" +
+                  kDigestA + "\t5\t" + kDigestB + "\nC\tC.RPGLE\t\t\t" + kDigestA + "\t5\t\n");
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->entries.size(), 3u);
+  EXPECT_EQ(record->entries[0].text_sha256, std::nullopt);
+  EXPECT_EQ(record->entries[1].text_sha256, kDigestB);
+  EXPECT_EQ(record->entries[2].text_sha256, "");
 }
 
 struct DamageCase {
@@ -78,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"source file not names", "velmora-record 1 DEV LIB/1FILE\n" + Line()},
         DamageCase{"cut inside a line", kHead + Line().substr(0, 20)},
         DamageCase{"five fields", kHead + "ORD001\tORD001.RPGLE\t\t64\t" + kDigestA + "\n"},
-        DamageCase{"seven fields", kHead + Line().substr(0, Line().size() - 1) + "\tmore\n"},
+        DamageCase{"description digest not a digest",
+                   kHead + Line().substr(0, Line().size() - 1) + "\tmore\n"},
+        DamageCase{"description digest in capitals", kHead + Line().substr(0, Line().size() - 1) +
+                                                         "\t" + std::string(64, 'B') + "\n"},
+        DamageCase{"eight fields",
+                   kHead + Line().substr(0, Line().size() - 1) + "\t" + kDigestB + "\t\n"},
         DamageCase{"an empty line", kHead + Line() + "\n"},
         DamageCase{"member not a name", kHead + Line("1ABC")},
         DamageCase{"member too long", kHead + Line("ABCDEFGHIJK")},

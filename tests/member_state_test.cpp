@@ -349,6 +349,35 @@ TEST(SyncActions, PutFilesOnEveryStateAndOption) {
   }
 }
 
+struct DescriptionCase {
+  const char* what;
+  std::optional<std::string> local, recorded;
+  DescriptionAction plain;
+};
+
+// Get Files keeps a local description that changed since the record, and
+// one it cannot tell unchanged that differs from the host's; overwrite
+// writes every one.
+TEST(SyncActions, DescriptionFileOnEveryRecordAndLocalFile) {
+  using enum DescriptionAction;
+  const std::string host(64, 'h');
+  const DescriptionCase cases[] = {
+      {"no local file", std::nullopt, kWritten, kWrite},
+      {"no local file, no digest recorded", std::nullopt, std::nullopt, kWrite},
+      {"unchanged since the record", kWritten, kWritten, kWrite},
+      {"changed since the record", kEdited, kWritten, kKeepEdit},
+      {"made since a record of none", kEdited, "", kKeepEdit},
+      {"changed to the host's description", host, kWritten, kWrite},
+      {"no digest recorded, differs from the host's", kEdited, std::nullopt, kKeepUnrecorded},
+      {"no digest recorded, the host's", host, std::nullopt, kWrite},
+  };
+  for (const DescriptionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DescriptionActionFor(c.local, c.recorded, host, false), c.plain);
+    EXPECT_EQ(DescriptionActionFor(c.local, c.recorded, host, true), kWrite);
+  }
+}
+
 // M.TEXT beside another file of member M is M's description; alone, or
 // beside files of other members only, it is a source of type TEXT.
 TEST(DescriptionBeside, MTextIsADescriptionOnlyBesideAnotherFileOfM) {

@@ -4,7 +4,9 @@
 // each, and what Get Files and Put Files then fetch, send and keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +274,80 @@ TEST_F(MemberSync, DamagedRecordCountsAsNone) {
             "uguale\tNEWMBR\tNEWMBR.RPGLE\t2026-04-02 12:00:00\n"
             "uguale\tSAME\tSAME.RPGLE\t2026-03-01 08:00:00\n"
             "solo in locale\tLOCAL\tLOCAL.RPGLE\t\n");
+}
+
+// A description edited locally is kept by Get Files, which still fetches
+// the member's source, until Put Files has sent it or --overwrite replaces
+// it; the others are written as the host has them.
+TEST_F(MemberSync, GetFilesKeepsADescriptionEditedLocally) {
+  work_.Write(std::string(kFolder) + "SAME.TEXT", "Mine now\r\n");
+  const ProgramResult kept = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME", "HOSTCHG"});
+  ASSERT_EQ(kept.exit_code, 0) << kept.err;
+  EXPECT_EQ(Moved("RETR"), (Strings{"SAME", "HOSTCHG"}));
+  EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
+  // The colleague's upload left a blank description, which comes in.
+  EXPECT_EQ(Local("HOSTCHG.TEXT"), "\r\n");
+  EXPECT_NE(kept.err.find("Warning: description of SAME not written: its local file SAME.TEXT "
+                          "changed since it was fetched; --overwrite replaces it\n"),
+            std::string::npos)
+      << kept.err;
+  EXPECT_NE(kept.err.find("(2 members, 3 files)\n"), std::string::npos) << kept.err;
+
+  // Kept again on the next run: the record still knows the one fetched.
+  const ProgramResult again = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
+  EXPECT_NE(again.err.find("Warning: description of SAME not written"), std::string::npos)
+      << again.err;
+
+  // Sent, it is the host's, and the next fetch writes it without a word.
+  const ProgramResult sent = Cli({"putfiles", "DEVLIB", "QRPGLESRC", Path("SAME.RPGLE")});
+  ASSERT_EQ(sent.exit_code, 0) << sent.err;
+  const ProgramResult fetched = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME"});
+  ASSERT_EQ(fetched.exit_code, 0) << fetched.err;
+  EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
+  EXPECT_EQ(fetched.err.find("Warning"), std::string::npos) << fetched.err;
+
+  work_.Write(std::string(kFolder) + "SAME.TEXT", "Mine again\r\n");
+  const ProgramResult overwritten = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME", "--overwrite"});
+  ASSERT_EQ(overwritten.exit_code, 0) << overwritten.err;
+  EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
+  EXPECT_EQ(overwritten.err.find("Warning"), std::string::npos) << overwritten.err;
+}
+
+// A record written before descriptions were recorded does not know them: a
+// local description that is the host's is written, and the record knows it
+// from then on; one that is not (here the colleague blanked it on the host)
+// is kept, as it would be were it a local edit.
+TEST_F(MemberSync, RecordWithoutDescriptionDigestsKeepsOnesThatDiffer) {
+  const std::string record_path = std::string(kFolder) + ".velmora/record";
+  // Each entry without its last field, the description's digest.
+  std::string old_record;
+  std::istringstream record(work_.Read(record_path));
+  for (std::string line; std::getline(record, line);) {
+    if (std::count(line.begin(), line.end(), '\t') == 6) line.erase(line.rfind('\t'));
+    old_record += line + "\n";
+  }
+  work_.Write(record_path, old_record);
+  const ProgramResult result = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME", "HOSTCHG"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("Warning: the record"), std::string::npos) << result.err;
+  EXPECT_EQ(Local("HOSTCHG.TEXT"), "Changed there\r\n");
+  const std::string warning =
+      "Warning: description of HOSTCHG not written: its local file HOSTCHG.TEXT has no record "
+      "and differs from the host's description; --overwrite replaces it\n";
+  EXPECT_NE(result.err.find(warning), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("description of SAME"), std::string::npos) << result.err;
+
+  work_.Write(std::string(kFolder) + "SAME.TEXT", "Mine now\r\n");
+  const ProgramResult again = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "SAME", "HOSTCHG"});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.err.find(warning), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Warning: description of SAME not written: its local file SAME.TEXT "
+                           "changed since it was fetched"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
 }
 
 // The host ends the session under Put Files at its second file: the first
