@@ -44,16 +44,18 @@ class DatedFiles {
 
   // Replaces the source and its companion, unless replace refuses the
   // source as fetched: then both temporary files go and the local files stay.
-  DownloadedMember Commit(const ReplaceCheck& replace) {
+  // written hears of the source as soon as it is replaced.
+  DownloadedMember Commit(const ReplaceCheck& replace, const SourceWritten& written) {
     Open();
     if (splitter_.InLine()) Piece({}, true);
     const FileDigest digest = source_->Finish();
-    const bool written = !replace || replace(digest);
-    if (written) {
+    const bool replaced = !replace || replace(digest);
+    if (replaced) {
       source_->Commit();
+      if (written) written(digest);
       companion_->Commit();
     }
-    return {records_, substituted_.Count(), digest, written};
+    return {records_, substituted_.Count(), digest, replaced};
   }
 
  private:
@@ -179,7 +181,7 @@ DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_v
                                      const SourceShape& shape,
                                      const std::vector<std::string>& folders,
                                      const std::string& path, TransferProgress& progress,
-                                     const ReplaceCheck& replace) {
+                                     const ReplaceCheck& replace, const SourceWritten& written) {
   const auto drop = [&connection] {
     connection.SendRemoteCommand(DropTableCommand(kDatedTable), Otherwise::kIgnore);
     connection.SendRemoteCommand(DropAliasCommand(), Otherwise::kIgnore);
@@ -206,7 +208,7 @@ DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_v
     throw;
   }
   drop();
-  return files.Commit(replace);
+  return files.Commit(replace, written);
 }
 
 void SendDatedMember(TAS400Connection& connection, std::string_view lib, std::string_view file,

@@ -52,13 +52,15 @@ class UndatedRecordError : public Error {
 // raises ReplyError with its words; a record without its 12 digits raises
 // UndatedRecordError; either way nothing local changes. Once the member is
 // whole, replace (when given) decides from the source as fetched whether the
-// two files are replaced; refused, both stay as they were.
+// two files are replaced; refused, both stay as they were. written (when
+// given) hears of the source replaced before the companion is.
 DownloadedMember DownloadDatedMember(TAS400Connection& connection, std::string_view lib,
                                      std::string_view file, std::string_view member,
                                      const SourceShape& shape,
                                      const std::vector<std::string>& folders,
                                      const std::string& path, TransferProgress& progress,
-                                     const ReplaceCheck& replace = {});
+                                     const ReplaceCheck& replace = {},
+                                     const SourceWritten& written = {});
 
 // A member whose lines could not be sent with their dates; the member on the
 // host is as it was.

@@ -220,12 +220,13 @@ std::optional<std::string> WriteDescription(const std::string& folder, const Mem
 
 // One member of the list, the index-th of count: fetched into its file (and
 // with dates its companion), then its .TEXT written; files hears of each
-// local file written. A member to compare replaces its local file only when
-// it is the same as the local one.
-Fetched FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
-                    const MemberFolders& folders, const MemberFiles& plan, const MemberSync& sync,
-                    const FetchWay& way, std::size_t index, std::size_t count,
-                    const ProgressSink& progress, std::vector<std::string>& files) {
+// local file written, and fetched of the member once its source file is
+// replaced. A member to compare replaces its local file only when it is the
+// same as the local one.
+void FetchMember(TAS400Connection& connection, const std::string& lib, const std::string& file,
+                 const MemberFolders& folders, const MemberFiles& plan, const MemberSync& sync,
+                 const FetchWay& way, std::size_t index, std::size_t count,
+                 const ProgressSink& progress, std::vector<std::string>& files, Fetched& fetched) {
   TransferProgress received(progress, {ProgressStep::kReceiving, plan.member, index, count});
   const std::string path = folders.path + plan.source;
   const std::vector<std::string> member_folders{folders.lib, folders.file};
@@ -236,15 +237,23 @@ Fetched FetchMember(TAS400Connection& connection, const std::string& lib, const 
       return local.sha256 == fetched.sha256 && local.size == fetched.size;
     };
   }
+  // The record entry is made as soon as the source file is replaced, so
+  // that a failure of what follows (the companion, the description) still
+  // leaves it telling what is on disk.
+  const SourceWritten record = [&](const FileDigest& digest) {
+    fetched = {true,
+               {plan.member, plan.source, sync.facts.updated, sync.facts.records, digest.sha256,
+                digest.size, KeptDescriptionDigest(folders.path + plan.member + ".TEXT", sync)}};
+  };
   const DownloadedMember downloaded =
       way.dates ? DownloadDatedMember(connection, lib, file, plan.member, *way.dates,
-                                      member_folders, path, received, replace)
+                                      member_folders, path, received, replace, record)
                 : DownloadMember(connection, lib, file, plan.member, member_folders, path, received,
-                                 replace);
+                                 replace, record);
   if (!downloaded.written) {
     Report(progress,
            {.step = ProgressStep::kLocalFileKept, .subject = plan.member, .file = plan.source});
-    return {};
+    return;
   }
   files.push_back(path);
   Report(progress, {ProgressStep::kWritten, files.back()});
@@ -253,24 +262,16 @@ Fetched FetchMember(TAS400Connection& connection, const std::string& lib, const 
     Report(progress, {ProgressStep::kWritten, files.back()});
   }
   WarnOfSubstitutes(progress, plan.member, downloaded.substituted_lines);
-  RecordEntry entry{plan.member,
-                    plan.source,
-                    sync.facts.updated,
-                    sync.facts.records,
-                    downloaded.digest.sha256,
-                    downloaded.digest.size,
-                    KeptDescriptionDigest(folders.path + plan.member + ".TEXT", sync)};
   if (!plan.description.empty()) {
     if (const std::optional<std::string> written =
             WriteDescription(folders.path, plan, sync, way, progress)) {
-      entry.text_sha256 = written;
+      fetched.entry.text_sha256 = written;
       files.push_back(folders.path + plan.description);
       Report(progress, {ProgressStep::kWritten, files.back()});
     }
   } else if (!plan.listed && !way.report_failed) {
     Report(progress, {ProgressStep::kNotInReport, plan.member, index, count});
   }
-  return {true, std::move(entry)};
 }
 
 // The members of the list handed out to login.connections connections, each
@@ -288,8 +289,8 @@ void FetchMembers(Run& caller, const ConnectionProfile& login, const std::string
   SpreadRun spread;
   spread.items = count;
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    fetched[item] = FetchMember(on, lib, file, folders, plan.members[item], syncs[item], way,
-                                item + 1, count, events, files[item]);
+    FetchMember(on, lib, file, folders, plan.members[item], syncs[item], way, item + 1, count,
+                events, files[item], fetched[item]);
   };
   spread.skip = [&](std::size_t item) {
     return plan.members[item].source.empty() || syncs[item].action == GetAction::kKeepLocalEdit ||

@@ -12,7 +12,8 @@ namespace velmora {
 DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view lib,
                                 std::string_view file, std::string_view member,
                                 const std::vector<std::string>& folders, const std::string& path,
-                                TransferProgress& progress, const ReplaceCheck& replace) {
+                                TransferProgress& progress, const ReplaceCheck& replace,
+                                const SourceWritten& written) {
   std::optional<TextFileWriter> local;
   SubstitutedLineCount substituted;
   auto open = [&] {
@@ -28,9 +29,12 @@ DownloadedMember DownloadMember(TAS400Connection& connection, std::string_view l
   });
   open();
   const FileDigest digest = local->Finish();
-  const bool written = !replace || replace(digest);
-  if (written) local->Commit();
-  return {local->LineCount(), substituted.Count(), digest, written};
+  const bool replaced = !replace || replace(digest);
+  if (replaced) {
+    local->Commit();
+    if (written) written(digest);
+  }
+  return {local->LineCount(), substituted.Count(), digest, replaced};
 }
 
 }  // namespace velmora

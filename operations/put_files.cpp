@@ -296,14 +296,23 @@ void WarnOfLocalFile(TAS400Connection& connection, const SourceFile& local_file,
                  [&] { return FirstLineNotUtf8InFile(local_file.path); });
 }
 
+// A sent file as the record keeps it once the host's report is read again.
+struct SentFile {
+  bool sent = false;
+  std::string member;            // LIB/FILE.MEMBER
+  FileDigest digest;             // of the local file as it went
+  bool description_set = false;  // the host took the description from its member.TEXT
+};
+
 // One file of Put Files with source dates: read whole, its lines stamped
 // against its companion, sent with their stamps (an empty file as a plain
 // upload: it has nothing to date), its type and description set, and its
 // companion rewritten to what the host now holds. Nothing is sent for a
-// file whose dates cannot be kept. Whether the host took its description.
-bool SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_file,
+// file whose dates cannot be kept. sent hears of the file once its lines
+// are on the host, before its companion is rewritten.
+void SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_file,
                          const std::string& lib, const std::string& file, const DatesTarget& dates,
-                         const ProgressSink& progress) {
+                         const ProgressSink& progress, SentFile& sent) {
   const std::string& name = local_file.name;
   const SourceMember& source = local_file.source;
   if (!dates.shape) throw Error(NotSentWithDates(name, dates.problem));
@@ -319,6 +328,9 @@ bool SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_f
   if (StampOf(local_file.path) != before) {
     throw Error(name + " changed while it was read; nothing was sent for it.");
   }
+  Sha256 digest;
+  for (const ByteBlock& block : bytes->Blocks()) digest.Update(block.View());
+  const FileDigest read{digest.FinishHex(), bytes->Size()};
   Lines lines;
   lines.SetText(std::move(*bytes));
   const std::string companion_path = CompanionPath(local_file.path);
@@ -337,12 +349,13 @@ bool SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_f
     SendDatedMember(connection, lib, file, source.member, *dates.shape, plan.texts, plan.stamps,
                     name);
   }
-  bool description_set = false;
+  // What was read is what the host now holds, whatever befalls the rest.
+  sent = {true, MemberPath(lib, file, source.member), read, false};
   if (!source.type.empty()) {
     const Reply reply = connection.RemoteCommand(
         ChangeMemberCommand(lib, file, source.member, source.type, local_file.description));
-    description_set = reply.code >= 200 && reply.code <= 299;
-    if (!description_set) {
+    sent.description_set = reply.code >= 200 && reply.code <= 299;
+    if (!sent.description_set) {
       Report(progress,
              {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
     }
@@ -354,26 +367,20 @@ bool SendDatedSourceFile(TAS400Connection& connection, const SourceFile& local_f
   }
   written.Commit();
   Report(progress, {ProgressStep::kWritten, companion_path});
-  return description_set;
 }
 
-// A file sent: its member, and whether the host took its description.
-struct SentMember {
-  std::string member;  // LIB/FILE.MEMBER
-  bool description_set = false;
-};
-
-// One file of Put Files, checked by CheckSourceFiles, the index-th of count.
-SentMember SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
-                          const std::string& lib, const std::string& file, const DatesTarget& dates,
-                          std::size_t index, std::size_t count, const ProgressSink& progress) {
+// One file of Put Files, checked by CheckSourceFiles, the index-th of count;
+// sent hears of it once it is on the host.
+void SendSourceFile(TAS400Connection& connection, const SourceFile& local_file,
+                    const std::string& lib, const std::string& file, const DatesTarget& dates,
+                    std::size_t index, std::size_t count, const ProgressSink& progress,
+                    SentFile& sent) {
   const std::string& name = local_file.name;
   const SourceMember& source = local_file.source;
   Report(progress, {ProgressStep::kSending, name, index, count});
   if (dates.wanted) {
-    const bool description_set =
-        SendDatedSourceFile(connection, local_file, lib, file, dates, progress);
-    return {MemberPath(lib, file, source.member), description_set};
+    SendDatedSourceFile(connection, local_file, lib, file, dates, progress, sent);
+    return;
   }
   // The file is read twice rather than held: once for its long lines, which
   // the user hears of before it goes, and once as it is sent. It is opened
@@ -391,10 +398,16 @@ SentMember SendSourceFile(TAS400Connection& connection, const SourceFile& local_
   // as the data has, and its reply follows the upload's.
   connection.SendRemoteCommand(CreateSourceFileCommand(lib, file, source.member),
                                Otherwise::kIgnore);
+  // Unchanged while it went, so its content now is the content sent.
+  const auto record = [&](bool description_set) {
+    sent = {true, MemberPath(lib, file, source.member), DigestOfFile(local_file.path),
+            description_set};
+  };
   if (source.type.empty()) {
     connection.PutMember(lib, file, source.member, read, false);
     RequireUnchanged(local_file, before);
-    return {MemberPath(lib, file, source.member), false};
+    record(false);
+    return;
   }
   const Upload upload = connection.SendMember(lib, file, source.member, read);
   const Ticket change = connection.SendRemoteCommand(
@@ -403,25 +416,17 @@ SentMember SendSourceFile(TAS400Connection& connection, const SourceFile& local_
   connection.Await(upload);
   const Reply reply = connection.Await(change);
   RequireUnchanged(local_file, before);
-  const bool description_set = reply.code >= 200 && reply.code <= 299;
-  if (!description_set) {
+  record(reply.code >= 200 && reply.code <= 299);
+  if (!sent.description_set) {
     Report(progress,
            {.step = ProgressStep::kMemberNotChanged, .subject = name, .other = HostWords(reply)});
   }
-  return {MemberPath(lib, file, source.member), description_set};
 }
-
-// A sent file as the record keeps it once the host's report is read again.
-struct SentFile {
-  bool sent = false;
-  SentMember member;
-  FileDigest digest;  // of the local file as it went
-};
 
 // The files handed out to login.connections connections, each doing
 // CRTSRCPF, STOR and CHGPFM for its own files; a file not to be sent is
-// passed over. sent hears of each file wholly sent, in its slot; result has
-// their members in list order.
+// passed over. sent hears of each file in its slot as soon as its lines are
+// on the host; result has the members of those wholly sent in list order.
 void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<SourceFile>& files,
                const std::vector<PutAction>& actions, const std::string& lib,
                const std::string& file, const DatesTarget& dates, const ProgressSink& progress,
@@ -429,18 +434,14 @@ void SendFiles(Run& caller, const ConnectionProfile& login, const std::vector<So
   SpreadRun spread;
   spread.items = files.size();
   spread.work = [&](TAS400Connection& on, std::size_t item, const ProgressSink& events) {
-    SentMember member =
-        SendSourceFile(on, files[item], lib, file, dates, item + 1, spread.items, events);
-    // Unchanged while it went (SendSourceFile checked), so its content now
-    // is the content sent.
-    sent[item] = {true, std::move(member), DigestOfFile(files[item].path)};
+    SendSourceFile(on, files[item], lib, file, dates, item + 1, spread.items, events, sent[item]);
   };
   spread.skip = [&](std::size_t item) { return actions[item] != PutAction::kSend; };
   spread.label = [&](std::size_t item) { return files[item].name; };
   spread.resumed_as = [&](std::size_t item) { return files[item].path; };
   spread.finish_items_on_cancel = true;
   for (std::size_t item : SpreadOverConnections(caller, login, spread, progress)) {
-    result.members.push_back(sent[item].member.member);
+    result.members.push_back(sent[item].member);
   }
 }
 
@@ -514,7 +515,7 @@ class FolderRecords {
       // member.TEXT as it was.
       written[folder].push_back({member, files[i].name, host.updated, host.records,
                                  sent[i].digest.sha256, sent[i].digest.size,
-                                 sent[i].member.description_set
+                                 sent[i].description_set
                                      ? std::optional<std::string>(files[i].text_sha256)
                                      : RecordedTextOf(folder, member)});
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,31 @@ TEST_F(MemberSync, RecordWithoutDescriptionDigestsKeepsOnesThatDiffer) {
             std::string::npos)
       << again.err;
   EXPECT_EQ(Local("SAME.TEXT"), "Mine now\r\n");
+}
+
+// A member whose source is replaced is in the record even when a later
+// step for it fails: the description Get Files cannot write (a folder is in
+// its place), the companion Put Files with source dates cannot rewrite.
+// What the record says is then true of both sides, and status does not
+// call the member changed locally.
+TEST_F(MemberSync, AMemberReplacedBeforeALateFailureIsRecorded) {
+  std::filesystem::remove(Path("HOSTCHG.TEXT"));
+  std::filesystem::create_directory(Path("HOSTCHG.TEXT"));
+  const ProgramResult got = Cli({"getfiles", "DEVLIB", "QRPGLESRC", "HOSTCHG"});
+  EXPECT_EQ(got.exit_code, 1) << got.err;
+  EXPECT_EQ(Local("HOSTCHG.RPGLE"), "H1\r\nH2\r\nH3 theirs\r\n");
+
+  work_.Write(std::string(kFolder) + "SAME.RPGLE", "S1\r\nS2 mine\r\n");
+  std::filesystem::create_directories(Path(".velmora/dates/SAME.RPGLE"));
+  const ProgramResult put =
+      Cli({"--source-dates", "putfiles", "DEVLIB", "QRPGLESRC", Path("SAME.RPGLE")});
+  EXPECT_EQ(put.exit_code, 1) << put.err;
+  EXPECT_EQ(Member("SAME"), "S1\nS2 mine\n");
+
+  const ProgramResult status = Cli({"status", "DEVLIB", "QRPGLESRC"});
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_NE(status.out.find("\nuguale\tHOSTCHG\tHOSTCHG.RPGLE\t"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("\nuguale\tSAME\tSAME.RPGLE\t"), std::string::npos) << status.out;
 }
 
 // The host ends the session under Put Files at its second file: the first
