@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/orders_layout.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -16,12 +17,7 @@ namespace {
 
 using testing::TempDir;
 
-const FieldLayout kOrders = {
-    {"ORDNO", 'P', 4, 7, 0, ""},
-    {"CUSTNAME", 'A', 12, 0, 0, ""},
-    {"AMOUNT", 'P', 6, 11, 2, ""},
-    {"ORDDATE", 'L', 10, 0, 0, ""},
-};
+const FieldLayout& kOrders = testing::kOrdersLayout;
 
 TEST(CsvCommands, AreTheHostCommandsOfEachStep) {
   const std::vector<std::pair<std::string, std::string>> cases = {

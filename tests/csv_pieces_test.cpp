@@ -12,6 +12,7 @@
 
 #include "operations/csv_data.h"
 #include "tests/support/expect_throw_msg.h"
+#include "tests/support/orders_layout.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -19,12 +20,7 @@ namespace {
 
 using testing::TempDir;
 
-const FieldLayout kOrders = {
-    {"ORDNO", 'P', 4, 7, 0, ""},
-    {"CUSTNAME", 'A', 12, 0, 0, ""},
-    {"AMOUNT", 'P', 6, 11, 2, ""},
-    {"ORDDATE", 'L', 10, 0, 0, ""},
-};
+const FieldLayout& kOrders = testing::kOrdersLayout;
 
 constexpr std::string_view kHeader = "ORDNO;CUSTNAME;AMOUNT;ORDDATE\r\n";
 
